@@ -1,0 +1,108 @@
+#pragma once
+
+#include "platform/animation/animator_controller.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace toni {
+
+// One running copy of a controller: its parameter store and where layer 0 stands.
+//
+// Parameters are written at once but read only by update(), so a value set and cleared again
+// between two updates is never seen. Each update examines the "from any state" transitions first
+// (one leading to the current state is passed over), then the current state's, each in file order;
+// the first whose conditions all hold and whose exit time is reached starts. A transition that
+// runs is not interrupted; until it ends the source state stays current. A trigger is consumed
+// when a transition that tests it starts.
+class AnimatorState {
+public:
+    // The state path prefix of layer 0, as in "Base Layer.Grounded".
+    static constexpr std::string_view k_layer_path = "Base Layer.";
+
+    explicit AnimatorState(std::shared_ptr<const AnimatorController> controller);
+
+    const AnimatorController& controller() const { return *controller_; }
+
+    // Parameters by name. A name the controller lacks, or a parameter of another kind, is ignored
+    // with a debug warning and reads false / 0. get_bool also reads a trigger (set, not consumed).
+    void set_bool(std::string_view name, bool value);
+    void set_int(std::string_view name, int value);
+    void set_float(std::string_view name, float value);
+    void set_trigger(std::string_view name);
+    void reset_trigger(std::string_view name);
+    bool get_bool(std::string_view name) const;
+    int get_int(std::string_view name) const;
+    float get_float(std::string_view name) const;
+
+    // The same by index (AnimatorController::parameter_index) for per-frame writers: no lookup,
+    // no warning; the index must name a parameter of the kind written.
+    void set_bool_at(int index, bool value);
+    void set_int_at(int index, int value);
+    void set_float_at(int index, float value);
+    bool get_bool_at(int index) const;
+    int get_int_at(int index) const;
+    float get_float_at(int index) const;
+
+    // One animation update of `dt` seconds (>= 0): transitions, then time, then this update's
+    // root-motion displacement turned into world space by `world_rotation`.
+    void update(double dt, const glm::quat& world_rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+
+    // Read-outs, as of the last update.
+    // The current state's clip name (the source state's during a transition); empty without one.
+    const std::string& current_clip_name() const;
+    // True when the current state has this short name or the full path "Base Layer.<name>".
+    bool is_state(std::string_view name) const;
+    const std::string& current_state_name() const;
+    int current_state() const { return current_; }
+    // Elapsed time in the current state over its length; keeps growing past 1 (loops counted).
+    double normalized_time() const;
+    bool in_transition() const { return transition_ >= 0; }
+    glm::vec3 delta_position() const { return delta_position_; } // world units, this update
+    double delta_time() const { return delta_time_; }            // seconds, this update
+
+    // Test hook: the named state becomes current at time 0, ending any transition. False (and no
+    // change) when the controller has no such state.
+    bool force_state(std::string_view name);
+    // Back to the default state at time 0 with every parameter at its default (reactivation).
+    void reset();
+
+private:
+    using Value = AnimatorController::ParameterValue;
+    using Type = AnimatorController::ParameterType;
+
+    // The parameter's index when it exists and has one of the accepted kinds; else warns, -1.
+    int checked(std::string_view name, Type kind, const char* operation) const;
+    int checked(std::string_view name, Type kind, Type also, const char* operation) const;
+
+    bool conditions_hold(const AnimatorController::Transition& t) const;
+    bool exit_time_reached(const AnimatorController::Transition& t) const;
+    int pick_transition() const;
+    void start_transition(int index);
+    void enter(int state, double time);
+
+    std::shared_ptr<const AnimatorController> controller_;
+    std::vector<Value> values_;
+
+    int current_ = 0;
+    double time_ = 0.0;      // seconds in the current state
+    double prev_time_ = 0.0; // before the last advance: exit times are tested on (prev, time]
+    // The window starts at the state's entry, so it includes its start; and whether an
+    // evaluation has seen the state since it was entered (if not, the next advance extends it).
+    bool window_from_entry_ = true;
+    bool evaluated_since_entry_ = false;
+
+    int transition_ = -1;              // running transition, -1 when none
+    double transition_elapsed_ = 0.0;  // seconds
+    double transition_duration_ = 0.0; // seconds
+    double next_time_ = 0.0;           // seconds the destination has played during the blend
+
+    glm::vec3 delta_position_{0.0f};
+    double delta_time_ = 0.0;
+};
+
+} // namespace toni
