@@ -1,0 +1,25 @@
+# The Debian packages scripts/setup installs, found the way each one ships.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3 CONFIG REQUIRED)
+find_package(glm CONFIG REQUIRED)
+find_package(SQLite3 REQUIRED)
+
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)
+
+# Recast/Detour ships neither a CMake config nor a .pc file.
+find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
+foreach(lib Recast Detour DetourCrowd)
+  find_library(${lib}_LIB ${lib} REQUIRED)
+  add_library(RN::${lib} UNKNOWN IMPORTED)
+  set_target_properties(RN::${lib} PROPERTIES IMPORTED_LOCATION ${${lib}_LIB}
+                        INTERFACE_INCLUDE_DIRECTORIES ${RECAST_INCLUDE_DIR})
+endforeach()
+
+if(TONI_TESTS)
+  find_package(GTest CONFIG REQUIRED)
+endif()
+if(TONI_BENCH)
+  find_package(benchmark CONFIG REQUIRED)
+endif()

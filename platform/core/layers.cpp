@@ -1,0 +1,46 @@
+#include "platform/core/layers.h"
+
+#include "platform/core/assets.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace toni {
+
+LayerTable LayerTable::load(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error(path + ": cannot be read");
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(path + ": " + e.what());
+    }
+    LayerTable table;
+    if (!doc.is_object()) throw std::runtime_error(path + ": expected an object of layer: name");
+    for (auto& [key, value] : doc.items()) {
+        int layer = -1;
+        try {
+            layer = std::stoi(key);
+        } catch (...) {
+        }
+        if (layer < 0 || layer >= k_layer_count || !value.is_string())
+            throw std::runtime_error(path + ": entry '" + key + "' must map 0..31 to a name");
+        table.names_[layer] = value.get<std::string>();
+    }
+    return table;
+}
+
+LayerTable& LayerTable::shared() {
+    static LayerTable table = load(asset_path("layers.json"));
+    return table;
+}
+
+int LayerTable::index_of(std::string_view name) const {
+    for (int i = 0; i < k_layer_count; ++i)
+        if (!names_[i].empty() && names_[i] == name) return i;
+    return -1;
+}
+
+} // namespace toni

@@ -1,0 +1,117 @@
+#include "platform/core/behaviour.h"
+#include "platform/core/registry.h"
+#include "tests/support/test_world.h"
+
+namespace toni {
+namespace {
+
+using testing::TestWorld;
+
+class SceneObjectTest : public TestWorld {};
+
+TEST_F(SceneObjectTest, FindSeesOnlyActiveObjects) {
+    auto& a = world.create_object("A");
+    auto& b = world.create_detached("B", &a);
+    world.create_detached("C", &b);
+    EXPECT_EQ(world.find("C"), b.child(0));
+    EXPECT_EQ(world.find("A/B/C"), b.child(0));
+    EXPECT_EQ(world.find("B/C"), b.child(0)); // the head may be anywhere
+    EXPECT_EQ(world.find("/B/C"), nullptr);   // unless the path is rooted
+    EXPECT_EQ(world.find("/A/B"), &b);
+    b.set_active(false);
+    EXPECT_EQ(world.find("C"), nullptr);
+    EXPECT_EQ(world.find("B"), nullptr);
+    EXPECT_EQ(a.child(0), &b); // children by index count inactive ones
+    b.set_active(true);
+    EXPECT_NE(world.find("C"), nullptr);
+}
+
+TEST_F(SceneObjectTest, FindWithSeveralMatchesTakesTheEarliest) {
+    auto& first = world.create_object("twin");
+    world.create_object("twin");
+    EXPECT_EQ(world.find("twin"), &first);
+}
+
+TEST_F(SceneObjectTest, DestroyTakesEffectAtTheEndOfTheFrame) {
+    struct Destroyer : Behaviour {
+        Ref<SceneObject> victim;
+        bool seen_after = false;
+        void update() override {
+            if (!victim) return;
+            world().destroy(*victim);
+            seen_after = world().find("victim") != nullptr;
+        }
+    };
+    auto& parent = world.create_object("parent");
+    world.create_detached("first", &parent);
+    auto& victim = world.create_detached("victim", &parent);
+    auto& child = world.create_detached("grandchild", &victim);
+    world.create_detached("last", &parent);
+    auto& d = world.create_object("d").add_component<Destroyer>();
+    d.victim = victim;
+    Ref<SceneObject> child_ref(child);
+    step();
+    EXPECT_TRUE(d.seen_after); // still found in the frame it was destroyed
+    EXPECT_FALSE(d.victim);
+    EXPECT_FALSE(child_ref); // children go with it
+    ASSERT_EQ(parent.child_count(), 2);
+    EXPECT_EQ(parent.child(1)->name(), "last"); // later siblings moved down only now
+}
+
+TEST_F(SceneObjectTest, TransformsFollowTheLeftHandedConventions) {
+    auto& o = world.create_object("o");
+    o.set_rotation(euler(0, 90, 0));
+    EXPECT_NEAR(o.forward().x, 1.0f, 1e-6);
+    EXPECT_NEAR(o.forward().z, 0.0f, 1e-6);
+    o.set_rotation(k_identity);
+    o.rotate({0, 30, 0}); // a positive turn is clockwise from above: towards +x
+    EXPECT_GT(o.forward().x, 0.4f);
+    auto& child = world.create_detached("child", &o);
+    o.set_position({1, 0, 0});
+    o.set_rotation(euler(0, 90, 0));
+    child.set_local_position({0, 0, 2});
+    const Vec3 p = child.position();
+    EXPECT_NEAR(p.x, 3.0f, 1e-5);
+    EXPECT_NEAR(p.z, 0.0f, 1e-5);
+    child.set_position({1, 5, -2});
+    EXPECT_NEAR(child.local_position().y, 5.0f, 1e-5);
+    EXPECT_NEAR(child.position().z, -2.0f, 1e-5);
+    const Vec3 e = euler_angles(euler(10, 250, 30));
+    EXPECT_NEAR(e.x, 10, 1e-3);
+    EXPECT_NEAR(e.y, 250, 1e-3);
+    EXPECT_NEAR(e.z, 30, 1e-3);
+}
+
+struct Holder : Behaviour {
+    Ref<SceneObject> inside;
+    Ref<SceneObject> outside;
+    int awakes = 0;
+    void on_awake() override { ++awakes; }
+    static void declare(TypeBuilder<Holder>& t) {
+        t.field("inside", &Holder::inside).field("outside", &Holder::outside);
+    }
+};
+
+TEST_F(SceneObjectTest, InstantiateCopiesAHierarchyAndPointsItsReferencesAtTheCopy) {
+    Registry::shared().add<Holder>("Holder");
+    auto& outside = world.create_object("outside");
+    auto& original = world.create_object("soldier");
+    original.set_local_scale({2, 2, 2});
+    auto& gun = world.create_detached("gun", &original);
+    auto& h = original.add_component<Holder>();
+    h.inside = gun;
+    h.outside = outside;
+    auto& copy = world.instantiate(original, {5, 0.6f, 5}, euler(0, 45, 0));
+    EXPECT_EQ(copy.name(), "soldier(Clone)");
+    EXPECT_EQ(copy.parent(), nullptr);
+    EXPECT_EQ(copy.local_scale(), Vec3(2, 2, 2));
+    EXPECT_EQ(copy.position(), Vec3(5, 0.6f, 5));
+    auto* hc = copy.get_component<Holder>();
+    ASSERT_NE(hc, nullptr);
+    EXPECT_EQ(hc->awakes, 2); // the original's count carried over, plus its own awake inside the call
+    EXPECT_EQ(hc->inside.get(), copy.child(0));
+    EXPECT_EQ(hc->outside.get(), &outside);
+}
+
+} // namespace
+} // namespace toni
