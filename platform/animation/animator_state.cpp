@@ -188,21 +188,14 @@ void AnimatorState::enter(int state, double time) {
     time_ = time;
     prev_time_ = 0.0;
     window_from_entry_ = true;
-    evaluated_since_entry_ = false;
     transition_ = -1;
 }
 
 void AnimatorState::update(double dt, const glm::quat& world_rotation) {
     assert(dt >= 0.0);
     delta_time_ = dt;
-    if (transition_ < 0) {
-        evaluated_since_entry_ = true;
-        if (const int index = pick_transition(); index >= 0) {
-            start_transition(index);
-            if (transition_duration_ <= 0.0)
-                enter(controller_->transitions()[index].destination, 0.0);
-        }
-    }
+    if (transition_ < 0)
+        if (const int index = pick_transition(); index >= 0) start_transition(index);
 
     const auto& states = controller_->states();
     auto velocity_of = [&](int state) {
@@ -210,18 +203,18 @@ void AnimatorState::update(double dt, const glm::quat& world_rotation) {
     };
     glm::vec3 velocity = velocity_of(current_);
 
-    // A state entered in this update has not been examined yet: its window still starts at 0.
-    if (evaluated_since_entry_) {
-        prev_time_ = time_;
-        window_from_entry_ = false;
-    }
+    prev_time_ = time_;
+    window_from_entry_ = false;
     time_ += dt;
 
     if (transition_ >= 0) {
         transition_elapsed_ += dt;
         next_time_ += dt;
         const int destination = controller_->transitions()[transition_].destination;
-        const double weight = std::min(1.0, transition_elapsed_ / transition_duration_);
+        // A 0 s transition ends in the update that starts it, the destination already playing.
+        const double weight = transition_duration_ > 0.0
+                                  ? std::min(1.0, transition_elapsed_ / transition_duration_)
+                                  : 1.0;
         velocity = glm::mix(velocity, velocity_of(destination), static_cast<float>(weight));
         if (transition_elapsed_ + k_time_tolerance >= transition_duration_)
             enter(destination, next_time_);

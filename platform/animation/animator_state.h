@@ -91,10 +91,9 @@ private:
     int current_ = 0;
     double time_ = 0.0;      // seconds in the current state
     double prev_time_ = 0.0; // before the last advance: exit times are tested on (prev, time]
-    // The window starts at the state's entry, so it includes its start; and whether an
-    // evaluation has seen the state since it was entered (if not, the next advance extends it).
+    // The state was entered after the last advance (by a transition ending or a reset): the
+    // window is [0, time], so an exit point at its very start still counts.
     bool window_from_entry_ = true;
-    bool evaluated_since_entry_ = false;
 
     int transition_ = -1;              // running transition, -1 when none
     double transition_elapsed_ = 0.0;  // seconds

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace toni {
@@ -79,6 +80,10 @@ const std::string k_states = R"({"name": "A", "clip": {"name": "a", "length": 1}
 std::string on_b(const std::string& rest = "") {
     return R"({"from": "A", "to": "B", "conditions": [{"parameter": "b", "mode": "true"}])" + rest +
            "}";
+}
+
+void PrintTo(const BadFile& b, std::ostream* out) {
+    *out << b.name;
 }
 
 class LoaderErrors : public testing::TestWithParam<BadFile> {};

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ Act force(const char* state) {
 
 std::string to_b(const std::string& condition, const std::string& extra = "") {
     return R"({"from": "A", "to": "B", "conditions": [)" + condition + "]" + extra + "}";
+}
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class TransitionTable : public testing::TestWithParam<Case> {};
@@ -171,6 +176,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"LoopingExitTimeZeroOffersTheEntry",
              R"({"from": "A", "to": "B", "exit_time": 0.0})",
              {{nothing, 1, "b"}}},
+        // A looping state entered by a transition offers exit time 0 at its entry too.
+        Case{"LoopingExitTimeZeroAfterEntryByTransition",
+             R"({"from": "A", "to": "C", "conditions": [)" + std::string(k_b) +
+                 R"(]}, {"from": "C", "to": "B", "exit_time": 0.0})",
+             {{set_b(true), 1, "c"}, {nothing, 1, "b"}}},
         Case{
             "LoopingExitTimeAboveOneStaysOpen",
             R"({"from": "A", "to": "B", "conditions": [{"parameter": "p", "mode": "true"}], "exit_time": 1.5})",
@@ -302,10 +312,16 @@ TEST(AnimatorRootMotion, DisplacementIsTurnedIntoWorldSpace) {
     EXPECT_TRUE(state.is_state("A"));
 }
 
-TEST(AnimatorRootMotion, ZeroDeltaMovesNothingAndKeepsTime) {
-    AnimatorState state(rig(to_b(k_b)));
+TEST(AnimatorRootMotion, ZeroDeltaMovesNothingAndKeepsTimeButTakesAZeroSecondTransition) {
+    AnimatorState state(
+        rig(R"({"from": "R", "to": "C", "conditions": [{"parameter": "b", "mode": "true"}]})"));
     state.force_state("R");
     state.update(0.0);
+    EXPECT_EQ(state.delta_position(), glm::vec3(0.0f));
+    EXPECT_EQ(state.normalized_time(), 0.0);
+    state.set_bool("b", true);
+    state.update(0.0);
+    EXPECT_TRUE(state.is_state("C"));
     EXPECT_EQ(state.delta_position(), glm::vec3(0.0f));
     EXPECT_EQ(state.normalized_time(), 0.0);
 }

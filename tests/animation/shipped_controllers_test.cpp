@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +63,10 @@ struct PlayerRow {
     const char* clip;
     float length; // seconds, as the sequencer waits for it; 0 for a looping clip
 };
+
+void PrintTo(const PlayerRow& r, std::ostream* out) {
+    *out << r.parameter << " from " << r.from;
+}
 
 class PlayerParameters : public testing::TestWithParam<PlayerRow> {};
 
@@ -229,6 +234,10 @@ Act bools(std::vector<const char*> names) {
 }
 Act dance(int n) {
     return [n](AnimatorState& s) { s.set_int("dance", n); };
+}
+
+void PrintTo(const Row& r, std::ostream* out) {
+    *out << r.controller << " from " << (r.from ? r.from : "default") << " to " << r.clip;
 }
 
 class OtherControllers : public testing::TestWithParam<Row> {};
