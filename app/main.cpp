@@ -1,0 +1,77 @@
+#include "app/options.h"
+#include "app/prefs_command.h"
+#include "app/register_types.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/core/scene_file.h"
+#include "platform/core/world.h"
+#include "platform/prefs/settings_store.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+using namespace toni;
+
+namespace {
+
+// Headless: frames of 1/60 s of real time, as fast as the machine runs them.
+int run_headless(World& world, double seconds) {
+    constexpr double k_frame = 1.0 / 60.0;
+    // A game paused for good would never reach its time: stop on real frames as well.
+    const double frame_limit = (seconds + 60.0) * 60.0 * 10.0;
+    for (double frames = 0; world.time_seconds() < seconds && frames < frame_limit; ++frames) {
+        world.step(k_frame);
+        if (world.quit_requested()) break;
+    }
+    return world.exit_code();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "prefs") return run_prefs_command({args.begin() + 1, args.end()});
+
+    Options options;
+    if (const std::string error = parse_options(args, options); !error.empty()) {
+        std::cerr << "toni: " << error << "\n";
+        return 2;
+    }
+    if (options.help) {
+        std::cout << options_help();
+        return 0;
+    }
+
+    set_log_level(options.log_level == "error" ? LogLevel::error : LogLevel::debug);
+    std::ofstream log_file;
+    if (!options.log_file.empty()) {
+        log_file.open(options.log_file, std::ios::trunc);
+        if (!log_file) {
+            std::cerr << "toni: cannot write the log file " << options.log_file << "\n";
+            return 2;
+        }
+        add_log_sink([&log_file](const LogLine& line) { log_file << format_log_line(line) << '\n' << std::flush; });
+    }
+    if (options.seed) seed_random(*options.seed);
+
+    SettingsStore store = SettingsStore::open(options.prefs.empty() ? default_settings_path() : options.prefs);
+    set_active_settings(&store);
+    register_all_types();
+
+    int code = 0;
+    try {
+        World world;
+        world.load_scene_now(options.scene);
+        if (!options.headless)
+            std::cerr << "toni: this build has no window yet; running headless\n";
+        code = run_headless(world, options.seconds);
+    } catch (const SceneError& e) {
+        std::cerr << "toni: " << e.what() << "\n";
+        code = 1;
+    }
+    set_active_settings(nullptr);
+    return code;
+}

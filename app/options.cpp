@@ -1,0 +1,106 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <functional>
+#include <sstream>
+
+namespace toni {
+namespace {
+
+// Every option once: its name, its value's name (empty for a flag), its help and how it is read.
+struct OptionSpec {
+    const char* name;
+    const char* value;
+    const char* help;
+    std::function<bool(Options&, const std::string&)> apply;
+};
+
+bool read_double(const std::string& s, double& out) {
+    try {
+        size_t used = 0;
+        out = std::stod(s, &used);
+        return used == s.size() && out >= 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+const std::vector<OptionSpec>& specs() {
+    static const std::vector<OptionSpec> table = {
+        {"--help", "", "show this help and exit", [](Options& o, const std::string&) { return o.help = true; }},
+        {"--headless", "", "run without a window, as fast as the machine allows",
+         [](Options& o, const std::string&) { return o.headless = true; }},
+        {"--scene", "N|NAME", "the scene to start in: a build index 1-14 or a name (default MainMenu)",
+         [](Options& o, const std::string& v) {
+             o.scene = v;
+             return !v.empty();
+         }},
+        {"--seconds", "S", "headless: stop after S seconds of game time (default 10)",
+         [](Options& o, const std::string& v) { return read_double(v, o.seconds); }},
+        {"--seed", "K", "seed the random generator with K (default: the clock)",
+         [](Options& o, const std::string& v) {
+             uint64_t k = 0;
+             auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), k);
+             if (ec != std::errc() || end != v.data() + v.size()) return false;
+             o.seed = k;
+             return true;
+         }},
+        {"--prefs", "PATH", "the stored settings file (default: the user's data folder)",
+         [](Options& o, const std::string& v) {
+             o.prefs = v;
+             return !v.empty();
+         }},
+        {"--log-file", "F", "write every log line to F as '<game time> <DEBUG|ERROR> <text>'",
+         [](Options& o, const std::string& v) {
+             o.log_file = v;
+             return !v.empty();
+         }},
+        {"--log-level", "L", "debug (default) or error: the lowest level written",
+         [](Options& o, const std::string& v) {
+             o.log_level = v;
+             return v == "debug" || v == "error";
+         }},
+    };
+    return table;
+}
+
+} // namespace
+
+std::string parse_options(const std::vector<std::string>& args, Options& out) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i], value;
+        const size_t eq = name.find('=');
+        bool inline_value = false;
+        if (name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            inline_value = true;
+        }
+        const OptionSpec* spec = nullptr;
+        for (auto& s : specs())
+            if (name == s.name) spec = &s;
+        if (!spec) return "unknown option '" + args[i] + "' (see --help)";
+        if (*spec->value && !inline_value) {
+            if (i + 1 >= args.size()) return std::string(spec->name) + " needs a value " + spec->value;
+            value = args[++i];
+        }
+        if (!spec->apply(out, value)) return "bad value '" + value + "' for " + spec->name;
+    }
+    return "";
+}
+
+std::string options_help() {
+    std::ostringstream out;
+    out << "toni: a third-person action game in a small city\n\n"
+           "usage: toni [options]\n"
+           "       toni prefs dump|get KEY|set KEY TYPE VALUE|delete KEY [--prefs PATH]\n\n"
+           "options:\n";
+    for (auto& s : specs()) {
+        std::string left = std::string("  ") + s.name + (*s.value ? std::string(" ") + s.value : "");
+        left.resize(std::max<size_t>(left.size() + 2, 26), ' ');
+        out << left << s.help << "\n";
+    }
+    return out.str();
+}
+
+} // namespace toni

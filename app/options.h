@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace toni {
+
+// What the command line asked for.
+struct Options {
+    bool help = false;
+    bool headless = false;
+    std::string scene = "MainMenu";
+    double seconds = 10.0; // of game time, headless
+    std::optional<uint64_t> seed;
+    std::string prefs; // empty: the user's data folder
+    std::string log_file;
+    std::string log_level = "debug";
+};
+
+// Fills `out` from argv (program name excluded). Returns an error message, or empty.
+std::string parse_options(const std::vector<std::string>& args, Options& out);
+std::string options_help();
+
+} // namespace toni
