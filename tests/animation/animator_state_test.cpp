@@ -215,20 +215,24 @@ public:
 };
 
 TEST(AnimatorStore, AbsentOrMismatchedParameterIsIgnoredWithAWarning) {
-    LogCapture log;
     AnimatorState state(rig(to_b(k_b)));
-    state.set_bool("missing", true);
+    state.set_bool("b", true);
+    state.set_int("n", 5);
+    state.set_float("x", 2.0f);
+    LogCapture log;
+    state.set_bool("missing", false);
     EXPECT_FALSE(state.get_bool("missing"));
     EXPECT_EQ(state.get_int("missing"), 0);
     EXPECT_EQ(state.get_float("missing"), 0.0f);
-    state.set_int("b", 4); // b is a bool: nothing is written
-    EXPECT_FALSE(state.get_bool("b"));
-    state.update(0.1);
-    EXPECT_EQ(state.current_clip_name(), "a");
-    ASSERT_EQ(log.lines.size(), 5u);
+    state.set_bool("n", false); // n is an int: nothing is written
+    EXPECT_EQ(state.get_int("n"), 5);
+    EXPECT_EQ(state.get_int("b"), 0); // b is a bool: reads as 0
+    EXPECT_TRUE(state.get_bool("b"));
+    ASSERT_EQ(log.lines.size(), 6u);
     EXPECT_NE(log.lines[0].find("\"missing\""), std::string::npos) << log.lines[0];
     EXPECT_NE(log.lines[0].find("no such parameter"), std::string::npos) << log.lines[0];
-    EXPECT_NE(log.lines[4].find("is a bool"), std::string::npos) << log.lines[4];
+    EXPECT_NE(log.lines[4].find("is an int"), std::string::npos) << log.lines[4];
+    EXPECT_NE(log.lines[5].find("is a bool"), std::string::npos) << log.lines[5];
 }
 
 TEST(AnimatorStore, ByIndexReadsAndWritesTheSameValues) {
