@@ -9,11 +9,15 @@ namespace toni::testing {
 TestWorld::TestWorld() {
     clear_log_sinks();
     sink_ = add_log_sink([this](const LogLine& line) { log.push_back(line); });
+    set_active_settings(&store);
     seed_random(12345);
     world.step(0.0); // the first frame: time 0, delta 0
 }
 
-TestWorld::~TestWorld() { remove_log_sink(sink_); }
+TestWorld::~TestWorld() {
+    remove_log_sink(sink_);
+    set_active_settings(nullptr);
+}
 
 void TestWorld::step() { world.step(frame_time); }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/prefs/settings_store.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -9,7 +10,8 @@
 
 namespace toni::testing {
 
-// A world with a fixed frame time, a fixed seed and captured log lines. The first frame
+// A world with an in-memory settings store, a fixed frame time, a fixed seed and captured log
+// lines. The first frame
 // (delta 0) has already run, so game time starts at 0 and each step() adds frame_time.
 class TestWorld : public ::testing::Test {
 protected:
@@ -26,6 +28,7 @@ protected:
     bool logged(const std::string& text) const;
     std::vector<std::string> log_texts() const;
 
+    SettingsStore store = SettingsStore::open(":memory:");
     World world;
     double frame_time = 1.0 / 60.0;
     std::vector<LogLine> log;
