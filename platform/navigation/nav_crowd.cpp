@@ -1,0 +1,373 @@
+#include "platform/navigation/nav_crowd.h"
+
+#include "platform/navigation/nav_detour.h"
+
+#include <recastnavigation/DetourCommon.h>
+#include <recastnavigation/DetourPathCorridor.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace toni {
+
+namespace {
+
+// Corners looked at per agent and update; a path with more corners than this measures the rest
+// of its length as a straight line to its end.
+constexpr int k_corners = 32;
+// Below this many metres from its end an agent has arrived.
+constexpr float k_arrived = 1e-4f;
+// An outside move the corridor cannot follow to within this (metres) needs a new path.
+constexpr float k_follow_tolerance = 1e-3f;
+
+glm::vec3 to_vec(const float* p) {
+    return glm::vec3(p[0], p[1], p[2]);
+}
+
+float approach(float value, float target, float max_change) {
+    if (value < target) return std::min(target, value + max_change);
+    return std::max(target, value - max_change);
+}
+
+float wrap_angle(float a) {
+    constexpr float k_pi = 3.14159265358979f;
+    while (a > k_pi) a -= 2.0f * k_pi;
+    while (a < -k_pi) a += 2.0f * k_pi;
+    return a;
+}
+
+} // namespace
+
+struct NavCrowd::Agent {
+    std::uint32_t generation = 1;
+    bool alive = false;
+    bool enabled = false;
+    bool on_mesh = false;
+    bool pending = false;
+    bool has_path = false;
+    bool partial = false;
+    bool moved_outside = false;
+    NavAgentParams params;
+    glm::vec3 target{0.0f};      // the destination asked for
+    glm::vec3 outside_pos{0.0f}; // where the owner put the object
+    glm::vec3 velocity{0.0f};
+    glm::vec3 desired{0.0f};
+    float speed = 0.0f; // metres per second along the path
+    float remaining = 0.0f;
+    float yaw = 0.0f;
+    dtPathCorridor corridor;
+};
+
+struct NavCrowd::Scratch {
+    dtPolyRef path[k_max_path_polys];
+    float corner_verts[3 * k_corners];
+    unsigned char corner_flags[k_corners];
+    dtPolyRef corner_polys[k_corners];
+};
+
+NavCrowd::NavCrowd(const NavMesh& mesh)
+    : nav_(*mesh.detour_), scratch_(std::make_unique<Scratch>()) {}
+
+NavCrowd::~NavCrowd() = default;
+
+NavCrowd::Agent& NavCrowd::agent(NavAgentId id) {
+    assert(contains(id));
+    return *agents_[id.index];
+}
+
+const NavCrowd::Agent& NavCrowd::agent(NavAgentId id) const {
+    assert(contains(id));
+    return *agents_[id.index];
+}
+
+bool NavCrowd::contains(NavAgentId id) const {
+    return id.index < agents_.size() && agents_[id.index]->alive &&
+           agents_[id.index]->generation == id.generation;
+}
+
+NavAgentId NavCrowd::add_agent(const glm::vec3& position, const NavAgentParams& params) {
+    std::uint32_t index;
+    if (!free_.empty()) {
+        index = free_.back();
+        free_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(agents_.size());
+        agents_.push_back(std::make_unique<Agent>());
+        agents_.back()->corridor.init(k_max_path_polys);
+        // set_destination() must never grow this during play.
+        pending_.reserve(agents_.size());
+    }
+    Agent& a = *agents_[index];
+    a.alive = true;
+    a.params = params;
+    a.enabled = true;
+    a.on_mesh = place(a, position);
+    ++live_;
+    return NavAgentId{index, a.generation};
+}
+
+void NavCrowd::remove_agent(NavAgentId id) {
+    Agent& a = agent(id);
+    a.alive = false;
+    a.pending = false;
+    ++a.generation;
+    free_.push_back(id.index);
+    --live_;
+}
+
+const NavAgentParams& NavCrowd::params(NavAgentId id) const {
+    return agent(id).params;
+}
+void NavCrowd::set_params(NavAgentId id, const NavAgentParams& params) {
+    agent(id).params = params;
+}
+
+bool NavCrowd::place(Agent& a, const glm::vec3& position) {
+    float on_mesh[3];
+    const dtPolyRef ref = nav_.nearest(&position.x, on_mesh);
+    if (ref == 0) return false;
+    a.corridor.reset(ref, on_mesh);
+    a.pending = false;
+    a.has_path = false;
+    a.partial = false;
+    a.moved_outside = false;
+    a.speed = 0.0f;
+    a.velocity = a.desired = glm::vec3(0.0f);
+    a.remaining = 0.0f;
+    return true;
+}
+
+void NavCrowd::disable(NavAgentId id) {
+    Agent& a = agent(id);
+    a.enabled = false;
+    a.pending = a.has_path = a.partial = a.moved_outside = false;
+    a.speed = 0.0f;
+    a.velocity = a.desired = glm::vec3(0.0f);
+    a.remaining = 0.0f;
+}
+
+bool NavCrowd::enable(NavAgentId id, const glm::vec3& position) {
+    Agent& a = agent(id);
+    a.enabled = true;
+    a.on_mesh = place(a, position);
+    return a.on_mesh;
+}
+
+bool NavCrowd::enabled(NavAgentId id) const {
+    return agent(id).enabled;
+}
+
+bool NavCrowd::set_destination(NavAgentId id, const glm::vec3& target) {
+    Agent& a = agent(id);
+    if (!a.enabled || !a.on_mesh) return false;
+    a.target = target;
+    if (!a.pending) {
+        a.pending = true;
+        pending_.push_back(id.index);
+    }
+    return true;
+}
+
+void NavCrowd::reset_path(NavAgentId id) {
+    Agent& a = agent(id);
+    a.pending = a.has_path = a.partial = false;
+    a.corridor.reset(a.corridor.getFirstPoly(), a.corridor.getPos());
+    a.speed = 0.0f;
+    a.velocity = a.desired = glm::vec3(0.0f);
+    a.remaining = 0.0f;
+}
+
+bool NavCrowd::warp(NavAgentId id, const glm::vec3& position) {
+    Agent& a = agent(id);
+    if (!a.enabled) return false;
+    if (!place(a, position)) return false;
+    a.on_mesh = true;
+    return true;
+}
+
+void NavCrowd::set_position(NavAgentId id, const glm::vec3& position) {
+    Agent& a = agent(id);
+    a.outside_pos = position;
+    a.moved_outside = true;
+}
+
+// ---- the update
+
+void NavCrowd::compute_path(Agent& a) {
+    a.pending = false;
+    const dtPolyRef start = a.corridor.getFirstPoly();
+    float start_pos[3];
+    dtVcopy(start_pos, a.corridor.getPos());
+    float end_pos[3];
+    bool partial = false;
+    const int count = plan_path(nav_, start, start_pos, &a.target.x, scratch_->path,
+                                k_max_path_polys, end_pos, partial);
+    if (count == 0) {
+        a.corridor.reset(start, start_pos);
+        a.has_path = a.partial = false;
+        return;
+    }
+    a.corridor.setCorridor(end_pos, scratch_->path, count);
+    a.has_path = true;
+    a.partial = partial;
+}
+
+void NavCrowd::take_outside_position(Agent& a) {
+    a.moved_outside = false;
+    if (!a.params.update_position) return;
+    float on_mesh[3];
+    const dtPolyRef ref = nav_.nearest(&a.outside_pos.x, on_mesh);
+    // Nowhere on the mesh near the object: the agent keeps its own position.
+    if (ref == 0) return;
+    if (a.has_path) {
+        // Small pushes slide the corridor along; anything it cannot follow (a jump, a push
+        // through a wall) starts again from the new place towards the same destination.
+        if (a.corridor.movePosition(on_mesh, nav_.query, &nav_.filter) &&
+            dtVdist2DSqr(a.corridor.getPos(), on_mesh) <= k_follow_tolerance * k_follow_tolerance) {
+            return;
+        }
+        a.corridor.reset(ref, on_mesh);
+        compute_path(a);
+    } else {
+        a.corridor.reset(ref, on_mesh);
+    }
+}
+
+void NavCrowd::advance(Agent& a, float dt) {
+    Scratch& s = *scratch_;
+    const NavAgentParams& p = a.params;
+    int n = 0;
+    if (a.has_path) {
+        n = a.corridor.findCorners(s.corner_verts, s.corner_flags, s.corner_polys, k_corners,
+                                   nav_.query, &nav_.filter);
+        // The corridor drops an end nearer than a centimetre; walk that last bit too.
+        if (n == 0 &&
+            dtVdistSqr(a.corridor.getPos(), a.corridor.getTarget()) > k_arrived * k_arrived) {
+            dtVcopy(s.corner_verts, a.corridor.getTarget());
+            s.corner_flags[0] = DT_STRAIGHTPATH_END;
+            n = 1;
+        }
+    }
+    const bool ends = n > 0 && (s.corner_flags[n - 1] & DT_STRAIGHTPATH_END);
+    const glm::vec3 end = to_vec(a.corridor.getTarget());
+    // Metres from `from` through corners [first, n) to the path end.
+    auto length_from = [&](const glm::vec3& from, int first) {
+        float total = 0.0f;
+        glm::vec3 prev = from;
+        for (int i = first; i < n; ++i) {
+            const glm::vec3 c = to_vec(&s.corner_verts[3 * i]);
+            total += glm::distance(prev, c);
+            prev = c;
+        }
+        if (!ends && a.has_path) total += glm::distance(prev, end);
+        return total;
+    };
+    // The speed the agent wants `remaining` metres before the path end. Braking is the speed
+    // from which slowing down by acceleration x dt each update halts it at the stopping
+    // distance: v^2 / 2a + v dt / 2 = distance left.
+    const float half_dv = 0.5f * p.acceleration * dt;
+    auto wanted_speed = [&](float remaining) {
+        if (remaining <= p.stopping_distance + k_arrived) return 0.0f;
+        if (!p.auto_braking) return p.speed;
+        const float left = remaining - p.stopping_distance;
+        const float braking = std::sqrt(half_dv * half_dv + 2.0f * p.acceleration * left) - half_dv;
+        return std::min(p.speed, braking);
+    };
+
+    glm::vec3 pos = to_vec(a.corridor.getPos());
+    const float wanted = wanted_speed(length_from(pos, 0));
+    a.speed = n > 0 ? approach(a.speed, wanted, p.acceleration * dt) : 0.0f;
+
+    // Walk the corners, exactly along the string-pulled path.
+    float step = a.speed * dt;
+    int next = 0; // first corner not yet reached
+    glm::vec3 heading{0.0f};
+    while (step > 0.0f && next < n) {
+        const glm::vec3 corner = to_vec(&s.corner_verts[3 * next]);
+        const glm::vec3 to_corner = corner - pos;
+        const float d = glm::length(to_corner);
+        if (d > 0.0f) heading = to_corner / d;
+        const glm::vec3 goal = step >= d ? corner : pos + to_corner * (step / d);
+        a.corridor.movePosition(&goal.x, nav_.query, &nav_.filter);
+        pos = to_vec(a.corridor.getPos());
+        if (step < d) break;
+        step -= d;
+        ++next;
+    }
+    if (next == n && ends) a.speed = 0.0f; // at the path end
+
+    a.velocity = heading * a.speed;
+    if (a.speed > 0.0f) {
+        const float target_yaw = std::atan2(heading.x, heading.z);
+        const float max_turn = glm::radians(p.angular_speed) * dt;
+        a.yaw = wrap_angle(a.yaw + std::clamp(wrap_angle(target_yaw - a.yaw), -max_turn, max_turn));
+    }
+
+    // Read-outs from where the agent now stands.
+    a.remaining = a.has_path ? length_from(pos, next) : 0.0f;
+    a.desired = glm::vec3(0.0f);
+    const float wanted_now = wanted_speed(a.remaining);
+    for (int i = next; i < n && wanted_now > 0.0f; ++i) {
+        const glm::vec3 to_corner = to_vec(&s.corner_verts[3 * i]) - pos;
+        const float d = glm::length(to_corner);
+        if (d > k_arrived) {
+            a.desired = to_corner * (wanted_now / d);
+            break;
+        }
+    }
+}
+
+void NavCrowd::update(double dt) {
+    // Every path asked for since the last update, however far: nothing waits in a queue.
+    for (const std::uint32_t index : pending_) {
+        Agent& a = *agents_[index];
+        if (a.alive && a.pending) compute_path(a);
+    }
+    pending_.clear();
+    // Agents do not affect one another, so each one takes its outside position, walks and
+    // refreshes its read-outs in one go.
+    const float step = static_cast<float>(dt);
+    for (const auto& ptr : agents_) {
+        Agent& a = *ptr;
+        if (!a.alive || !a.enabled || !a.on_mesh) continue;
+        if (a.moved_outside) take_outside_position(a);
+        advance(a, step);
+    }
+}
+
+// ---- read-outs
+
+bool NavCrowd::path_pending(NavAgentId id) const {
+    return agent(id).pending;
+}
+bool NavCrowd::has_path(NavAgentId id) const {
+    return agent(id).has_path;
+}
+bool NavCrowd::path_partial(NavAgentId id) const {
+    return agent(id).partial;
+}
+bool NavCrowd::is_on_navmesh(NavAgentId id) const {
+    const Agent& a = agent(id);
+    return a.enabled && a.on_mesh;
+}
+float NavCrowd::remaining_distance(NavAgentId id) const {
+    return agent(id).remaining;
+}
+glm::vec3 NavCrowd::desired_velocity(NavAgentId id) const {
+    return agent(id).desired;
+}
+glm::vec3 NavCrowd::velocity(NavAgentId id) const {
+    return agent(id).velocity;
+}
+glm::vec3 NavCrowd::position(NavAgentId id) const {
+    return to_vec(agent(id).corridor.getPos());
+}
+glm::vec3 NavCrowd::path_end(NavAgentId id) const {
+    return to_vec(agent(id).corridor.getTarget());
+}
+float NavCrowd::facing_yaw(NavAgentId id) const {
+    return agent(id).yaw;
+}
+
+} // namespace toni

@@ -1,0 +1,52 @@
+#pragma once
+
+// Detour objects behind NavMesh; included only by this folder's sources.
+
+#include "platform/navigation/nav_mesh.h"
+
+#include <recastnavigation/DetourNavMesh.h>
+#include <recastnavigation/DetourNavMeshQuery.h>
+
+#include <vector>
+
+namespace toni {
+
+struct NavMesh::Detour {
+    NavMeshSettings settings;
+    dtNavMesh* mesh = nullptr;
+    dtNavMeshQuery* query = nullptr;
+    dtQueryFilter filter;             // the default: every polygon with a non-zero flag
+    float whole_half_extents[3] = {}; // a box that covers the whole mesh from its centre
+    float centre[3] = {};
+    int polygons = 0;
+    // Polygons joined by links share an island number; indexed by polygon index in the tile.
+    std::vector<int> islands;
+
+    Detour() = default;
+    Detour(const Detour&) = delete;
+    Detour& operator=(const Detour&) = delete;
+    ~Detour();
+
+    // Polygon nearest `pos` within the settings' query box; 0 when there is none.
+    dtPolyRef nearest(const float* pos, float* nearest_pos) const;
+    // As nearest(), falling back to the whole mesh: the walkable point closest to a goal.
+    dtPolyRef nearest_anywhere(const float* pos, float* nearest_pos) const;
+    // The walkable point closest to `pos` on the island of `ref` (one always exists).
+    dtPolyRef nearest_on_island(const float* pos, dtPolyRef ref, float* nearest_pos) const;
+    int island(dtPolyRef ref) const { return islands[mesh->decodePolyIdPoly(ref)]; }
+};
+
+// Longest polygon corridor of a path, and most corners of a path handed out at once.
+inline constexpr int k_max_path_polys = 512;
+inline constexpr int k_max_path_corners = 512;
+
+// The node pool of a path search: enough for a search that visits every polygon.
+int path_search_nodes(int polygons);
+
+// Searches the polygons from `start` to the walkable point nearest `goal`, or when that cannot be
+// reached (`partial`), to the reachable point nearest it. Returns the number of polygons written
+// to `path` (0 when there is no way at all) and the path's end point.
+int plan_path(const NavMesh::Detour& nav, dtPolyRef start, const float* start_pos,
+              const float* goal, dtPolyRef* path, int max_path, float* end_pos, bool& partial);
+
+} // namespace toni

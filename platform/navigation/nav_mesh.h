@@ -1,0 +1,95 @@
+#pragma once
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace toni {
+
+// A static box as the physics side describes it: world centre, half size along its own axes, and
+// its world rotation.
+struct NavBox {
+    glm::vec3 center{0.0f};
+    glm::vec3 half_extents{0.5f}; // metres
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// World-space static geometry the navmesh is voxelised from: a triangle soup plus the boxes
+// among it, which are solid (a box's inside has no floor to walk on). Triangles face the side
+// from which their corners run clockwise (the left-handed convention of our scenes); only faces
+// looking up can be walked on.
+struct NavGeometry {
+    std::vector<glm::vec3> vertices;
+    std::vector<std::uint32_t> indices; // three per triangle
+    std::vector<NavBox> solids;
+
+    void add_triangle(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c);
+    // Adds the box's twelve triangles and fills it.
+    void add_box(const NavBox& box);
+    bool empty() const { return indices.empty(); }
+};
+
+// Build settings. The defaults suit characters of radius 0.4-0.5 m and height 1.8-2 m; with a
+// 0.25 m cell the 0.5 m clearance is exactly two cells.
+struct NavMeshSettings {
+    float cell_size = 0.25f;         // metres, horizontal voxel size
+    float cell_height = 0.2f;        // metres, vertical voxel size
+    float agent_radius = 0.5f;       // metres kept free between the walkable area and walls
+    float agent_height = 2.0f;       // metres of headroom needed
+    float agent_max_climb = 0.4f;    // metres, highest step walked up
+    float agent_max_slope = 45.0f;   // degrees
+    float region_min_size = 8.0f;    // cells (side of a square); smaller islands are dropped
+    float region_merge_size = 20.0f; // cells (side of a square)
+    float edge_max_len = 12.0f;      // metres, longest polygon edge along a border
+    // Cells a simplified border may stray; above about half a cell it cuts into the clearance
+    // at the corners of buildings.
+    float edge_max_error = 0.6f;
+    float detail_sample_dist = 6.0f; // cells, spacing of height samples
+    float detail_max_error = 1.0f;   // cell heights, how far the detail mesh may stray
+    // Half size of the box searched around a point to find the mesh below or beside it. Wider
+    // than tall horizontally so that an object at spawn height (0.6 m) still finds the street.
+    glm::vec3 query_half_extents{2.0f, 4.0f, 2.0f}; // metres
+};
+
+// A path as a list of corners, the first being the start point on the mesh.
+struct NavPath {
+    std::vector<glm::vec3> corners;
+    // The goal cannot be reached: the path ends at the reachable point closest to it.
+    bool partial = false;
+    float length() const;
+};
+
+class NavCrowd;
+
+// A single-tile navigation mesh built once from static geometry. Walkable tops of boxes (roofs)
+// stay in the mesh as islands; every query starts from the polygon nearest to its point.
+class NavMesh {
+public:
+    // Null (with one error line) when the geometry is empty or a build step fails.
+    static std::unique_ptr<NavMesh> build(const NavGeometry& geometry,
+                                          const NavMeshSettings& settings = {});
+    ~NavMesh();
+    NavMesh(const NavMesh&) = delete;
+    NavMesh& operator=(const NavMesh&) = delete;
+
+    // Nearest point of the mesh within the settings' query box around `point`.
+    bool nearest_point(const glm::vec3& point, glm::vec3& out) const;
+    // Corners from the mesh point nearest `from` to the mesh point nearest `to` (searched in a
+    // wider box when the query box finds nothing). False when `from` is off the mesh.
+    bool find_path(const glm::vec3& from, const glm::vec3& to, NavPath& out) const;
+
+    int polygon_count() const;
+    const NavMeshSettings& settings() const;
+
+    struct Detour;
+
+private:
+    explicit NavMesh(std::unique_ptr<Detour> detour);
+    std::unique_ptr<Detour> detour_;
+    friend class NavCrowd;
+};
+
+} // namespace toni
