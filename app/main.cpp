@@ -33,7 +33,8 @@ int run_headless(World& world, double seconds) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && args[0] == "prefs") return run_prefs_command({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "prefs")
+        return run_prefs_command({args.begin() + 1, args.end()});
 
     Options options;
     if (const std::string error = parse_options(args, options); !error.empty()) {
@@ -53,11 +54,14 @@ int main(int argc, char** argv) {
             std::cerr << "toni: cannot write the log file " << options.log_file << "\n";
             return 2;
         }
-        add_log_sink([&log_file](const LogLine& line) { log_file << format_log_line(line) << '\n' << std::flush; });
+        add_log_sink([&log_file](const LogLine& line) {
+            log_file << format_log_line(line) << '\n' << std::flush;
+        });
     }
     if (options.seed) seed_random(*options.seed);
 
-    SettingsStore store = SettingsStore::open(options.prefs.empty() ? default_settings_path() : options.prefs);
+    SettingsStore store =
+        SettingsStore::open(options.prefs.empty() ? default_settings_path() : options.prefs);
     set_active_settings(&store);
     register_all_types();
 

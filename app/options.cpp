@@ -27,10 +27,12 @@ bool read_double(const std::string& s, double& out) {
 
 const std::vector<OptionSpec>& specs() {
     static const std::vector<OptionSpec> table = {
-        {"--help", "", "show this help and exit", [](Options& o, const std::string&) { return o.help = true; }},
+        {"--help", "", "show this help and exit",
+         [](Options& o, const std::string&) { return o.help = true; }},
         {"--headless", "", "run without a window, as fast as the machine allows",
          [](Options& o, const std::string&) { return o.headless = true; }},
-        {"--scene", "N|NAME", "the scene to start in: a build index 1-14 or a name (default MainMenu)",
+        {"--scene", "N|NAME",
+         "the scene to start in: a build index 1-14 or a name (default MainMenu)",
          [](Options& o, const std::string& v) {
              o.scene = v;
              return !v.empty();
@@ -81,7 +83,8 @@ std::string parse_options(const std::vector<std::string>& args, Options& out) {
             if (name == s.name) spec = &s;
         if (!spec) return "unknown option '" + args[i] + "' (see --help)";
         if (*spec->value && !inline_value) {
-            if (i + 1 >= args.size()) return std::string(spec->name) + " needs a value " + spec->value;
+            if (i + 1 >= args.size())
+                return std::string(spec->name) + " needs a value " + spec->value;
             value = args[++i];
         }
         if (!spec->apply(out, value)) return "bad value '" + value + "' for " + spec->name;
@@ -96,7 +99,8 @@ std::string options_help() {
            "       toni prefs dump|get KEY|set KEY TYPE VALUE|delete KEY [--prefs PATH]\n\n"
            "options:\n";
     for (auto& s : specs()) {
-        std::string left = std::string("  ") + s.name + (*s.value ? std::string(" ") + s.value : "");
+        std::string left =
+            std::string("  ") + s.name + (*s.value ? std::string(" ") + s.value : "");
         left.resize(std::max<size_t>(left.size() + 2, 26), ' ');
         out << left << s.help << "\n";
     }

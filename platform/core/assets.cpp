@@ -13,8 +13,14 @@ std::string& dir() {
 }
 } // namespace
 
-const std::string& assets_dir() { return dir(); }
-void set_assets_dir(std::string d) { dir() = std::move(d); }
-std::string asset_path(std::string_view relative) { return dir() + "/" + std::string(relative); }
+const std::string& assets_dir() {
+    return dir();
+}
+void set_assets_dir(std::string d) {
+    dir() = std::move(d);
+}
+std::string asset_path(std::string_view relative) {
+    return dir() + "/" + std::string(relative);
+}
 
 } // namespace toni

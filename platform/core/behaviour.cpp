@@ -4,6 +4,8 @@
 
 namespace toni {
 
-void Behaviour::start_sequence(Sequence sequence) { world().start_sequence(*this, std::move(sequence)); }
+void Behaviour::start_sequence(Sequence sequence) {
+    world().start_sequence(*this, std::move(sequence));
+}
 
 } // namespace toni

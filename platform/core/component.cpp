@@ -9,7 +9,9 @@
 
 namespace toni {
 
-World& Component::world() const { return object_->world(); }
+World& Component::world() const {
+    return object_->world();
+}
 
 void Component::set_enabled(bool enabled) {
     if (enabled_ == enabled) return;

@@ -39,6 +39,7 @@ private:
     friend class SceneObject;
     friend class World;
     friend class SceneFileLoader;
+    friend class HierarchyCopier;
 
     // Brings on_enable/on_disable in line with the current state.
     void refresh_enabled_state();

@@ -8,10 +8,9 @@ namespace toni {
 namespace {
 
 struct Sinks {
-    std::vector<std::pair<int, LogSink>> sinks{{0, [](const LogLine& line) {
-                                                     std::fprintf(stderr, "%s\n",
-                                                                  format_log_line(line).c_str());
-                                                 }}};
+    std::vector<std::pair<int, LogSink>> sinks{
+        {0,
+         [](const LogLine& line) { std::fprintf(stderr, "%s\n", format_log_line(line).c_str()); }}};
     int next_id = 1;
     LogLevel minimum = LogLevel::debug;
     std::function<double()> clock;
@@ -31,8 +30,12 @@ void write(LogLevel level, std::string_view text) {
 
 } // namespace
 
-void log_debug(std::string_view text) { write(LogLevel::debug, text); }
-void log_error(std::string_view text) { write(LogLevel::error, text); }
+void log_debug(std::string_view text) {
+    write(LogLevel::debug, text);
+}
+void log_error(std::string_view text) {
+    write(LogLevel::error, text);
+}
 
 int add_log_sink(LogSink sink) {
     Sinks& s = sinks();
@@ -45,11 +48,19 @@ void remove_log_sink(int id) {
     std::erase_if(v, [id](const auto& entry) { return entry.first == id; });
 }
 
-void set_log_level(LogLevel minimum) { sinks().minimum = minimum; }
-void clear_log_sinks() { sinks().sinks.clear(); }
-void set_log_clock(std::function<double()> clock) { sinks().clock = std::move(clock); }
+void set_log_level(LogLevel minimum) {
+    sinks().minimum = minimum;
+}
+void clear_log_sinks() {
+    sinks().sinks.clear();
+}
+void set_log_clock(std::function<double()> clock) {
+    sinks().clock = std::move(clock);
+}
 
-const char* log_level_name(LogLevel level) { return level == LogLevel::error ? "ERROR" : "DEBUG"; }
+const char* log_level_name(LogLevel level) {
+    return level == LogLevel::error ? "ERROR" : "DEBUG";
+}
 
 std::string format_log_line(const LogLine& line) {
     char stamp[32];

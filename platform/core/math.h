@@ -26,13 +26,21 @@ inline Quat euler(float x_deg, float y_deg, float z_deg) {
     const Quat qz = glm::angleAxis(z_deg * k_deg_to_rad, Vec3(0, 0, 1));
     return qy * qx * qz;
 }
-inline Quat euler(const Vec3& deg) { return euler(deg.x, deg.y, deg.z); }
+inline Quat euler(const Vec3& deg) {
+    return euler(deg.x, deg.y, deg.z);
+}
 
 // The inverse of euler(): angles in degrees, each in [0, 360).
 Vec3 euler_angles(const Quat& q);
 
-inline Vec3 forward_of(const Quat& q) { return q * Vec3(0, 0, 1); }
-inline Vec3 right_of(const Quat& q) { return q * Vec3(1, 0, 0); }
-inline Vec3 up_of(const Quat& q) { return q * Vec3(0, 1, 0); }
+inline Vec3 forward_of(const Quat& q) {
+    return q * Vec3(0, 0, 1);
+}
+inline Vec3 right_of(const Quat& q) {
+    return q * Vec3(1, 0, 0);
+}
+inline Vec3 up_of(const Quat& q) {
+    return q * Vec3(0, 1, 0);
+}
 
 } // namespace toni

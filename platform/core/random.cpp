@@ -36,8 +36,7 @@ struct Generator {
     }
 
     Generator() {
-        reseed(static_cast<uint64_t>(
-            std::chrono::steady_clock::now().time_since_epoch().count()));
+        reseed(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     }
 };
 
@@ -48,8 +47,12 @@ Generator& generator() {
 
 } // namespace
 
-void seed_random(uint64_t seed) { generator().reseed(seed); }
-uint64_t random_seed() { return generator().seed; }
+void seed_random(uint64_t seed) {
+    generator().reseed(seed);
+}
+uint64_t random_seed() {
+    return generator().seed;
+}
 
 int random_range(int a, int b) {
     if (b <= a) return a;

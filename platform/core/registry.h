@@ -84,21 +84,66 @@ struct RefTarget<Ref<T>> {
 };
 template <class M>
 struct Kind;
-template <> struct Kind<bool> { static constexpr FieldKind value = FieldKind::boolean; };
-template <> struct Kind<int> { static constexpr FieldKind value = FieldKind::integer; };
-template <> struct Kind<float> { static constexpr FieldKind value = FieldKind::real; };
-template <> struct Kind<std::string> { static constexpr FieldKind value = FieldKind::text; };
-template <> struct Kind<Vec3> { static constexpr FieldKind value = FieldKind::vec3; };
-template <> struct Kind<Color> { static constexpr FieldKind value = FieldKind::color; };
-template <> struct Kind<LayerMask> { static constexpr FieldKind value = FieldKind::layer_mask; };
-template <> struct Kind<Ref<SceneObject>> { static constexpr FieldKind value = FieldKind::object_ref; };
-template <> struct Kind<std::vector<Ref<SceneObject>>> { static constexpr FieldKind value = FieldKind::object_refs; };
-template <> struct Kind<std::vector<std::string>> { static constexpr FieldKind value = FieldKind::texts; };
-template <> struct Kind<std::vector<float>> { static constexpr FieldKind value = FieldKind::reals; };
-template <> struct Kind<std::vector<int>> { static constexpr FieldKind value = FieldKind::integers; };
-template <> struct Kind<std::vector<Vec3>> { static constexpr FieldKind value = FieldKind::vec3s; };
-template <class T> struct Kind<Ref<T>> { static constexpr FieldKind value = FieldKind::component_ref; };
-template <class T> struct Kind<std::vector<Ref<T>>> { static constexpr FieldKind value = FieldKind::component_refs; };
+template <>
+struct Kind<bool> {
+    static constexpr FieldKind value = FieldKind::boolean;
+};
+template <>
+struct Kind<int> {
+    static constexpr FieldKind value = FieldKind::integer;
+};
+template <>
+struct Kind<float> {
+    static constexpr FieldKind value = FieldKind::real;
+};
+template <>
+struct Kind<std::string> {
+    static constexpr FieldKind value = FieldKind::text;
+};
+template <>
+struct Kind<Vec3> {
+    static constexpr FieldKind value = FieldKind::vec3;
+};
+template <>
+struct Kind<Color> {
+    static constexpr FieldKind value = FieldKind::color;
+};
+template <>
+struct Kind<LayerMask> {
+    static constexpr FieldKind value = FieldKind::layer_mask;
+};
+template <>
+struct Kind<Ref<SceneObject>> {
+    static constexpr FieldKind value = FieldKind::object_ref;
+};
+template <>
+struct Kind<std::vector<Ref<SceneObject>>> {
+    static constexpr FieldKind value = FieldKind::object_refs;
+};
+template <>
+struct Kind<std::vector<std::string>> {
+    static constexpr FieldKind value = FieldKind::texts;
+};
+template <>
+struct Kind<std::vector<float>> {
+    static constexpr FieldKind value = FieldKind::reals;
+};
+template <>
+struct Kind<std::vector<int>> {
+    static constexpr FieldKind value = FieldKind::integers;
+};
+template <>
+struct Kind<std::vector<Vec3>> {
+    static constexpr FieldKind value = FieldKind::vec3s;
+};
+template <class T>
+struct Kind<Ref<T>> {
+    static constexpr FieldKind value = FieldKind::component_ref;
+};
+template <class T>
+struct Kind<std::vector<Ref<T>>> {
+    static constexpr FieldKind value = FieldKind::component_refs;
+};
 
 template <class T>
 ComponentRefAccess single_ref_access(const char* type_name) {
@@ -146,7 +191,9 @@ public:
         if constexpr (detail::Kind<M>::value == FieldKind::component_ref)
             f.refs = detail::single_ref_access<typename detail::RefTarget<M>::type>(name);
         if constexpr (detail::Kind<M>::value == FieldKind::component_refs)
-            f.refs = detail::list_ref_access<typename detail::RefTarget<typename M::value_type>::type>(name);
+            f.refs =
+                detail::list_ref_access<typename detail::RefTarget<typename M::value_type>::type>(
+                    name);
         info_.fields.push_back(std::move(f));
         return *this;
     }
@@ -157,8 +204,9 @@ public:
     }
 
     TypeBuilder& operation(const char* name, void (T::*method)()) {
-        info_.operations.push_back(
-            {name, [method](Component& c, const OperationArg&) { (static_cast<T&>(c).*method)(); }});
+        info_.operations.push_back({name, [method](Component& c, const OperationArg&) {
+                                        (static_cast<T&>(c).*method)();
+                                    }});
         return *this;
     }
     template <class A>

@@ -2,6 +2,7 @@
 
 #include "platform/core/assets.h"
 #include "platform/core/behaviour.h"
+#include "platform/core/copy.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -39,8 +40,9 @@ json read_json(const std::string& path) {
     try {
         return json::parse(text);
     } catch (const json::parse_error& e) {
-        throw SceneError(path + ": not valid JSON at " + line_and_column(text, e.byte > 0 ? e.byte - 1 : 0) + " (" +
-                         e.what() + ")");
+        throw SceneError(path + ": not valid JSON at " +
+                         line_and_column(text, e.byte > 0 ? e.byte - 1 : 0) + " (" + e.what() +
+                         ")");
     }
 }
 
@@ -63,7 +65,9 @@ public:
             roots.push_back(&build(objects[i], nullptr, "objects[" + std::to_string(i) + "]"));
     }
 
-    SceneObject& build_template_root(const json& object) { return build(object, nullptr, "template"); }
+    SceneObject& build_template_root(const json& object) {
+        return build(object, nullptr, "template");
+    }
 
     void apply_fields() {
         for (auto& p : pending_) set_fields(p);
@@ -105,7 +109,8 @@ private:
     }
 
     static Vec3 read_vec3(const json& v, const std::function<void(const std::string&)>& bad) {
-        if (!v.is_array() || v.size() != 3 || !std::all_of(v.begin(), v.end(), [](auto& x) { return x.is_number(); }))
+        if (!v.is_array() || v.size() != 3 ||
+            !std::all_of(v.begin(), v.end(), [](auto& x) { return x.is_number(); }))
             bad("expected [x, y, z]");
         return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
     }
@@ -113,7 +118,8 @@ private:
     int read_layer(const json& v, const std::string& where) const {
         if (v.is_number_integer()) {
             const int l = v.get<int>();
-            if (l < 0 || l >= k_layer_count) fail(where, "layer " + std::to_string(l) + " is not 0..31");
+            if (l < 0 || l >= k_layer_count)
+                fail(where, "layer " + std::to_string(l) + " is not 0..31");
             return l;
         }
         if (v.is_string()) {
@@ -126,22 +132,29 @@ private:
 
     void read_transform(SceneObject& o, const json& spec, const std::string& where) {
         auto bad = [&](const std::string& field) {
-            return [this, where, field](const std::string& what) { fail(where, "field '" + field + "': " + what); };
+            return [this, where, field](const std::string& what) {
+                fail(where, "field '" + field + "': " + what);
+            };
         };
-        if (spec.contains("position")) o.local_position_ = read_vec3(spec["position"], bad("position"));
-        if (spec.contains("rotation")) o.local_rotation_ = euler(read_vec3(spec["rotation"], bad("rotation")));
+        if (spec.contains("position"))
+            o.local_position_ = read_vec3(spec["position"], bad("position"));
+        if (spec.contains("rotation"))
+            o.local_rotation_ = euler(read_vec3(spec["rotation"], bad("rotation")));
         if (spec.contains("scale")) o.local_scale_ = read_vec3(spec["scale"], bad("scale"));
     }
 
     SceneObject& build(const json& spec, SceneObject* parent, std::string where) {
         if (!spec.is_object()) fail(where, "an object must be a JSON object");
         if (spec.contains("template")) return place_template(spec, parent, where);
-        if (!spec.contains("name") || !spec["name"].is_string()) fail(where, "every object needs a \"name\" string");
+        if (!spec.contains("name") || !spec["name"].is_string())
+            fail(where, "every object needs a \"name\" string");
         SceneObject& o = make(spec["name"].get<std::string>(), parent);
         where = describe(o);
-        static const char* known[] = {"name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"};
+        static const char* known[] = {"name",     "tag",   "layer",      "active",  "position",
+                                      "rotation", "scale", "components", "children"};
         for (auto& [key, value] : spec.items())
-            if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return key == k; }) == std::end(known))
+            if (std::find_if(std::begin(known), std::end(known),
+                             [&](const char* k) { return key == k; }) == std::end(known))
                 fail(where, "unknown property '" + key + "'");
         if (spec.contains("tag")) {
             if (!spec["tag"].is_string()) fail(where, "field 'tag': expected a string");
@@ -161,7 +174,8 @@ private:
         if (spec.contains("children")) {
             const json& list = spec["children"];
             if (!list.is_array()) fail(where, "'children' must be an array");
-            for (size_t i = 0; i < list.size(); ++i) build(list[i], &o, where + ": children[" + std::to_string(i) + "]");
+            for (size_t i = 0; i < list.size(); ++i)
+                build(list[i], &o, where + ": children[" + std::to_string(i) + "]");
         }
         return o;
     }
@@ -190,13 +204,15 @@ private:
         } catch (const SceneError& e) {
             fail(where, std::string("template '") + name + "': " + e.what());
         }
-        std::unordered_map<const Object*, Object*> mapping;
-        SceneObject& copy = copy_tree(*proto, parent, mapping);
-        remap(copy, mapping);
+        SceneObject& copy = copy_hierarchy(
+            *proto, parent,
+            [this](const std::string& n, SceneObject* p) -> SceneObject& { return make(n, p); });
         const std::string at = describe(copy);
-        static const char* known[] = {"template", "name", "tag", "layer", "active", "position", "rotation", "scale", "overrides"};
+        static const char* known[] = {"template", "name",     "tag",   "layer",    "active",
+                                      "position", "rotation", "scale", "overrides"};
         for (auto& [key, value] : spec.items())
-            if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return key == k; }) == std::end(known))
+            if (std::find_if(std::begin(known), std::end(known),
+                             [&](const char* k) { return key == k; }) == std::end(known))
                 fail(where, "unknown property '" + key + "'");
         if (spec.contains("name")) copy.name_ = spec["name"].get<std::string>();
         if (spec.contains("tag")) copy.tag_ = spec["tag"].get<std::string>();
@@ -207,10 +223,13 @@ private:
             const json& list = spec["overrides"];
             if (!list.is_array()) fail(describe(copy), "'overrides' must be an array");
             for (const json& ov : list) {
-                if (!ov.is_object() || !ov.contains("type")) fail(describe(copy), "an override needs \"type\"");
+                if (!ov.is_object() || !ov.contains("type"))
+                    fail(describe(copy), "an override needs \"type\"");
                 SceneObject* target = &copy;
                 if (ov.contains("path")) target = copy.find_child(ov["path"].get<std::string>());
-                if (!target) fail(describe(copy), "override path '" + ov["path"].get<std::string>() + "' not found");
+                if (!target)
+                    fail(describe(copy),
+                         "override path '" + ov["path"].get<std::string>() + "' not found");
                 const std::string type_name = ov["type"].get<std::string>();
                 const TypeInfo* type = Registry::shared().find(type_name);
                 if (!type) fail(describe(*target), "unknown component type '" + type_name + "'");
@@ -220,57 +239,14 @@ private:
                         found = c.get();
                         break;
                     }
-                if (!found) fail(describe(*target), "has no component '" + type_name + "' to override");
+                if (!found)
+                    fail(describe(*target), "has no component '" + type_name + "' to override");
                 // Overridden references resolve in this file, not in the placed template.
-                pending_.push_back({found, type, &ov, target, scope(), describe(*target) + ": override '" + type_name + "'"});
+                pending_.push_back({found, type, &ov, target, scope(),
+                                    describe(*target) + ": override '" + type_name + "'"});
             }
         }
         return copy;
-    }
-
-    SceneObject& copy_tree(const SceneObject& source, SceneObject* parent,
-                           std::unordered_map<const Object*, Object*>& mapping) {
-        SceneObject& copy = make(source.name_, parent);
-        copy.tag_ = source.tag_;
-        copy.layer_ = source.layer_;
-        copy.active_self_ = source.active_self_;
-        copy.local_position_ = source.local_position_;
-        copy.local_rotation_ = source.local_rotation_;
-        copy.local_scale_ = source.local_scale_;
-        mapping[&source] = &copy;
-        for (auto& c : source.components_) {
-            const TypeInfo* type = Registry::shared().type_of(*c);
-            auto clone = type->clone(*c);
-            mapping[c.get()] = clone.get();
-            clone->object_ = &copy;
-            if (auto* b = dynamic_cast<Behaviour*>(clone.get())) copy.behaviours_.push_back(b);
-            copy.components_.push_back(std::move(clone));
-        }
-        for (auto* child : source.children_) copy_tree(*child, &copy, mapping);
-        return copy;
-    }
-
-    static void remap(SceneObject& object, const std::unordered_map<const Object*, Object*>& mapping) {
-        for (auto& c : object.components_) {
-            const TypeInfo* type = Registry::shared().type_of(*c);
-            for (const FieldInfo& f : type->fields) {
-                void* m = f.address(*c);
-                auto map_object = [&](Ref<SceneObject>& ref) {
-                    auto it = mapping.find(ref.get());
-                    if (it != mapping.end()) ref = Ref<SceneObject>(static_cast<SceneObject*>(it->second));
-                };
-                if (f.kind == FieldKind::object_ref) map_object(*static_cast<Ref<SceneObject>*>(m));
-                if (f.kind == FieldKind::object_refs)
-                    for (auto& r : *static_cast<std::vector<Ref<SceneObject>>*>(m)) map_object(r);
-                if (f.kind == FieldKind::component_ref || f.kind == FieldKind::component_refs) {
-                    for (size_t i = 0, n = f.refs.size(m); i < n; ++i) {
-                        auto it = mapping.find(f.refs.get(m, i));
-                        if (it != mapping.end()) f.refs.set(m, i, static_cast<Component*>(it->second));
-                    }
-                }
-            }
-        }
-        for (auto* child : object.children_) remap(*child, mapping);
     }
 
     // ---- references
@@ -295,7 +271,8 @@ private:
         return out;
     }
 
-    SceneObject* read_object_ref(const json& v, const PendingComponent& p, const std::string& where) {
+    SceneObject* read_object_ref(const json& v, const PendingComponent& p,
+                                 const std::string& where) {
         if (v.is_null()) return nullptr;
         if (v.is_object() && v.contains("template") && v["template"].is_string()) {
             try {
@@ -304,7 +281,8 @@ private:
                 fail(where, e.what());
             }
         }
-        if (!v.is_string()) fail(where, "a reference is an object path, {\"template\": name} or null");
+        if (!v.is_string())
+            fail(where, "a reference is an object path, {\"template\": name} or null");
         SceneObject* o = resolve_path(v.get<std::string>(), p.scope_root);
         if (!o) fail(where, "no object '" + v.get<std::string>() + "'");
         return o;
@@ -342,20 +320,30 @@ private:
             count = f.refs.size(m);
             for (size_t i = 0; i < count; ++i) has_null |= f.refs.get(m, i) == nullptr;
             break;
-        case FieldKind::texts: count = static_cast<std::vector<std::string>*>(m)->size(); break;
-        case FieldKind::reals: count = static_cast<std::vector<float>*>(m)->size(); break;
-        case FieldKind::integers: count = static_cast<std::vector<int>*>(m)->size(); break;
-        case FieldKind::vec3s: count = static_cast<std::vector<Vec3>*>(m)->size(); break;
+        case FieldKind::texts:
+            count = static_cast<std::vector<std::string>*>(m)->size();
+            break;
+        case FieldKind::reals:
+            count = static_cast<std::vector<float>*>(m)->size();
+            break;
+        case FieldKind::integers:
+            count = static_cast<std::vector<int>*>(m)->size();
+            break;
+        case FieldKind::vec3s:
+            count = static_cast<std::vector<Vec3>*>(m)->size();
+            break;
         case FieldKind::object_ref:
             if (f.required && !*static_cast<Ref<SceneObject>*>(m)) fail(where, "must be set");
             return;
         case FieldKind::component_ref:
             if (f.required && !f.refs.get(m, 0)) fail(where, "must be set");
             return;
-        default: return;
+        default:
+            return;
         }
         if (count < f.min_count)
-            fail(where, "needs at least " + std::to_string(f.min_count) + " entries, has " + std::to_string(count));
+            fail(where, "needs at least " + std::to_string(f.min_count) + " entries, has " +
+                            std::to_string(count));
         if (f.min_count > 0 && has_null) fail(where, "has an empty entry");
     }
 
@@ -368,7 +356,8 @@ private:
         return c;
     }
 
-    void set_field(const PendingComponent& p, const FieldInfo& f, const json& v, const std::string& where) {
+    void set_field(const PendingComponent& p, const FieldInfo& f, const json& v,
+                   const std::string& where) {
         void* m = f.address(*p.component);
         auto bad = [&](const std::string& what) { fail(where, what); };
         auto need_array = [&] {
@@ -391,9 +380,12 @@ private:
             if (!v.is_string()) bad("expected a string");
             *static_cast<std::string*>(m) = v.get<std::string>();
             break;
-        case FieldKind::vec3: *static_cast<Vec3*>(m) = read_vec3(v, bad); break;
+        case FieldKind::vec3:
+            *static_cast<Vec3*>(m) = read_vec3(v, bad);
+            break;
         case FieldKind::color: {
-            if (!v.is_array() || (v.size() != 3 && v.size() != 4)) bad("expected [r, g, b] or [r, g, b, a]");
+            if (!v.is_array() || (v.size() != 3 && v.size() != 4))
+                bad("expected [r, g, b] or [r, g, b, a]");
             for (auto& x : v)
                 if (!x.is_number()) bad("expected numbers");
             *static_cast<Color*>(m) = Color(v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
@@ -414,7 +406,9 @@ private:
         case FieldKind::object_ref:
             *static_cast<Ref<SceneObject>*>(m) = Ref<SceneObject>(read_object_ref(v, p, where));
             break;
-        case FieldKind::component_ref: f.refs.set(m, 0, read_component_ref(v, p, f, where)); break;
+        case FieldKind::component_ref:
+            f.refs.set(m, 0, read_component_ref(v, p, f, where));
+            break;
         case FieldKind::object_refs: {
             need_array();
             auto& out = *static_cast<std::vector<Ref<SceneObject>>*>(m);
@@ -427,7 +421,8 @@ private:
             need_array();
             f.refs.resize(m, v.size());
             for (size_t i = 0; i < v.size(); ++i)
-                f.refs.set(m, i, read_component_ref(v[i], p, f, where + "[" + std::to_string(i) + "]"));
+                f.refs.set(m, i,
+                           read_component_ref(v[i], p, f, where + "[" + std::to_string(i) + "]"));
             break;
         }
         case FieldKind::texts: {

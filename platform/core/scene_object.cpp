@@ -59,7 +59,8 @@ void SceneObject::set_position(const Vec3& world_position) {
 }
 
 void SceneObject::set_rotation(const Quat& world_rotation) {
-    set_local_rotation(parent_ ? glm::inverse(parent_->rotation()) * world_rotation : world_rotation);
+    set_local_rotation(parent_ ? glm::inverse(parent_->rotation()) * world_rotation
+                               : world_rotation);
 }
 
 void SceneObject::rotate(const Vec3& euler_degrees) {
@@ -154,7 +155,8 @@ void SceneObject::propagate_active(bool parent_active) {
             if (auto* b = dynamic_cast<Behaviour*>(&c)) world_->cancel_sequences_of(*b);
     }
     // A hook above may have changed the hierarchy; walk what is there now.
-    for (size_t i = 0; i < children_.size(); ++i) children_[i]->propagate_active(active_in_hierarchy_);
+    for (size_t i = 0; i < children_.size(); ++i)
+        children_[i]->propagate_active(active_in_hierarchy_);
 }
 
 // ---- components

@@ -123,6 +123,7 @@ private:
     friend class Component;
     friend class TemplateLibrary;
     friend class SceneFileLoader;
+    friend class HierarchyCopier;
 
     void mark_transform_changed() { ++transform_version_; }
     // Recomputes active-in-hierarchy below here and sends the lifecycle hooks.

@@ -7,8 +7,8 @@
 
 namespace toni {
 
-std::coroutine_handle<>
-Sequence::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+std::coroutine_handle<> Sequence::promise_type::FinalAwaiter::await_suspend(
+    std::coroutine_handle<promise_type> h) noexcept {
     promise_type& p = h.promise();
     // A failed step ends the whole sequence: nobody waiting on it goes on.
     if (p.continuation && !(p.world && p.world->sequence_failed(p.run))) return p.continuation;

@@ -81,8 +81,14 @@ struct RunNested {
     void await_resume() const noexcept {}
 };
 
-inline WaitSeconds wait_seconds(float seconds) { return {seconds}; }
-inline WaitSeconds next_frame() { return {0.0f}; }
-inline RunNested run(Sequence nested) { return {std::move(nested)}; }
+inline WaitSeconds wait_seconds(float seconds) {
+    return {seconds};
+}
+inline WaitSeconds next_frame() {
+    return {0.0f};
+}
+inline RunNested run(Sequence nested) {
+    return {std::move(nested)};
+}
 
 } // namespace toni

@@ -1,6 +1,7 @@
 #include "platform/core/world.h"
 
 #include "platform/core/behaviour.h"
+#include "platform/core/copy.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene_file.h"
@@ -172,70 +173,12 @@ void World::register_component(Component& c) {
     c.refresh_enabled_state();
 }
 
-SceneObject& World::clone_tree(const SceneObject& source, SceneObject* parent,
-                               std::unordered_map<const Object*, Object*>& mapping) {
-    SceneObject& copy = create_detached(source.name_, nullptr);
-    copy.parent_ = parent;
-    if (parent) parent->children_.push_back(&copy);
-    copy.tag_ = source.tag_;
-    copy.layer_ = source.layer_;
-    copy.active_self_ = source.active_self_;
-    copy.local_position_ = source.local_position_;
-    copy.local_rotation_ = source.local_rotation_;
-    copy.local_scale_ = source.local_scale_;
-    mapping[&source] = &copy;
-    for (auto& c : source.components_) {
-        const TypeInfo* type = Registry::shared().type_of(*c);
-        if (!type) {
-            log_error("copy of '" + source.name_ + "' leaves out a component of an unregistered type");
-            continue;
-        }
-        auto clone = type->clone(*c);
-        mapping[c.get()] = clone.get();
-        clone->object_ = &copy;
-        if (auto* b = dynamic_cast<Behaviour*>(clone.get())) copy.behaviours_.push_back(b);
-        copy.components_.push_back(std::move(clone));
-    }
-    for (auto* child : source.children_) clone_tree(*child, &copy, mapping);
-    return copy;
-}
-
-namespace {
-
-// Points references inside a copied hierarchy at the copies instead of the originals.
-void remap_references(SceneObject& object, const std::unordered_map<const Object*, Object*>& mapping) {
-    for (auto& c : object.components()) {
-        const TypeInfo* type = Registry::shared().type_of(*c);
-        if (!type) continue;
-        for (const FieldInfo& f : type->fields) {
-            void* m = f.address(*c);
-            if (f.kind == FieldKind::object_ref) {
-                auto& ref = *static_cast<Ref<SceneObject>*>(m);
-                auto it = mapping.find(ref.get());
-                if (it != mapping.end()) ref = Ref<SceneObject>(static_cast<SceneObject*>(it->second));
-            } else if (f.kind == FieldKind::object_refs) {
-                for (auto& ref : *static_cast<std::vector<Ref<SceneObject>>*>(m)) {
-                    auto it = mapping.find(ref.get());
-                    if (it != mapping.end()) ref = Ref<SceneObject>(static_cast<SceneObject*>(it->second));
-                }
-            } else if (f.kind == FieldKind::component_ref || f.kind == FieldKind::component_refs) {
-                const size_t n = f.refs.size(m);
-                for (size_t i = 0; i < n; ++i) {
-                    auto it = mapping.find(f.refs.get(m, i));
-                    if (it != mapping.end()) f.refs.set(m, i, static_cast<Component*>(it->second));
-                }
-            }
-        }
-    }
-    for (auto* child : object.children()) remap_references(*child, mapping);
-}
-
-} // namespace
-
-SceneObject& World::instantiate(const SceneObject& original, const Vec3& position, const Quat& rotation) {
-    std::unordered_map<const Object*, Object*> mapping;
-    SceneObject& copy = clone_tree(original, nullptr, mapping);
-    remap_references(copy, mapping);
+SceneObject& World::instantiate(const SceneObject& original, const Vec3& position,
+                                const Quat& rotation) {
+    SceneObject& copy = copy_hierarchy(
+        original, nullptr, [this](const std::string& name, SceneObject* parent) -> SceneObject& {
+            return create_detached(name, parent);
+        });
     copy.name_ += "(Clone)";
     copy.local_position_ = position;
     copy.local_rotation_ = glm::normalize(rotation);
@@ -257,7 +200,9 @@ void World::destroy(SceneObject& object) {
     }
 }
 
-void World::destroy(Component& component) { marked_components_.push_back(&component); }
+void World::destroy(Component& component) {
+    marked_components_.push_back(&component);
+}
 
 SceneObject* World::find(std::string_view path) const {
     bool rooted = false;
@@ -267,7 +212,8 @@ SceneObject* World::find(std::string_view path) const {
     }
     const size_t slash = path.find('/');
     const std::string_view head = path.substr(0, slash);
-    const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    const std::string_view rest =
+        slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
 
     auto resolve_rest = [&](SceneObject* at) -> SceneObject* {
         std::string_view r = rest;
@@ -336,7 +282,8 @@ void World::remove_marked_objects() {
             guarded(o, "destroy", [&] { c->on_destroy(); });
             if (auto* b = dynamic_cast<Behaviour*>(c)) {
                 cancel_sequences_of(*b);
-                std::replace(behaviours_.begin(), behaviours_.end(), b, static_cast<Behaviour*>(nullptr));
+                std::replace(behaviours_.begin(), behaviours_.end(), b,
+                             static_cast<Behaviour*>(nullptr));
                 std::erase(start_queue_, b);
                 std::erase(o.behaviours_, b);
             }
@@ -378,7 +325,9 @@ void World::remove_marked_objects() {
     std::erase_if(behaviours_, [](Behaviour* b) { return !b || !b->object().in_scene_; });
     std::erase_if(start_queue_, [](Behaviour* b) { return !b->object().in_scene_; });
     // Detached objects still being built (no hooks yet) are neither in the scene nor marked.
-    std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->pending_destroy_ && !o->in_scene_; });
+    std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) {
+        return o->pending_destroy_ && !o->in_scene_;
+    });
 }
 
 // ---- sequences
@@ -483,8 +432,12 @@ void World::resume_sequences() {
 
 // ---- scenes
 
-void World::load_scene(int build_index) { pending_scene_ = std::to_string(build_index); }
-void World::load_scene(std::string_view name) { pending_scene_ = std::string(name); }
+void World::load_scene(int build_index) {
+    pending_scene_ = std::to_string(build_index);
+}
+void World::load_scene(std::string_view name) {
+    pending_scene_ = std::string(name);
+}
 
 void World::load_scene_now(std::string_view name_or_index) {
     std::string file = BuildTable::shared().file_for(name_or_index);
@@ -495,13 +448,15 @@ void World::load_scene_now(std::string_view name_or_index) {
             throw SceneError("build table: no scene '" + std::string(name_or_index) + "'");
     }
     int index = -1;
-    if (!name_or_index.empty() &&
-        std::all_of(name_or_index.begin(), name_or_index.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (!name_or_index.empty() && std::all_of(name_or_index.begin(), name_or_index.end(),
+                                              [](char c) { return c >= '0' && c <= '9'; }))
         index = std::stoi(std::string(name_or_index));
     build_scene(file, std::string(name_or_index), index);
 }
 
-void World::load_scene_file_now(const std::string& path) { build_scene(path, path, -1); }
+void World::load_scene_file_now(const std::string& path) {
+    build_scene(path, path, -1);
+}
 
 void World::build_scene(const std::string& path, const std::string& name, int index) {
     std::vector<SceneObject*> roots = build_scene_file(*this, path);

@@ -25,8 +25,12 @@ class TemplateLibrary;
 // Time is kept in integer nanosecond ticks so long runs never drift.
 using Ticks = int64_t;
 inline constexpr Ticks k_ticks_per_second = 1'000'000'000;
-inline Ticks seconds_to_ticks(double s) { return static_cast<Ticks>(s * 1e9 + (s >= 0 ? 0.5 : -0.5)); }
-inline double ticks_to_seconds(Ticks t) { return static_cast<double>(t) * 1e-9; }
+inline Ticks seconds_to_ticks(double s) {
+    return static_cast<Ticks>(s * 1e9 + (s >= 0 ? 0.5 : -0.5));
+}
+inline double ticks_to_seconds(Ticks t) {
+    return static_cast<double>(t) * 1e-9;
+}
 
 // The loaded scene, the clock, the services, and one frame of the game loop.
 class World {
@@ -48,7 +52,9 @@ public:
     float delta_time() const;
     double fixed_time_seconds() const { return ticks_to_seconds(fixed_time_); }
     float unscaled_time() const { return static_cast<float>(ticks_to_seconds(unscaled_time_)); }
-    float unscaled_delta_time() const { return static_cast<float>(ticks_to_seconds(unscaled_delta_)); }
+    float unscaled_delta_time() const {
+        return static_cast<float>(ticks_to_seconds(unscaled_delta_));
+    }
     float time_scale() const { return time_scale_; }
     // Takes effect from the next frame's time computation.
     void set_time_scale(float scale) { time_scale_ = scale < 0 ? 0 : scale; }
@@ -86,7 +92,8 @@ public:
     // A copy of a template (or of a scene object) at top level, at a world position and
     // rotation, named "<name>(Clone)". Awake and on-enable of an active copy run before this
     // returns.
-    SceneObject& instantiate(const SceneObject& original, const Vec3& position, const Quat& rotation);
+    SceneObject& instantiate(const SceneObject& original, const Vec3& position,
+                             const Quat& rotation);
     // Marks the object; it and its children go at the end of the frame.
     void destroy(SceneObject& object);
     // Removes one component at the end of the frame.
@@ -172,8 +179,6 @@ private:
     void remove_marked_objects();
     void unload_scene();
     void build_scene(const std::string& path, const std::string& name, int index);
-    SceneObject& clone_tree(const SceneObject& source, SceneObject* parent,
-                            std::unordered_map<const Object*, Object*>& mapping);
 
     template <class Hook>
     void for_each_behaviour(Hook&& hook);
@@ -181,8 +186,8 @@ private:
     // clock
     Ticks time_ = 0, fixed_time_ = 0, unscaled_time_ = 0;
     Ticks delta_ = 0, unscaled_delta_ = 0;
-    Ticks fixed_delta_ = 20'000'000;  // 0.02 s
-    Ticks max_delta_ = 333'333'333;   // a long frame counts as 1/3 s
+    Ticks fixed_delta_ = 20'000'000; // 0.02 s
+    Ticks max_delta_ = 333'333'333;  // a long frame counts as 1/3 s
     float time_scale_ = 1.0f;
     bool in_fixed_step_ = false;
     uint64_t frame_ = 0;

@@ -116,16 +116,19 @@ TEST(FrameTest, HooksRunInFrameOrder) {
     EXPECT_EQ(trace, (std::vector<std::string>{"A awake", "A enable", "B awake", "B enable"}));
     trace.clear();
     world.step(0);
-    EXPECT_EQ(trace, (std::vector<std::string>{"A start", "B start", "A update", "B update", "A late", "B late"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"A start", "B start", "A update", "B update",
+                                               "A late", "B late"}));
     trace.clear();
     world.step(0.02);
-    EXPECT_EQ(trace, (std::vector<std::string>{"A fixed", "B fixed", "A update", "B update", "A late", "B late"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"A fixed", "B fixed", "A update", "B update",
+                                               "A late", "B late"}));
     trace.clear();
     world.destroy(a);
     EXPECT_TRUE(trace.empty());
     world.step(0.001);
-    EXPECT_EQ(trace, (std::vector<std::string>{"A update", "B update", "A late", "B late", "A disable",
-                                               "A destroy", "B disable", "B destroy"}));
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"A update", "B update", "A late", "B late", "A disable",
+                                        "A destroy", "B disable", "B destroy"}));
 }
 
 TEST(FrameTest, ObjectMadeDuringUpdateStartsThatFrameAndUpdatesTheNext) {
@@ -191,7 +194,8 @@ TEST(FrameTest, FailingHookIsReportedAndTheFrameGoesOn) {
 }
 
 TEST(FrameTest, LogLinesCarryTheGameTime) {
-    EXPECT_EQ(format_log_line({12.5, LogLevel::debug, "Player Killed"}), "12.500 DEBUG Player Killed");
+    EXPECT_EQ(format_log_line({12.5, LogLevel::debug, "Player Killed"}),
+              "12.500 DEBUG Player Killed");
     EXPECT_EQ(format_log_line({0.0, LogLevel::error, "x"}), "0.000 ERROR x");
 }
 

@@ -51,7 +51,8 @@ protected:
     }
 
     std::string write_scene(const std::string& text) {
-        const std::string path = ::testing::TempDir() + "scene_" + std::to_string(getpid()) + ".json";
+        const std::string path =
+            ::testing::TempDir() + "scene_" + std::to_string(getpid()) + ".json";
         std::ofstream(path) << text;
         return path;
     }
@@ -109,9 +110,11 @@ TEST_F(SceneFileTest, DamagedFilesAreRefusedWithFileObjectAndField) {
         {"not a scene", "[1, 2]", "a scene is"},
         {"unknown behaviour", R"({"objects": [{"name": "a", "components": [{"type": "Nope"}]}]})",
          "object 'a': unknown component type 'Nope'"},
-        {"unknown field", R"({"objects": [{"name": "a", "components": [{"type": "Manager", "sped": 1}]}]})",
+        {"unknown field",
+         R"({"objects": [{"name": "a", "components": [{"type": "Manager", "sped": 1}]}]})",
          "object 'a': component 'Manager': unknown field 'sped'"},
-        {"wrong type", R"({"objects": [{"name": "a", "components": [{"type": "Manager", "speed": "fast"}]}]})",
+        {"wrong type",
+         R"({"objects": [{"name": "a", "components": [{"type": "Manager", "speed": "fast"}]}]})",
          "object 'a': component 'Manager': field 'speed': expected a number"},
         {"dangling reference",
          R"({"objects": [{"name": "a", "children": [{"name": "b", "components": [{"type": "Manager", "Player": "ghost"}]}]}]})",
@@ -125,8 +128,10 @@ TEST_F(SceneFileTest, DamagedFilesAreRefusedWithFileObjectAndField) {
         {"unsafe template name",
          R"({"objects": [{"name": "a", "components": [{"type": "Manager", "Player": {"template": "../x"}}]}]})",
          "template name '../x' is not a plain name"},
-        {"unknown layer", R"({"objects": [{"name": "a", "layer": "sky"}]})", "no layer named 'sky'"},
-        {"unknown property", R"({"objects": [{"name": "a", "colour": 1}]})", "unknown property 'colour'"},
+        {"unknown layer", R"({"objects": [{"name": "a", "layer": "sky"}]})",
+         "no layer named 'sky'"},
+        {"unknown property", R"({"objects": [{"name": "a", "colour": 1}]})",
+         "unknown property 'colour'"},
     };
     for (const Case& c : cases) {
         const std::string error = load_error(c.text);

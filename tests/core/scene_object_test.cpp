@@ -108,7 +108,8 @@ TEST_F(SceneObjectTest, InstantiateCopiesAHierarchyAndPointsItsReferencesAtTheCo
     EXPECT_EQ(copy.position(), Vec3(5, 0.6f, 5));
     auto* hc = copy.get_component<Holder>();
     ASSERT_NE(hc, nullptr);
-    EXPECT_EQ(hc->awakes, 2); // the original's count carried over, plus its own awake inside the call
+    EXPECT_EQ(hc->awakes,
+              2); // the original's count carried over, plus its own awake inside the call
     EXPECT_EQ(hc->inside.get(), copy.child(0));
     EXPECT_EQ(hc->outside.get(), &outside);
 }

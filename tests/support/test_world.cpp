@@ -19,7 +19,9 @@ TestWorld::~TestWorld() {
     set_active_settings(nullptr);
 }
 
-void TestWorld::step() { world.step(frame_time); }
+void TestWorld::step() {
+    world.step(frame_time);
+}
 
 void TestWorld::run_seconds(double seconds) {
     double t = 0;
