@@ -21,8 +21,8 @@ constexpr float k_arrived = 1e-4f;
 // An outside move the corridor cannot follow to within this (metres) needs a new path.
 constexpr float k_follow_tolerance = 1e-3f;
 
-glm::vec3 to_vec(const float* p) {
-    return glm::vec3(p[0], p[1], p[2]);
+Vec3 to_vec(const float* p) {
+    return Vec3(p[0], p[1], p[2]);
 }
 
 float approach(float value, float target, float max_change) {
@@ -49,10 +49,10 @@ struct NavCrowd::Agent {
     bool partial = false;
     bool moved_outside = false;
     NavAgentParams params;
-    glm::vec3 target{0.0f};      // the destination asked for
-    glm::vec3 outside_pos{0.0f}; // where the owner put the object
-    glm::vec3 velocity{0.0f};
-    glm::vec3 desired{0.0f};
+    Vec3 target{0.0f};      // the destination asked for
+    Vec3 outside_pos{0.0f}; // where the owner put the object
+    Vec3 velocity{0.0f};
+    Vec3 desired{0.0f};
     float speed = 0.0f; // metres per second along the path
     float remaining = 0.0f;
     float yaw = 0.0f;
@@ -86,7 +86,7 @@ bool NavCrowd::contains(NavAgentId id) const {
            agents_[id.index]->generation == id.generation;
 }
 
-NavAgentId NavCrowd::add_agent(const glm::vec3& position, const NavAgentParams& params) {
+NavAgentId NavCrowd::add_agent(const Vec3& position, const NavAgentParams& params) {
     std::uint32_t index;
     if (!free_.empty()) {
         index = free_.back();
@@ -123,7 +123,7 @@ void NavCrowd::set_params(NavAgentId id, const NavAgentParams& params) {
     agent(id).params = params;
 }
 
-bool NavCrowd::place(Agent& a, const glm::vec3& position) {
+bool NavCrowd::place(Agent& a, const Vec3& position) {
     float on_mesh[3];
     const dtPolyRef ref = nav_.nearest(&position.x, on_mesh);
     if (ref == 0) return false;
@@ -133,7 +133,7 @@ bool NavCrowd::place(Agent& a, const glm::vec3& position) {
     a.partial = false;
     a.moved_outside = false;
     a.speed = 0.0f;
-    a.velocity = a.desired = glm::vec3(0.0f);
+    a.velocity = a.desired = Vec3(0.0f);
     a.remaining = 0.0f;
     return true;
 }
@@ -143,11 +143,11 @@ void NavCrowd::disable(NavAgentId id) {
     a.enabled = false;
     a.pending = a.has_path = a.partial = a.moved_outside = false;
     a.speed = 0.0f;
-    a.velocity = a.desired = glm::vec3(0.0f);
+    a.velocity = a.desired = Vec3(0.0f);
     a.remaining = 0.0f;
 }
 
-bool NavCrowd::enable(NavAgentId id, const glm::vec3& position) {
+bool NavCrowd::enable(NavAgentId id, const Vec3& position) {
     Agent& a = agent(id);
     a.enabled = true;
     a.on_mesh = place(a, position);
@@ -158,7 +158,7 @@ bool NavCrowd::enabled(NavAgentId id) const {
     return agent(id).enabled;
 }
 
-bool NavCrowd::set_destination(NavAgentId id, const glm::vec3& target) {
+bool NavCrowd::set_destination(NavAgentId id, const Vec3& target) {
     Agent& a = agent(id);
     if (!a.enabled || !a.on_mesh) return false;
     a.target = target;
@@ -174,11 +174,11 @@ void NavCrowd::reset_path(NavAgentId id) {
     a.pending = a.has_path = a.partial = false;
     a.corridor.reset(a.corridor.getFirstPoly(), a.corridor.getPos());
     a.speed = 0.0f;
-    a.velocity = a.desired = glm::vec3(0.0f);
+    a.velocity = a.desired = Vec3(0.0f);
     a.remaining = 0.0f;
 }
 
-bool NavCrowd::warp(NavAgentId id, const glm::vec3& position) {
+bool NavCrowd::warp(NavAgentId id, const Vec3& position) {
     Agent& a = agent(id);
     if (!a.enabled) return false;
     if (!place(a, position)) return false;
@@ -186,7 +186,7 @@ bool NavCrowd::warp(NavAgentId id, const glm::vec3& position) {
     return true;
 }
 
-void NavCrowd::set_position(NavAgentId id, const glm::vec3& position) {
+void NavCrowd::set_position(NavAgentId id, const Vec3& position) {
     Agent& a = agent(id);
     a.outside_pos = position;
     a.moved_outside = true;
@@ -250,13 +250,13 @@ void NavCrowd::advance(Agent& a, float dt) {
         }
     }
     const bool ends = n > 0 && (s.corner_flags[n - 1] & DT_STRAIGHTPATH_END);
-    const glm::vec3 end = to_vec(a.corridor.getTarget());
+    const Vec3 end = to_vec(a.corridor.getTarget());
     // Metres from `from` through corners [first, n) to the path end.
-    auto length_from = [&](const glm::vec3& from, int first) {
+    auto length_from = [&](const Vec3& from, int first) {
         float total = 0.0f;
-        glm::vec3 prev = from;
+        Vec3 prev = from;
         for (int i = first; i < n; ++i) {
-            const glm::vec3 c = to_vec(&s.corner_verts[3 * i]);
+            const Vec3 c = to_vec(&s.corner_verts[3 * i]);
             total += glm::distance(prev, c);
             prev = c;
         }
@@ -268,27 +268,27 @@ void NavCrowd::advance(Agent& a, float dt) {
     // distance: v^2 / 2a + v dt / 2 = distance left.
     const float half_dv = 0.5f * p.acceleration * dt;
     auto wanted_speed = [&](float remaining) {
-        if (remaining <= p.stopping_distance + k_arrived) return 0.0f;
+        if (p.is_stopped || remaining <= p.stopping_distance + k_arrived) return 0.0f;
         if (!p.auto_braking) return p.speed;
         const float left = remaining - p.stopping_distance;
         const float braking = std::sqrt(half_dv * half_dv + 2.0f * p.acceleration * left) - half_dv;
         return std::min(p.speed, braking);
     };
 
-    glm::vec3 pos = to_vec(a.corridor.getPos());
+    Vec3 pos = to_vec(a.corridor.getPos());
     const float wanted = wanted_speed(length_from(pos, 0));
     a.speed = n > 0 ? approach(a.speed, wanted, p.acceleration * dt) : 0.0f;
 
     // Walk the corners, exactly along the string-pulled path.
     float step = a.speed * dt;
     int next = 0; // first corner not yet reached
-    glm::vec3 heading{0.0f};
+    Vec3 heading{0.0f};
     while (step > 0.0f && next < n) {
-        const glm::vec3 corner = to_vec(&s.corner_verts[3 * next]);
-        const glm::vec3 to_corner = corner - pos;
+        const Vec3 corner = to_vec(&s.corner_verts[3 * next]);
+        const Vec3 to_corner = corner - pos;
         const float d = glm::length(to_corner);
         if (d > 0.0f) heading = to_corner / d;
-        const glm::vec3 goal = step >= d ? corner : pos + to_corner * (step / d);
+        const Vec3 goal = step >= d ? corner : pos + to_corner * (step / d);
         a.corridor.movePosition(&goal.x, nav_.query, &nav_.filter);
         pos = to_vec(a.corridor.getPos());
         if (step < d) break;
@@ -306,10 +306,10 @@ void NavCrowd::advance(Agent& a, float dt) {
 
     // Read-outs from where the agent now stands.
     a.remaining = a.has_path ? length_from(pos, next) : 0.0f;
-    a.desired = glm::vec3(0.0f);
+    a.desired = Vec3(0.0f);
     const float wanted_now = wanted_speed(a.remaining);
     for (int i = next; i < n && wanted_now > 0.0f; ++i) {
-        const glm::vec3 to_corner = to_vec(&s.corner_verts[3 * i]) - pos;
+        const Vec3 to_corner = to_vec(&s.corner_verts[3 * i]) - pos;
         const float d = glm::length(to_corner);
         if (d > k_arrived) {
             a.desired = to_corner * (wanted_now / d);
@@ -354,20 +354,23 @@ bool NavCrowd::is_on_navmesh(NavAgentId id) const {
 float NavCrowd::remaining_distance(NavAgentId id) const {
     return agent(id).remaining;
 }
-glm::vec3 NavCrowd::desired_velocity(NavAgentId id) const {
+Vec3 NavCrowd::desired_velocity(NavAgentId id) const {
     return agent(id).desired;
 }
-glm::vec3 NavCrowd::velocity(NavAgentId id) const {
+Vec3 NavCrowd::velocity(NavAgentId id) const {
     return agent(id).velocity;
 }
-glm::vec3 NavCrowd::position(NavAgentId id) const {
+Vec3 NavCrowd::position(NavAgentId id) const {
     return to_vec(agent(id).corridor.getPos());
 }
-glm::vec3 NavCrowd::path_end(NavAgentId id) const {
+Vec3 NavCrowd::path_end(NavAgentId id) const {
     return to_vec(agent(id).corridor.getTarget());
 }
 float NavCrowd::facing_yaw(NavAgentId id) const {
     return agent(id).yaw;
+}
+void NavCrowd::set_facing_yaw(NavAgentId id, float yaw) {
+    agent(id).yaw = wrap_angle(yaw);
 }
 
 } // namespace toni

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "platform/core/math.h"
 #include "platform/navigation/nav_mesh.h"
-
-#include <glm/glm.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +15,7 @@ struct NavAgentParams {
     float angular_speed = 120.0f;   // degrees per second, turning of the facing
     float stopping_distance = 0.0f; // metres; within it of the path end the agent wants to stop
     bool auto_braking = true;       // slow down so as to stop at the stopping distance
+    bool is_stopped = false;        // keep the path but stand still (slowing down as usual)
     // Read by the owner of the agent: the agent's position is coupled both ways with its
     // object's; the facing turns the object.
     bool update_position = true;
@@ -41,7 +41,7 @@ public:
 
     // A new enabled agent placed on the mesh point nearest `position` (is_on_navmesh() is false
     // when there is none in reach).
-    NavAgentId add_agent(const glm::vec3& position, const NavAgentParams& params = {});
+    NavAgentId add_agent(const Vec3& position, const NavAgentParams& params = {});
     void remove_agent(NavAgentId id);
     bool contains(NavAgentId id) const;
     int agent_count() const { return live_; }
@@ -52,20 +52,20 @@ public:
     // Disabling forgets the path and stops the agent. Enabling places it on the mesh point
     // nearest `position`.
     void disable(NavAgentId id);
-    bool enable(NavAgentId id, const glm::vec3& position);
+    bool enable(NavAgentId id, const Vec3& position);
     bool enabled(NavAgentId id) const;
 
     // Asks for a path to the walkable point nearest `target`; it is computed at the next
     // update(). False (and nothing changes) when the agent is disabled or off the mesh.
-    bool set_destination(NavAgentId id, const glm::vec3& target);
+    bool set_destination(NavAgentId id, const Vec3& target);
     // Forgets the path: the agent stops where it is.
     void reset_path(NavAgentId id);
     // Places the agent on the mesh point nearest `position` and forgets the path. False when
     // there is no mesh in reach (the agent is left as it was).
-    bool warp(NavAgentId id, const glm::vec3& position);
+    bool warp(NavAgentId id, const Vec3& position);
     // The owner moved the agent's object (physics, code): the next update() takes this position,
     // projected onto the mesh, as the agent's own before advancing.
-    void set_position(NavAgentId id, const glm::vec3& position);
+    void set_position(NavAgentId id, const Vec3& position);
 
     // Advances every agent by `dt` seconds: computes every path asked for since the last update,
     // takes positions set from outside, walks each agent along its path (never past its end),
@@ -79,13 +79,14 @@ public:
     bool is_on_navmesh(NavAgentId id) const;
     // Metres from the agent along the path to its end; 0 before any path.
     float remaining_distance(NavAgentId id) const;
-    glm::vec3 desired_velocity(NavAgentId id) const; // metres per second
-    glm::vec3 velocity(NavAgentId id) const;         // metres per second
-    glm::vec3 position(NavAgentId id) const;
+    Vec3 desired_velocity(NavAgentId id) const; // metres per second
+    Vec3 velocity(NavAgentId id) const;         // metres per second
+    Vec3 position(NavAgentId id) const;
     // End of the current path (the reachable point nearest the destination).
-    glm::vec3 path_end(NavAgentId id) const;
+    Vec3 path_end(NavAgentId id) const;
     // Facing as a turn about +y from +z, radians (so +pi/2 faces +x).
     float facing_yaw(NavAgentId id) const;
+    void set_facing_yaw(NavAgentId id, float yaw);
 
     struct Agent;
     struct Scratch;
@@ -93,7 +94,7 @@ public:
 private:
     Agent& agent(NavAgentId id);
     const Agent& agent(NavAgentId id) const;
-    bool place(Agent& a, const glm::vec3& position);
+    bool place(Agent& a, const Vec3& position);
     void compute_path(Agent& a);
     void take_outside_position(Agent& a);
     void advance(Agent& a, float dt);

@@ -15,7 +15,7 @@ namespace toni {
 
 // ---- geometry
 
-void NavGeometry::add_triangle(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) {
+void NavGeometry::add_triangle(const Vec3& a, const Vec3& b, const Vec3& c) {
     const auto base = static_cast<std::uint32_t>(vertices.size());
     vertices.push_back(a);
     vertices.push_back(b);
@@ -26,9 +26,9 @@ void NavGeometry::add_triangle(const glm::vec3& a, const glm::vec3& b, const glm
 void NavGeometry::add_box(const NavBox& box) {
     solids.push_back(box);
     const auto base = static_cast<std::uint32_t>(vertices.size());
-    const glm::vec3 axes[3] = {box.rotation * glm::vec3(box.half_extents.x, 0, 0),
-                               box.rotation * glm::vec3(0, box.half_extents.y, 0),
-                               box.rotation * glm::vec3(0, 0, box.half_extents.z)};
+    const Vec3 axes[3] = {box.rotation * Vec3(box.half_extents.x, 0, 0),
+                          box.rotation * Vec3(0, box.half_extents.y, 0),
+                          box.rotation * Vec3(0, 0, box.half_extents.z)};
     // Corner i has bit 0/1/2 set for the +x/+y/+z side.
     for (int i = 0; i < 8; ++i) {
         vertices.push_back(box.center + ((i & 1) ? axes[0] : -axes[0]) +
@@ -38,10 +38,10 @@ void NavGeometry::add_box(const NavBox& box) {
     static constexpr std::uint32_t k_faces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4},
                                                     {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
     for (const auto& face : k_faces) {
-        const glm::vec3& a = vertices[base + face[0]];
-        const glm::vec3& b = vertices[base + face[1]];
-        const glm::vec3& c = vertices[base + face[2]];
-        const glm::vec3 face_centre = (a + c) * 0.5f;
+        const Vec3& a = vertices[base + face[0]];
+        const Vec3& b = vertices[base + face[1]];
+        const Vec3& c = vertices[base + face[2]];
+        const Vec3 face_centre = (a + c) * 0.5f;
         // Recast takes (b - a) x (c - a) as the face normal.
         const bool outward = glm::dot(glm::cross(b - a, c - a), face_centre - box.center) > 0.0f;
         const std::uint32_t q[4] = {base + face[0], base + face[1], base + face[2], base + face[3]};
@@ -200,12 +200,12 @@ using RecastPtr = std::unique_ptr<T, RecastFree>;
 // Voxel columns inside a box: Recast rasterises surfaces only, which would leave a floor with
 // headroom inside every closed box.
 void fill_solid(rcContext& ctx, rcHeightfield& hf, const NavBox& box, int merge_threshold) {
-    const glm::quat to_local = glm::inverse(box.rotation);
-    const glm::vec3 up = to_local * glm::vec3(0, 1, 0);
-    glm::vec3 lo(1e30f), hi(-1e30f);
+    const Quat to_local = glm::inverse(box.rotation);
+    const Vec3 up = to_local * Vec3(0, 1, 0);
+    Vec3 lo(1e30f), hi(-1e30f);
     for (int i = 0; i < 8; ++i) {
-        const glm::vec3 corner(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
-        const glm::vec3 p = box.center + box.rotation * (corner * box.half_extents);
+        const Vec3 corner(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+        const Vec3 p = box.center + box.rotation * (corner * box.half_extents);
         lo = glm::min(lo, p);
         hi = glm::max(hi, p);
     }
@@ -218,9 +218,8 @@ void fill_solid(rcContext& ctx, rcHeightfield& hf, const NavBox& box, int merge_
     for (int z = z0; z <= z1; ++z) {
         for (int x = x0; x <= x1; ++x) {
             // Where the vertical line through the cell's centre enters and leaves the box.
-            const glm::vec3 p(hf.bmin[0] + (x + 0.5f) * hf.cs, 0.0f,
-                              hf.bmin[2] + (z + 0.5f) * hf.cs);
-            const glm::vec3 o = to_local * (p - box.center);
+            const Vec3 p(hf.bmin[0] + (x + 0.5f) * hf.cs, 0.0f, hf.bmin[2] + (z + 0.5f) * hf.cs);
+            const Vec3 o = to_local * (p - box.center);
             float t0 = -1e30f, t1 = 1e30f;
             bool inside = true;
             for (int i = 0; i < 3 && inside; ++i) {
@@ -414,14 +413,14 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavGeometry& geometry,
     return std::unique_ptr<NavMesh>(new NavMesh(std::move(detour)));
 }
 
-bool NavMesh::nearest_point(const glm::vec3& point, glm::vec3& out) const {
+bool NavMesh::nearest_point(const Vec3& point, Vec3& out) const {
     float p[3];
     if (detour_->nearest(&point.x, p) == 0) return false;
-    out = glm::vec3(p[0], p[1], p[2]);
+    out = Vec3(p[0], p[1], p[2]);
     return true;
 }
 
-bool NavMesh::find_path(const glm::vec3& from, const glm::vec3& to, NavPath& out) const {
+bool NavMesh::find_path(const Vec3& from, const Vec3& to, NavPath& out) const {
     out.corners.clear();
     out.partial = false;
     float start_pos[3];

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
+#include "platform/core/math.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,9 +11,9 @@ namespace toni {
 // A static box as the physics side describes it: world centre, half size along its own axes, and
 // its world rotation.
 struct NavBox {
-    glm::vec3 center{0.0f};
-    glm::vec3 half_extents{0.5f}; // metres
-    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 center{0.0f};
+    Vec3 half_extents{0.5f}; // metres
+    Quat rotation = k_identity;
 };
 
 // World-space static geometry the navmesh is voxelised from: a triangle soup plus the boxes
@@ -22,11 +21,11 @@ struct NavBox {
 // from which their corners run clockwise (the left-handed convention of our scenes); only faces
 // looking up can be walked on.
 struct NavGeometry {
-    std::vector<glm::vec3> vertices;
+    std::vector<Vec3> vertices;
     std::vector<std::uint32_t> indices; // three per triangle
     std::vector<NavBox> solids;
 
-    void add_triangle(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c);
+    void add_triangle(const Vec3& a, const Vec3& b, const Vec3& c);
     // Adds the box's twelve triangles and fills it.
     void add_box(const NavBox& box);
     bool empty() const { return indices.empty(); }
@@ -51,12 +50,12 @@ struct NavMeshSettings {
     float detail_max_error = 1.0f;   // cell heights, how far the detail mesh may stray
     // Half size of the box searched around a point to find the mesh below or beside it. Wider
     // than tall horizontally so that an object at spawn height (0.6 m) still finds the street.
-    glm::vec3 query_half_extents{2.0f, 4.0f, 2.0f}; // metres
+    Vec3 query_half_extents{2.0f, 4.0f, 2.0f}; // metres
 };
 
 // A path as a list of corners, the first being the start point on the mesh.
 struct NavPath {
-    std::vector<glm::vec3> corners;
+    std::vector<Vec3> corners;
     // The goal cannot be reached: the path ends at the reachable point closest to it.
     bool partial = false;
     float length() const;
@@ -76,10 +75,10 @@ public:
     NavMesh& operator=(const NavMesh&) = delete;
 
     // Nearest point of the mesh within the settings' query box around `point`.
-    bool nearest_point(const glm::vec3& point, glm::vec3& out) const;
+    bool nearest_point(const Vec3& point, Vec3& out) const;
     // Corners from the mesh point nearest `from` to the mesh point nearest `to` (searched in a
     // wider box when the query box finds nothing). False when `from` is off the mesh.
-    bool find_path(const glm::vec3& from, const glm::vec3& to, NavPath& out) const;
+    bool find_path(const Vec3& from, const Vec3& to, NavPath& out) const;
 
     int polygon_count() const;
     const NavMeshSettings& settings() const;

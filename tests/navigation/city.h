@@ -15,21 +15,21 @@ namespace toni::test {
 inline NavGeometry box_city(int blocks) {
     const float half = 10.0f * static_cast<float>(blocks);
     NavGeometry g;
-    g.add_box({glm::vec3(0.0f, -0.5f, 0.0f), glm::vec3(half, 0.5f, half)});
+    g.add_box({Vec3(0.0f, -0.5f, 0.0f), Vec3(half, 0.5f, half)});
     for (int i = 0; i < blocks; ++i) {
         for (int j = 0; j < blocks; ++j) {
             const float h = 5.0f + static_cast<float>((7 * i + 13 * j) % 16);
-            g.add_box({glm::vec3(-half + 10.0f + 20.0f * i, h * 0.5f, -half + 10.0f + 20.0f * j),
-                       glm::vec3(5.0f, h * 0.5f, 5.0f)});
+            g.add_box({Vec3(-half + 10.0f + 20.0f * i, h * 0.5f, -half + 10.0f + 20.0f * j),
+                       Vec3(5.0f, h * 0.5f, 5.0f)});
         }
     }
     return g;
 }
 
 // Centre of the street crossing (a, b) between the blocks, a and b from 0 to blocks - 2.
-inline glm::vec3 crossing(int blocks, int a, int b) {
+inline Vec3 crossing(int blocks, int a, int b) {
     const float half = 10.0f * static_cast<float>(blocks);
-    return glm::vec3(-half + 20.0f + 20.0f * a, 0.0f, -half + 20.0f + 20.0f * b);
+    return Vec3(-half + 20.0f + 20.0f * a, 0.0f, -half + 20.0f + 20.0f * b);
 }
 
 // The walkers of the city-worst workload on the 10 x 10 block city: 25 soldiers at 8 m/s on a
@@ -60,11 +60,11 @@ public:
     void step(double dt) {
         crowd_.update(dt);
         for (Walker& w : walkers_) {
-            const glm::vec3 p = crowd_.position(w.id);
-            const glm::vec3 moved = p - w.last;
+            const Vec3 p = crowd_.position(w.id);
+            const Vec3 moved = p - w.last;
             w.last = p;
             (w.speed > 4.0f ? soldiers_m : civilians_m) += glm::length(moved);
-            const glm::vec3 to_goal = (*w.route)[w.next] - p;
+            const Vec3 to_goal = (*w.route)[w.next] - p;
             if (to_goal.x * to_goal.x + to_goal.z * to_goal.z < 1.0f) {
                 ++waypoints;
                 w.next = (w.next + 1) % static_cast<int>(w.route->size());
@@ -80,15 +80,15 @@ public:
 private:
     struct Walker {
         NavAgentId id;
-        const std::vector<glm::vec3>* route;
+        const std::vector<Vec3>* route;
         int next;
         float speed;
-        glm::vec3 last;
+        Vec3 last;
     };
 
-    void add(float speed, const std::vector<glm::vec3>* route, int leg, float fraction) {
+    void add(float speed, const std::vector<Vec3>* route, int leg, float fraction) {
         const int next = (leg + 1) % static_cast<int>(route->size());
-        const glm::vec3 start = glm::mix((*route)[leg], (*route)[next], fraction);
+        const Vec3 start = glm::mix((*route)[leg], (*route)[next], fraction);
         NavAgentParams p;
         p.speed = speed;
         p.acceleration = 1e9f; // the workload walks at a constant speed
@@ -99,7 +99,7 @@ private:
     }
 
     NavCrowd& crowd_;
-    std::vector<glm::vec3> tour_, loop_;
+    std::vector<Vec3> tour_, loop_;
     std::vector<Walker> walkers_;
 };
 

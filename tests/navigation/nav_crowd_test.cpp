@@ -12,8 +12,8 @@ namespace {
 
 constexpr double k_frame = 1.0 / 60.0;
 
-float flat_distance(const glm::vec3& a, const glm::vec3& b) {
-    return glm::distance(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z));
+float flat_distance(const Vec3& a, const Vec3& b) {
+    return glm::distance(Vec2(a.x, a.z), Vec2(b.x, b.z));
 }
 
 // A 3 x 3 block city: blocks 10 m wide at x, z in {-20, 0, 20}, streets 10 m wide between them;
@@ -56,7 +56,7 @@ TEST_F(Crowd, NothingToReportBeforeADestination) {
         EXPECT_FALSE(crowd_->path_pending(id));
         EXPECT_FALSE(crowd_->has_path(id));
         EXPECT_EQ(crowd_->remaining_distance(id), 0.0f);
-        EXPECT_EQ(crowd_->desired_velocity(id), glm::vec3(0.0f));
+        EXPECT_EQ(crowd_->desired_velocity(id), Vec3(0.0f));
         crowd_->update(k_frame);
     }
 }
@@ -73,7 +73,7 @@ TEST_F(Crowd, PathIsPendingUntilTheNextUpdateAndReadOutsStayStale) {
 
     run(1.0);
     const float remaining = crowd_->remaining_distance(id);
-    const glm::vec3 desired = crowd_->desired_velocity(id);
+    const Vec3 desired = crowd_->desired_velocity(id);
     EXPECT_NEAR(remaining, 16.5f, 0.01f);
     // A new, far destination: the old path's read-outs until the next update.
     ASSERT_TRUE(crowd_->set_destination(id, {-10, 0, 10}));
@@ -109,7 +109,7 @@ TEST_F(Crowd, UnreachableDestinationEndsAtTheNearestReachablePoint) {
     crowd_->update(k_frame);
     EXPECT_TRUE(crowd_->has_path(id));
     EXPECT_TRUE(crowd_->path_partial(id));
-    const glm::vec3 end = crowd_->path_end(id);
+    const Vec3 end = crowd_->path_end(id);
     EXPECT_NEAR(end.y, 0.0f, 0.21f);
     EXPECT_NEAR(flat_distance(end, {-20, 0, -20}), 5.5f, 0.3f);
     const float remaining = crowd_->remaining_distance(id);
@@ -118,8 +118,8 @@ TEST_F(Crowd, UnreachableDestinationEndsAtTheNearestReachablePoint) {
     run(remaining / 3.5f + 0.5);
     EXPECT_LT(glm::distance(crowd_->position(id), end), 1e-3f);
     EXPECT_LT(crowd_->remaining_distance(id), 1e-3f);
-    EXPECT_EQ(crowd_->desired_velocity(id), glm::vec3(0.0f));
-    EXPECT_EQ(crowd_->velocity(id), glm::vec3(0.0f));
+    EXPECT_EQ(crowd_->desired_velocity(id), Vec3(0.0f));
+    EXPECT_EQ(crowd_->velocity(id), Vec3(0.0f));
     run(1.0);
     EXPECT_LT(glm::distance(crowd_->position(id), end), 1e-3f);
 }
@@ -204,7 +204,7 @@ TEST_F(Crowd, FacingTurnsTowardsTheWalkAtTheAngularSpeed) {
 
 TEST_F(Crowd, ZeroDeltaComputesPathsButMovesNobody) {
     const NavAgentId id = crowd_->add_agent({-10, 0, -10}, walker());
-    const glm::vec3 start = crowd_->position(id);
+    const Vec3 start = crowd_->position(id);
     ASSERT_TRUE(crowd_->set_destination(id, {10, 0, -10}));
     for (int i = 0; i < 10; ++i) crowd_->update(0.0);
     EXPECT_FALSE(crowd_->path_pending(id));
@@ -221,10 +221,10 @@ TEST_F(Crowd, PathsGoAroundBuildings) {
     EXPECT_GT(length, 20.0f);
     float walked = 0.0f;
     float closest = 1e9f; // metres between the agent and the block
-    glm::vec3 last = crowd_->position(id);
+    Vec3 last = crowd_->position(id);
     for (int frame = 0; frame < 15 * 60; ++frame) {
         crowd_->update(k_frame);
-        const glm::vec3 p = crowd_->position(id);
+        const Vec3 p = crowd_->position(id);
         walked += glm::distance(p, last);
         last = p;
         // Never nearer the block's walls than the agent's radius.
@@ -253,7 +253,7 @@ TEST_F(Crowd, PositionSetFromOutsideIsTakenOnTheMesh) {
     EXPECT_LT(flat_distance(crowd_->position(id), {-10, 0, 10}), 0.05f);
     EXPECT_GT(crowd_->remaining_distance(id), 30.0f);
     // Into a block, nowhere near a street: the agent keeps its own position.
-    const glm::vec3 before = crowd_->position(id);
+    const Vec3 before = crowd_->position(id);
     crowd_->set_position(id, {20, 3, 20});
     crowd_->update(0.0);
     EXPECT_EQ(crowd_->position(id), before);

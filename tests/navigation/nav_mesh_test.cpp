@@ -3,7 +3,6 @@
 #include "platform/core/log.h"
 #include "tests/navigation/city.h"
 
-#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,23 +14,23 @@ namespace {
 // Every face of a box, whatever its rotation, must look out of the box: Recast walks only on
 // faces whose normal ((b - a) x (c - a)) points up.
 TEST(NavGeometry, BoxFacesLookOutward) {
-    const glm::quat rotations[] = {
-        glm::quat(1, 0, 0, 0),
-        glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)),
-        glm::angleAxis(glm::radians(30.0f), glm::normalize(glm::vec3(1, 2, 3))),
-        glm::angleAxis(glm::radians(180.0f), glm::vec3(1, 0, 0)),
+    const Quat rotations[] = {
+        Quat(1, 0, 0, 0),
+        glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0)),
+        glm::angleAxis(glm::radians(30.0f), glm::normalize(Vec3(1, 2, 3))),
+        glm::angleAxis(glm::radians(180.0f), Vec3(1, 0, 0)),
     };
-    for (const glm::quat& r : rotations) {
+    for (const Quat& r : rotations) {
         NavGeometry g;
-        const glm::vec3 centre(3, 2, -1);
-        g.add_box({centre, glm::vec3(1, 2, 3), r});
+        const Vec3 centre(3, 2, -1);
+        g.add_box({centre, Vec3(1, 2, 3), r});
         ASSERT_EQ(g.vertices.size(), 8u);
         ASSERT_EQ(g.indices.size(), 36u);
         for (std::size_t t = 0; t < g.indices.size(); t += 3) {
-            const glm::vec3 a = g.vertices[g.indices[t]];
-            const glm::vec3 b = g.vertices[g.indices[t + 1]];
-            const glm::vec3 c = g.vertices[g.indices[t + 2]];
-            const glm::vec3 out = (a + b + c) / 3.0f - centre;
+            const Vec3 a = g.vertices[g.indices[t]];
+            const Vec3 b = g.vertices[g.indices[t + 1]];
+            const Vec3 c = g.vertices[g.indices[t + 2]];
+            const Vec3 out = (a + b + c) / 3.0f - centre;
             EXPECT_GT(glm::dot(glm::cross(b - a, c - a), out), 0.0f) << "triangle " << t / 3;
         }
     }
@@ -60,8 +59,8 @@ TEST_F(CityMesh, NearestPointIsOnTheSurfaceBelowOrBeside) {
     ASSERT_NE(mesh_, nullptr);
     EXPECT_GT(mesh_->polygon_count(), 0);
     struct Case {
-        glm::vec3 query;
-        glm::vec3 expected; // x, z within a cell, y within a cell height
+        Vec3 query;
+        Vec3 expected; // x, z within a cell, y within a cell height
     };
     // Block (0, 0) spans x, z in [-25, -15] and is 5 m tall; its roof is an island.
     const Case cases[] = {
@@ -70,21 +69,21 @@ TEST_F(CityMesh, NearestPointIsOnTheSurfaceBelowOrBeside) {
         {{-14.8f, 0, -20}, {-14.5f, 0, -20}}, // at the wall: pushed out by the clearance
     };
     for (const Case& c : cases) {
-        glm::vec3 p;
+        Vec3 p;
         ASSERT_TRUE(mesh_->nearest_point(c.query, p));
         EXPECT_NEAR(p.x, c.expected.x, 0.26f);
         EXPECT_NEAR(p.y, c.expected.y, 0.21f);
         EXPECT_NEAR(p.z, c.expected.z, 0.26f);
     }
     // Nothing far above the mesh, and no floor inside a solid block.
-    glm::vec3 p;
+    Vec3 p;
     EXPECT_FALSE(mesh_->nearest_point({0, 50, 0}, p));
     EXPECT_FALSE(mesh_->nearest_point({20, 1, 20}, p));
 }
 
 TEST_F(CityMesh, PathGoesAroundTheBuildings) {
     // From the middle of one side of block (1, 1) to the middle of the opposite side.
-    const glm::vec3 from(-5.5f, 0, 0), to(5.5f, 0, 0);
+    const Vec3 from(-5.5f, 0, 0), to(5.5f, 0, 0);
     NavPath path;
     ASSERT_TRUE(mesh_->find_path(from, to, path));
     EXPECT_FALSE(path.partial);
@@ -97,7 +96,7 @@ TEST_F(CityMesh, PathGoesAroundTheBuildings) {
     // No leg crosses the building's footprint.
     for (std::size_t i = 1; i < path.corners.size(); ++i) {
         for (float t = 0; t <= 1.0f; t += 0.05f) {
-            const glm::vec3 p = glm::mix(path.corners[i - 1], path.corners[i], t);
+            const Vec3 p = glm::mix(path.corners[i - 1], path.corners[i], t);
             EXPECT_FALSE(std::abs(p.x) < 5.0f && std::abs(p.z) < 5.0f) << p.x << ", " << p.z;
         }
     }
@@ -108,9 +107,9 @@ TEST_F(CityMesh, RoofIsAnIslandAndItsPathIsPartial) {
     ASSERT_TRUE(mesh_->find_path({-10, 0, -10}, {-20, 5, -20}, path));
     EXPECT_TRUE(path.partial);
     // The walk ends on the street at the block's wall, as near the roof as it gets.
-    const glm::vec3 end = path.corners.back();
+    const Vec3 end = path.corners.back();
     EXPECT_NEAR(end.y, 0.0f, 0.21f);
-    EXPECT_NEAR(glm::distance(glm::vec2(end.x, end.z), glm::vec2(-20, -20)), 5.5f, 0.3f);
+    EXPECT_NEAR(glm::distance(Vec2(end.x, end.z), Vec2(-20, -20)), 5.5f, 0.3f);
 }
 
 } // namespace
