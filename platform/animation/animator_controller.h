@@ -1,9 +1,6 @@
 #pragma once
 
-#ifndef GLM_FORCE_XYZW_ONLY
-#define GLM_FORCE_XYZW_ONLY
-#endif
-#include <glm/glm.hpp>
+#include "platform/core/math.h"
 
 #include <optional>
 #include <stdexcept>
@@ -54,9 +51,9 @@ public:
 
     struct Clip {
         std::string name;
-        float length = 1.0f;           // seconds, > 0
-        bool loop = false;             // a clip that does not loop holds its last frame
-        glm::vec3 root_velocity{0.0f}; // local units per second, moved while the clip plays
+        float length = 1.0f;      // seconds, > 0
+        bool loop = false;        // a clip that does not loop holds its last frame
+        Vec3 root_velocity{0.0f}; // local units per second, moved while the clip plays
     };
 
     struct State {

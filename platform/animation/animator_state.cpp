@@ -191,7 +191,7 @@ void AnimatorState::enter(int state, double time) {
     transition_ = -1;
 }
 
-void AnimatorState::update(double dt, const glm::quat& world_rotation) {
+void AnimatorState::update(double dt, const Quat& world_rotation) {
     assert(dt >= 0.0);
     delta_time_ = dt;
     if (transition_ < 0)
@@ -199,9 +199,9 @@ void AnimatorState::update(double dt, const glm::quat& world_rotation) {
 
     const auto& states = controller_->states();
     auto velocity_of = [&](int state) {
-        return states[state].clip ? states[state].clip->root_velocity : glm::vec3(0.0f);
+        return states[state].clip ? states[state].clip->root_velocity : Vec3(0.0f);
     };
-    glm::vec3 velocity = velocity_of(current_);
+    Vec3 velocity = velocity_of(current_);
 
     prev_time_ = time_;
     window_from_entry_ = false;
@@ -258,7 +258,7 @@ void AnimatorState::reset() {
     values_.resize(parameters.size());
     for (std::size_t i = 0; i < parameters.size(); ++i) values_[i] = parameters[i].default_value;
     enter(controller_->default_state(), 0.0);
-    delta_position_ = glm::vec3(0.0f);
+    delta_position_ = Vec3(0.0f);
     delta_time_ = 0.0;
 }
 

@@ -2,8 +2,6 @@
 
 #include "platform/animation/animator_controller.h"
 
-#include <glm/gtc/quaternion.hpp>
-
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,7 +48,7 @@ public:
 
     // One animation update of `dt` seconds (>= 0): transitions, then time, then this update's
     // root-motion displacement turned into world space by `world_rotation`.
-    void update(double dt, const glm::quat& world_rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    void update(double dt, const Quat& world_rotation = k_identity);
 
     // Read-outs, as of the last update.
     // The current state's clip name (the source state's during a transition); empty without one.
@@ -62,8 +60,8 @@ public:
     // Elapsed time in the current state over its length; keeps growing past 1 (loops counted).
     double normalized_time() const;
     bool in_transition() const { return transition_ >= 0; }
-    glm::vec3 delta_position() const { return delta_position_; } // world units, this update
-    double delta_time() const { return delta_time_; }            // seconds, this update
+    Vec3 delta_position() const { return delta_position_; } // world units, this update
+    double delta_time() const { return delta_time_; }       // seconds, this update
 
     // Test hook: the named state becomes current at time 0, ending any transition. False (and no
     // change) when the controller has no such state.
@@ -100,7 +98,7 @@ private:
     double transition_duration_ = 0.0; // seconds
     double next_time_ = 0.0;           // seconds the destination has played during the blend
 
-    glm::vec3 delta_position_{0.0f};
+    Vec3 delta_position_{0.0f};
     double delta_time_ = 0.0;
 };
 

@@ -1,11 +1,11 @@
 #include "platform/animation/animator_state.h"
+#include "platform/animation/controller_library.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -18,12 +18,7 @@ namespace {
 constexpr double k_frame = 1.0 / 60.0; // seconds
 
 std::shared_ptr<const AnimatorController> shipped(const std::string& name) {
-    static std::map<std::string, std::shared_ptr<const AnimatorController>> cache;
-    auto& slot = cache[name];
-    if (!slot)
-        slot = std::make_shared<const AnimatorController>(load_animator_controller(
-            std::string(TONI_ASSETS_DIR) + "/animators/" + name + ".json"));
-    return slot;
+    return ControllerLibrary::shared().get(name);
 }
 
 void run(AnimatorState& s, double seconds) {

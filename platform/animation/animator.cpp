@@ -1,0 +1,140 @@
+#include "platform/animation/animator.h"
+
+#include "platform/animation/animation_system.h"
+#include "platform/animation/controller_library.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/log.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
+
+#include <utility>
+
+namespace toni {
+
+Animator::Animator(const Animator& other)
+    : Component(other), controller_name(other.controller_name),
+      apply_root_motion(other.apply_root_motion), update_mode(other.update_mode),
+      controller_(other.controller_) {}
+
+void Animator::declare(TypeBuilder<Animator>& type) {
+    type.field("controller", &Animator::controller_name)
+        .field("apply_root_motion", &Animator::apply_root_motion)
+        .field("update_mode", &Animator::update_mode);
+}
+
+void register_animation_types(Registry& registry) {
+    registry.add<Animator>("Animator");
+}
+
+void Animator::set_controller(std::shared_ptr<const AnimatorController> controller) {
+    controller_ = std::move(controller);
+    state_.emplace(controller_);
+    // Already enabled on an active object, it had nothing to play until now.
+    if (is_active_and_enabled() && slot_ < 0) join_system();
+}
+
+void Animator::join_system() {
+    system_ = world().system<AnimationSystem>();
+    if (system_) system_->add(*this);
+}
+
+void Animator::on_awake() {
+    if (update_mode == "scaled" || update_mode == "unscaled")
+        unscaled_ = update_mode == "unscaled";
+    else if (!update_mode.empty())
+        log_error("Animator on '" + object().name() + "': unknown update mode \"" + update_mode +
+                  "\" (scaled or unscaled); the controller's is used");
+    // An empty name waits for set_controller; a failing one leaves the animator without a
+    // controller (the world logs why).
+    if (!controller_ && !controller_name.empty())
+        controller_ = ControllerLibrary::shared().get(controller_name);
+    if (controller_ && !state_) state_.emplace(controller_);
+}
+
+void Animator::on_enable() {
+    if (!state_) return;
+    state_->reset();
+    join_system();
+}
+
+void Animator::on_disable() {
+    if (system_ && slot_ >= 0) system_->remove(*this);
+    system_ = nullptr;
+}
+
+// ---- parameters
+
+void Animator::set_bool(std::string_view name, bool value) {
+    if (live()) state_->set_bool(name, value);
+}
+void Animator::set_int(std::string_view name, int value) {
+    if (live()) state_->set_int(name, value);
+}
+void Animator::set_float(std::string_view name, float value) {
+    if (live()) state_->set_float(name, value);
+}
+void Animator::set_trigger(std::string_view name) {
+    if (live()) state_->set_trigger(name);
+}
+void Animator::reset_trigger(std::string_view name) {
+    if (live()) state_->reset_trigger(name);
+}
+bool Animator::get_bool(std::string_view name) const {
+    return state_ && state_->get_bool(name);
+}
+int Animator::get_int(std::string_view name) const {
+    return state_ ? state_->get_int(name) : 0;
+}
+float Animator::get_float(std::string_view name) const {
+    return state_ ? state_->get_float(name) : 0.0f;
+}
+
+// ---- read-outs
+
+const std::string& Animator::current_clip_name() const {
+    static const std::string k_none;
+    return state_ ? state_->current_clip_name() : k_none;
+}
+bool Animator::is_state(std::string_view name) const {
+    return state_ && state_->is_state(name);
+}
+double Animator::normalized_time() const {
+    return state_ ? state_->normalized_time() : 0.0;
+}
+Vec3 Animator::delta_position() const {
+    return state_ ? state_->delta_position() : Vec3(0.0f);
+}
+double Animator::delta_time() const {
+    return state_ ? state_->delta_time() : 0.0;
+}
+
+bool Animator::uses_unscaled_time() const {
+    if (unscaled_) return *unscaled_;
+    return controller_ && controller_->update_mode() == AnimatorController::UpdateMode::unscaled;
+}
+
+bool Animator::force_state(std::string_view name) {
+    return state_ && state_->force_state(name);
+}
+
+// ---- the animation phase
+
+void Animator::animate(double dt, double unscaled_dt) {
+    const double step = uses_unscaled_time() ? unscaled_dt : dt;
+    if (step <= 0.0) return;
+    SceneObject& o = object();
+    state_->update(step, o.rotation());
+
+    bool hooked = false;
+    const auto& behaviours = o.behaviours();
+    // By index: a hook may add behaviours, or deactivate the object (then the rest get none).
+    for (std::size_t i = 0; i < behaviours.size() && slot_ >= 0; ++i) {
+        Behaviour& b = *behaviours[i];
+        if (!b.enabled() || !b.has_root_motion_hook()) continue;
+        hooked = true;
+        if (b.started()) World::call_animator_move(b);
+    }
+    if (!hooked && apply_root_motion) o.translate_world(state_->delta_position());
+}
+
+} // namespace toni

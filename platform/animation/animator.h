@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/animation/animator_state.h"
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+#include "platform/core/registry.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace toni {
+
+class AnimationSystem;
+
+// Plays one controller on its scene object. The controller is taken (from the shared library,
+// by name) when the object first becomes active; every animation phase then updates it while
+// the animator is enabled and its object active. Parameters written while it is not are lost,
+// and each activation starts it afresh in its default state with default parameter values.
+//
+// Root motion: after each update, the root-motion hook of every enabled behaviour of the object
+// that has one is called; without such a behaviour, the object is moved by the displacement when
+// apply_root_motion is set.
+class Animator : public Component {
+public:
+    // ---- scene fields
+    std::string controller_name;    // "controller": assets/animators/<name>.json
+    bool apply_root_motion = false; // "apply_root_motion"
+    std::string update_mode; // "update_mode": "scaled", "unscaled", or "" for the controller's
+
+    Animator() = default;
+    // A copy keeps the fields; it takes its own controller when it wakes.
+    Animator(const Animator& other);
+
+    static void declare(TypeBuilder<Animator>& type);
+
+    // Uses this controller from now on, restarted in its default state (code-built objects;
+    // an animator whose controller field is empty waits for this).
+    void set_controller(std::shared_ptr<const AnimatorController> controller);
+    bool has_controller() const { return state_.has_value(); }
+
+    // ---- parameters (ignored without a controller or while not active and enabled)
+    void set_bool(std::string_view name, bool value);
+    void set_int(std::string_view name, int value);
+    void set_float(std::string_view name, float value);
+    void set_trigger(std::string_view name);
+    void reset_trigger(std::string_view name);
+    bool get_bool(std::string_view name) const;
+    int get_int(std::string_view name) const;
+    float get_float(std::string_view name) const;
+
+    // ---- read-outs, as of the last animation update
+    // The current state's clip on layer 0; empty without a controller or clip.
+    const std::string& current_clip_name() const;
+    bool is_state(std::string_view name) const;
+    double normalized_time() const;
+    Vec3 delta_position() const; // world units, the last update's root motion
+    double delta_time() const;   // seconds, the last update's delta
+    bool uses_unscaled_time() const;
+
+    // Test hook: the named state becomes current. False without a controller or such a state.
+    bool force_state(std::string_view name);
+    // The runtime state machine, for tests and tools; nullptr without a controller.
+    const AnimatorState* state() const { return state_ ? &*state_ : nullptr; }
+
+protected:
+    void on_awake() override;
+    void on_enable() override;
+    void on_disable() override;
+
+private:
+    friend class AnimationSystem;
+
+    bool live() const { return state_ && is_active_and_enabled(); }
+    void join_system();
+    // One animation phase: `dt` or `unscaled_dt` by the update mode.
+    void animate(double dt, double unscaled_dt);
+
+    std::shared_ptr<const AnimatorController> controller_; // set in code or taken at awake
+    std::optional<AnimatorState> state_;
+    std::optional<bool> unscaled_; // the update_mode field, once read; unset: the controller's
+    AnimationSystem* system_ = nullptr;
+    int slot_ = -1; // index in the system's list
+};
+
+// Makes "Animator" known to scene files.
+void register_animation_types(Registry& registry);
+
+} // namespace toni

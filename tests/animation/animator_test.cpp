@@ -1,0 +1,333 @@
+#include "platform/animation/animation_system.h"
+#include "platform/animation/animator.h"
+#include "platform/animation/controller_library.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/scene_file.h"
+#include "tests/support/test_world.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace toni {
+namespace {
+
+using testing::TestWorld;
+
+// Stand (default) and Walk, which moves 2 units/s along its own forward axis.
+std::shared_ptr<const AnimatorController> walker() {
+    return std::make_shared<const AnimatorController>(parse_animator_controller(R"({
+      "parameters": [{"name": "walk", "type": "bool"}],
+      "default_state": "Stand",
+      "states": [
+        {"name": "Stand", "clip": {"name": "standing", "length": 1, "loop": true}},
+        {"name": "Walk", "clip": {"name": "walking", "length": 1, "loop": true, "root_motion": [0, 0, 2]}}
+      ],
+      "transitions": [{"from": "Stand", "to": "Walk", "conditions": [{"parameter": "walk", "mode": "true"}]}]
+    })",
+                                                                                "walker",
+                                                                                "walker"));
+}
+
+struct MotionHook : Behaviour {
+    int calls = 0;
+    Vec3 seen{0.0f};
+    bool has_root_motion_hook() const override { return true; }
+    void on_animator_move() override {
+        ++calls;
+        seen = object().get_component<Animator>()->delta_position();
+    }
+};
+
+class AnimatorTest : public TestWorld {
+protected:
+    AnimatorTest() {
+        register_animation_types(Registry::shared());
+        world.add_system<AnimationSystem>();
+    }
+
+    Animator& make(const std::string& controller, const std::string& name = "o") {
+        SceneObject& o = world.create_object(name);
+        auto& a = o.add_component<Animator>();
+        if (controller == "walker")
+            a.set_controller(walker());
+        else
+            a.set_controller(ControllerLibrary::shared().get(controller));
+        return a;
+    }
+    AnimationSystem& system() { return *world.system<AnimationSystem>(); }
+};
+
+TEST_F(AnimatorTest, ParameterIsSeenAtTheNextAnimationPhase) {
+    Animator& a = make("player");
+    a.set_bool("attack_hand", true);
+    EXPECT_EQ(a.current_clip_name(), "Idle");
+    step();
+    EXPECT_EQ(a.current_clip_name(), "Punching");
+}
+
+TEST_F(AnimatorTest, ScaledAnimatorStandsStillAtTimeScaleZeroUnscaledGoesOn) {
+    Animator& player = make("player", "player");
+    Animator& panel = make("pause_panel", "panel");
+    world.set_time_scale(0);
+    step(); // the new scale counts from this frame
+    player.set_bool("attack_hand", true);
+    panel.set_bool("is_pause", true);
+    run_frames(10);
+    EXPECT_EQ(player.current_clip_name(), "Idle");
+    EXPECT_EQ(player.normalized_time(), player.state()->normalized_time());
+    EXPECT_EQ(panel.current_clip_name(), "Panel Show");
+    EXPECT_NEAR(panel.delta_time(), frame_time, 1e-9);
+
+    world.set_time_scale(1);
+    step();
+    EXPECT_EQ(player.current_clip_name(), "Punching");
+}
+
+TEST_F(AnimatorTest, UpdateModeFieldOverridesTheController) {
+    SceneObject& o = world.create_detached("o", nullptr);
+    auto& a = o.add_component<Animator>();
+    a.update_mode = "unscaled";
+    a.controller_name = "player";
+    world.adopt(o);
+    EXPECT_TRUE(a.uses_unscaled_time());
+    world.set_time_scale(0);
+    step();
+    a.set_bool("attack_hand", true);
+    step();
+    EXPECT_EQ(a.current_clip_name(), "Punching");
+}
+
+TEST_F(AnimatorTest, ReactivationRestartsAndInactiveWritesAreLost) {
+    Animator& a = make("player");
+    a.set_bool("idle_running", true);
+    step();
+    ASSERT_EQ(a.current_clip_name(), "Running");
+    a.object().set_active(false);
+    a.set_bool("attack_hand", true); // lost
+    EXPECT_FALSE(a.get_bool("attack_hand"));
+    run_frames(3);
+    a.object().set_active(true);
+    EXPECT_EQ(a.current_clip_name(), "Idle");
+    EXPECT_FALSE(a.get_bool("idle_running"));
+    EXPECT_FALSE(a.get_bool("attack_hand"));
+    step();
+    EXPECT_EQ(a.current_clip_name(), "Idle");
+}
+
+TEST_F(AnimatorTest, DisabledAnimatorIsNotUpdated) {
+    Animator& a = make("player");
+    a.set_bool("idle_running", true);
+    a.set_enabled(false);
+    step();
+    EXPECT_EQ(a.current_clip_name(), "Idle");
+    EXPECT_EQ(system().animator_count(), 0u);
+}
+
+TEST_F(AnimatorTest, RootMotionMovesTheObjectOnlyWhenAskedAndNoHookTakesIt) {
+    struct Row {
+        bool apply;
+        bool hook;
+        bool hook_enabled;
+        bool moves;
+    };
+    for (const Row& row : {Row{false, false, false, false}, Row{true, false, false, true},
+                           Row{true, true, true, false}, Row{true, true, false, true}}) {
+        Animator& a = make("walker");
+        SceneObject& o = a.object();
+        o.set_rotation(euler(0, 90, 0));
+        a.apply_root_motion = row.apply;
+        MotionHook* hook = nullptr;
+        if (row.hook) {
+            hook = &o.add_component<MotionHook>();
+            hook->set_enabled(row.hook_enabled);
+        }
+        a.set_bool("walk", true);
+        step();
+        ASSERT_EQ(a.current_clip_name(), "walking");
+        // 2 units/s forward, facing +x.
+        const float moved = 2.0f * static_cast<float>(frame_time);
+        EXPECT_NEAR(a.delta_position().x, moved, 1e-5f);
+        EXPECT_NEAR(o.position().x, row.moves ? moved : 0.0f, 1e-5f)
+            << "apply " << row.apply << " hook " << row.hook << " enabled " << row.hook_enabled;
+        if (hook) {
+            EXPECT_EQ(hook->calls, row.hook_enabled ? 1 : 0);
+            if (row.hook_enabled) {
+                EXPECT_NEAR(hook->seen.x, moved, 1e-5f);
+            }
+        }
+        world.destroy(o);
+        step();
+    }
+}
+
+TEST_F(AnimatorTest, HookRunsOncePerAnimationUpdate) {
+    Animator& a = make("walker");
+    auto& hook = a.object().add_component<MotionHook>();
+    run_frames(5);
+    EXPECT_EQ(hook.calls, 5);
+    world.set_time_scale(0);
+    run_frames(5);
+    EXPECT_EQ(hook.calls, 5);
+}
+
+TEST_F(AnimatorTest, AFailingHookIsLoggedAndTheFrameGoesOn) {
+    struct Throwing : Behaviour {
+        bool has_root_motion_hook() const override { return true; }
+        void on_animator_move() override { throw std::runtime_error("boom"); }
+    };
+    Animator& a = make("walker");
+    a.object().add_component<Throwing>();
+    Animator& b = make("player", "other");
+    b.set_bool("attack_hand", true);
+    step();
+    EXPECT_EQ(b.current_clip_name(), "Punching");
+    bool logged_boom = false;
+    for (const std::string& line : log_texts())
+        logged_boom |= line.find("boom") != std::string::npos;
+    EXPECT_TRUE(logged_boom);
+}
+
+TEST_F(AnimatorTest, HookThatDeactivatesAnotherAnimatorSkipsIt) {
+    struct Switcher : Behaviour {
+        Animator* target = nullptr;
+        bool has_root_motion_hook() const override { return true; }
+        void on_animator_move() override { target->object().set_active(false); }
+    };
+    Animator& first = make("walker", "first");
+    Animator& second = make("player", "second");
+    first.object().add_component<Switcher>().target = &second;
+    second.set_bool("attack_hand", true);
+    step();
+    EXPECT_EQ(second.current_clip_name(), "Idle");
+    EXPECT_EQ(system().animator_count(), 1u);
+}
+
+TEST_F(AnimatorTest, HookThatDeactivatesItsOwnObjectEndsTheHooksThere) {
+    struct Hider : Behaviour {
+        bool has_root_motion_hook() const override { return true; }
+        void on_animator_move() override { object().set_active(false); }
+    };
+    Animator& a = make("walker");
+    a.object().add_component<Hider>();
+    auto& after = a.object().add_component<MotionHook>();
+    step();
+    EXPECT_EQ(after.calls, 0);
+}
+
+// A behaviour added during the animation phase has not started: it holds the root motion
+// (the object is not moved) but is called only from the next update on.
+TEST_F(AnimatorTest, HookAddedDuringThePhaseIsCalledOnceStarted) {
+    struct Adder : Behaviour {
+        SceneObject* target = nullptr;
+        MotionHook* added = nullptr;
+        bool has_root_motion_hook() const override { return true; }
+        void on_animator_move() override {
+            if (!added) added = &target->add_component<MotionHook>();
+        }
+    };
+    Animator& first = make("walker", "first");
+    Animator& second = make("walker", "second");
+    second.apply_root_motion = true;
+    second.set_bool("walk", true);
+    auto& adder = first.object().add_component<Adder>();
+    adder.target = &second.object();
+    step();
+    ASSERT_NE(adder.added, nullptr);
+    EXPECT_EQ(adder.added->calls, 0);
+    EXPECT_EQ(second.object().position(), Vec3(0.0f));
+    step();
+    EXPECT_EQ(adder.added->calls, 1);
+}
+
+TEST_F(AnimatorTest, ControllersAreSharedAndDestroyedAnimatorsLeave) {
+    Animator& a = make("soldier", "a");
+    Animator& b = make("soldier", "b");
+    EXPECT_EQ(&a.state()->controller(), &b.state()->controller());
+    EXPECT_EQ(system().animator_count(), 2u);
+    world.destroy(a.object());
+    step();
+    EXPECT_EQ(system().animator_count(), 1u);
+    b.set_bool("idle_run", true);
+    step();
+    EXPECT_EQ(b.current_clip_name(), "Running");
+}
+
+TEST_F(AnimatorTest, CopiesPlayTheirOwnState) {
+    Animator& a = make("player", "original");
+    a.set_bool("idle_running", true);
+    step();
+    SceneObject& copy = world.instantiate(a.object(), Vec3(0.0f), k_identity);
+    Animator* c = copy.get_component<Animator>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->current_clip_name(), "Idle");
+    c->set_bool("attack_hand", true);
+    step();
+    EXPECT_EQ(c->current_clip_name(), "Punching");
+    EXPECT_EQ(a.current_clip_name(), "Running");
+}
+
+// ---- scene files
+
+class AnimatorSceneTest : public AnimatorTest {
+protected:
+    void load(const std::string& text) {
+        const std::string path =
+            ::testing::TempDir() + "animator_scene_" + std::to_string(getpid()) + ".json";
+        std::ofstream(path) << text;
+        world.load_scene_file_now(path);
+    }
+};
+
+TEST_F(AnimatorSceneTest, SceneFieldsChooseControllerModeAndRootMotion) {
+    load(R"({"objects": [
+      {"name": "Toni", "components": [{"type": "Animator", "controller": "player", "apply_root_motion": true}]},
+      {"name": "pausepanel", "components": [{"type": "Animator", "controller": "pause_panel"}]},
+      {"name": "hidden", "active": false, "components": [{"type": "Animator", "controller": "guard"}]}
+    ]})");
+    auto* toni = world.find("Toni")->get_component<Animator>();
+    EXPECT_TRUE(toni->apply_root_motion);
+    EXPECT_FALSE(toni->uses_unscaled_time());
+    EXPECT_TRUE(world.find("pausepanel")->get_component<Animator>()->uses_unscaled_time());
+    EXPECT_EQ(system().animator_count(), 2u);
+    toni->set_bool("hurm", true);
+    step();
+    EXPECT_EQ(toni->current_clip_name(), "Head Hit");
+    EXPECT_TRUE(toni->is_state("Base Layer.Hurt"));
+}
+
+TEST_F(AnimatorSceneTest, ABadControllerIsLoggedWithItsFileAndPlayNothing) {
+    load(R"({"objects": [
+      {"name": "broken", "components": [{"type": "Animator", "controller": "no_such_controller"}]},
+      {"name": "odd", "components": [{"type": "Animator", "controller": "player", "update_mode": "fast"}]}
+    ]})");
+    auto* broken = world.find("broken")->get_component<Animator>();
+    EXPECT_FALSE(broken->has_controller());
+    broken->set_bool("die", true);
+    step();
+    EXPECT_EQ(broken->current_clip_name(), "");
+    EXPECT_FALSE(broken->is_state("Idle"));
+    int lines = 0;
+    for (const std::string& line : log_texts())
+        if (line.find("no_such_controller.json") != std::string::npos &&
+            line.find("'broken'") != std::string::npos)
+            ++lines;
+    EXPECT_EQ(lines, 1);
+    EXPECT_TRUE(world.find("odd")->get_component<Animator>()->has_controller());
+    bool mode_logged = false;
+    for (const std::string& line : log_texts())
+        mode_logged |= line.find("unknown update mode \"fast\"") != std::string::npos;
+    EXPECT_TRUE(mode_logged);
+}
+
+TEST_F(AnimatorSceneTest, AnUnknownFieldRefusesTheScene) {
+    EXPECT_THROW(load(R"({"objects": [
+      {"name": "o", "components": [{"type": "Animator", "controler": "player"}]}]})"),
+                 SceneError);
+}
+
+} // namespace
+} // namespace toni
