@@ -17,6 +17,12 @@ namespace toni {
 // the first whose conditions all hold and whose exit time is reached starts. A transition that
 // runs is not interrupted; until it ends the source state stays current. A trigger is consumed
 // when a transition that tests it starts.
+//
+// Within one update the choice comes first, on the times the last update left (an exit time is
+// reached once the normalised time is at or past it; on a looping clip, an exit time below 1
+// comes once a loop, as the fraction passes it). Then time advances by dt, and a transition
+// whose duration has run out (a 0 s one at once) leaves its destination current, having played
+// for the length of the blend. A state without a clip lasts 1 s for normalised time.
 class AnimatorState {
 public:
     // The state path prefix of layer 0, as in "Base Layer.Grounded".
