@@ -11,15 +11,16 @@ NavMeshAgent::NavMeshAgent(const NavMeshAgent& other)
       auto_braking(other.auto_braking), update_position(other.update_position),
       update_rotation(other.update_rotation), is_stopped(other.is_stopped) {}
 
+// Scene files name the fields as the editor shows them, like the physics components do.
 void NavMeshAgent::declare(TypeBuilder<NavMeshAgent>& t) {
     t.field("speed", &NavMeshAgent::speed)
         .field("acceleration", &NavMeshAgent::acceleration)
-        .field("angular_speed", &NavMeshAgent::angular_speed)
-        .field("stopping_distance", &NavMeshAgent::stopping_distance)
-        .field("auto_braking", &NavMeshAgent::auto_braking)
-        .field("update_position", &NavMeshAgent::update_position)
-        .field("update_rotation", &NavMeshAgent::update_rotation)
-        .field("is_stopped", &NavMeshAgent::is_stopped);
+        .field("angularSpeed", &NavMeshAgent::angular_speed)
+        .field("stoppingDistance", &NavMeshAgent::stopping_distance)
+        .field("autoBraking", &NavMeshAgent::auto_braking)
+        .field("updatePosition", &NavMeshAgent::update_position)
+        .field("updateRotation", &NavMeshAgent::update_rotation)
+        .field("isStopped", &NavMeshAgent::is_stopped);
 }
 
 void NavMeshAgent::on_enable() {
