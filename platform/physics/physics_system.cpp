@@ -1,0 +1,346 @@
+#include "platform/physics/physics_system.h"
+
+#include "platform/core/behaviour.h"
+#include "platform/core/registry.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace toni {
+
+namespace {
+
+constexpr int k_max_depth = 64; // deeper hierarchies are cut off (none exist)
+
+struct Placement {
+    Pose pose;
+    Vec3 scale{1.0f};
+};
+
+// An object's world pose and lossy scale, composed in one walk from its root down.
+Placement placement_of(const SceneObject& object) {
+    const SceneObject* chain[k_max_depth];
+    int n = 0;
+    for (const SceneObject* p = &object; p && n < k_max_depth; p = p->parent()) chain[n++] = p;
+    Placement out;
+    for (int i = n - 1; i >= 0; --i) {
+        const SceneObject& p = *chain[i];
+        out.pose.position += out.pose.rotation * (out.scale * p.local_position());
+        out.pose.rotation = out.pose.rotation * p.local_rotation();
+        out.scale *= p.local_scale();
+    }
+    return out;
+}
+
+// Changes whenever the object or anything above it moves, or it is put under other objects.
+uint64_t stamp_of(const SceneObject& object) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const SceneObject* p = &object; p; p = p->parent())
+        h = (h ^
+             (reinterpret_cast<uintptr_t>(p) + p->transform_version() * 0x9e3779b97f4a7c15ull)) *
+            0x100000001b3ull;
+    return h;
+}
+
+// Changes when the object is put under other objects.
+uint64_t lineage_of(const SceneObject& object) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const SceneObject* p = &object; p; p = p->parent())
+        h = (h ^ reinterpret_cast<uintptr_t>(p)) * 0x100000001b3ull;
+    return h;
+}
+
+bool same(const Pose& a, const Pose& b) {
+    return a.position == b.position && a.rotation == b.rotation;
+}
+
+// `pose` seen from `base`.
+Pose relative(const Pose& pose, const Pose& base) {
+    const Quat inv = glm::conjugate(base.rotation);
+    return {inv * (pose.position - base.position), inv * pose.rotation};
+}
+
+bool same_settings(const BodySettings& a, const BodySettings& b) {
+    return a.kind == b.kind && a.mass == b.mass && a.use_gravity == b.use_gravity &&
+           a.freeze_rotation == b.freeze_rotation && a.detect_collisions == b.detect_collisions;
+}
+
+} // namespace
+
+PhysicsSystem::PhysicsSystem() = default;
+
+PhysicsSystem::~PhysicsSystem() {
+    // Components outliving the system stop talking to it.
+    for (Collider* c : colliders_) {
+        c->system_ = nullptr;
+        c->body_ = nullptr;
+    }
+    for (Rigidbody* b : bodies_) {
+        b->system_ = nullptr;
+        b->colliders_.clear();
+    }
+}
+
+Collider* PhysicsSystem::collider(ColliderId id) const {
+    return physics_.valid(id) ? static_cast<Collider*>(physics_.user(id)) : nullptr;
+}
+
+void PhysicsSystem::overlap_sphere(const Vec3& center, float radius, LayerMask mask,
+                                   std::vector<Collider*>& out, QueryTriggers triggers) const {
+    physics_.overlap_sphere(center, radius, mask, found_, triggers);
+    out.clear();
+    for (ColliderId id : found_) out.push_back(collider(id));
+}
+
+// ---- membership
+
+void PhysicsSystem::add(Collider& c) {
+    c.system_ = this;
+    c.index_ = colliders_.size();
+    colliders_.push_back(&c);
+    const Placement at = placement_of(c.object());
+    ColliderSettings s;
+    s.shape = c.shape();
+    s.shape.scale = at.scale;
+    s.is_trigger = c.is_trigger;
+    s.layer = c.object().layer();
+    s.user = &c;
+    c.id_ = physics_.create_collider(s, at.pose);
+    c.applied_shape_ = s.shape;
+    c.applied_trigger_ = s.is_trigger;
+    c.applied_layer_ = physics_.settings(c.id_).layer;
+    c.applied_pose_ = at.pose;
+    c.stamp_ = stamp_of(c.object());
+    c.lineage_ = lineage_of(c.object());
+    c.body_ = nullptr;
+    if (Rigidbody* body = nearest_body(c.object(), nullptr)) attach(c, body);
+}
+
+void PhysicsSystem::remove(Collider& c) {
+    if (c.body_) std::erase(c.body_->colliders_, &c);
+    physics_.destroy_collider(c.id_);
+    colliders_[c.index_] = colliders_.back();
+    colliders_[c.index_]->index_ = c.index_;
+    colliders_.pop_back();
+    c.system_ = nullptr;
+    c.id_ = {};
+    c.body_ = nullptr;
+}
+
+void PhysicsSystem::add(Rigidbody& b) {
+    b.system_ = this;
+    b.index_ = bodies_.size();
+    bodies_.push_back(&b);
+    const Pose pose = placement_of(b.object()).pose;
+    b.applied_ = b.wanted();
+    b.id_ = physics_.create_body(b.applied_, pose);
+    physics_.set_velocity(b.id_, b.velocity_);
+    physics_.set_angular_velocity(b.id_, b.angular_velocity_);
+    b.written_ = pose;
+    b.stamp_ = stamp_of(b.object());
+
+    // The colliders on its object and below, down to other bodies, move over to it.
+    std::vector<SceneObject*> stack{&b.object()};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        for (const auto& component : o->components())
+            if (auto* c = dynamic_cast<Collider*>(component.get()); c && c->system_ == this)
+                if (c->body_ != &b) attach(*c, &b);
+        for (SceneObject* child : o->children()) {
+            const bool own_body = std::any_of(child->components().begin(),
+                                              child->components().end(), [this](const auto& k) {
+                                                  auto* r = dynamic_cast<Rigidbody*>(k.get());
+                                                  return r && r->system_ == this;
+                                              });
+            if (!own_body) stack.push_back(child);
+        }
+    }
+}
+
+void PhysicsSystem::remove(Rigidbody& b) {
+    b.velocity_ = physics_.velocity(b.id_);
+    b.angular_velocity_ = physics_.angular_velocity(b.id_);
+    // Its colliders go to the next body up, or stay behind as static ones.
+    const std::vector<Collider*> own = std::move(b.colliders_);
+    b.colliders_.clear();
+    for (Collider* c : own) attach(*c, nearest_body(c->object(), &b));
+    physics_.destroy_body(b.id_);
+    bodies_[b.index_] = bodies_.back();
+    bodies_[b.index_]->index_ = b.index_;
+    bodies_.pop_back();
+    b.system_ = nullptr;
+    b.id_ = {};
+}
+
+Rigidbody* PhysicsSystem::nearest_body(SceneObject& object, const Rigidbody* skip) const {
+    for (SceneObject* o = &object; o; o = o->parent())
+        for (const auto& component : o->components())
+            if (auto* r = dynamic_cast<Rigidbody*>(component.get()))
+                if (r->system_ == this && r != skip) return r;
+    return nullptr;
+}
+
+void PhysicsSystem::attach(Collider& c, Rigidbody* body) {
+    if (c.body_) std::erase(c.body_->colliders_, &c);
+    c.body_ = body;
+    const Pose at = placement_of(c.object()).pose;
+    if (!body) {
+        physics_.detach(c.id_, at);
+        c.applied_pose_ = at;
+        return;
+    }
+    const Pose offset =
+        &body->object() == &c.object() ? Pose{} : relative(at, placement_of(body->object()).pose);
+    physics_.attach(c.id_, body->id_, offset);
+    c.applied_pose_ = offset;
+    body->colliders_.push_back(&c);
+}
+
+// ---- each step
+
+void PhysicsSystem::sync(Rigidbody& b) {
+    const BodySettings want = b.wanted();
+    if (!same_settings(want, b.applied_)) {
+        if (want.kind != b.applied_.kind) physics_.set_kind(b.id_, want.kind);
+        if (want.mass != b.applied_.mass) physics_.set_mass(b.id_, want.mass);
+        if (want.use_gravity != b.applied_.use_gravity)
+            physics_.set_use_gravity(b.id_, want.use_gravity);
+        if (want.freeze_rotation != b.applied_.freeze_rotation)
+            physics_.set_freeze_rotation(b.id_, want.freeze_rotation);
+        if (want.detect_collisions != b.applied_.detect_collisions)
+            physics_.set_detect_collisions(b.id_, want.detect_collisions);
+        b.applied_ = want;
+    }
+    const uint64_t stamp = stamp_of(b.object());
+    if (stamp != b.stamp_) {
+        b.stamp_ = stamp;
+        b.written_ = placement_of(b.object()).pose;
+        physics_.set_pose(b.id_, b.written_);
+    }
+}
+
+void PhysicsSystem::sync(Collider& c) {
+    SceneObject& object = c.object();
+    const uint64_t lineage = lineage_of(object);
+    if (lineage != c.lineage_) {
+        c.lineage_ = lineage;
+        if (Rigidbody* body = nearest_body(object, nullptr); body != c.body_) attach(c, body);
+    }
+    if (object.layer() != c.applied_layer_) {
+        c.applied_layer_ = object.layer();
+        physics_.set_layer(c.id_, c.applied_layer_);
+    }
+    if (c.is_trigger != c.applied_trigger_) {
+        c.applied_trigger_ = c.is_trigger;
+        physics_.set_trigger(c.id_, c.is_trigger);
+    }
+    Shape shape = c.shape();
+    shape.scale = c.applied_shape_.scale;
+    const uint64_t stamp = stamp_of(object);
+    if (stamp != c.stamp_) {
+        c.stamp_ = stamp;
+        const Placement at = placement_of(object);
+        shape.scale = at.scale;
+        Pose pose = at.pose;
+        if (c.body_)
+            pose = &c.body_->object() == &object
+                       ? Pose{}
+                       : relative(at.pose, placement_of(c.body_->object()).pose);
+        if (!same(pose, c.applied_pose_)) {
+            c.applied_pose_ = pose;
+            physics_.set_pose(c.id_, pose);
+        }
+    }
+    if (!(shape == c.applied_shape_)) {
+        c.applied_shape_ = shape;
+        physics_.set_shape(c.id_, shape);
+    }
+}
+
+void PhysicsSystem::fixed_step(double dt) {
+    for (Rigidbody* b : bodies_) sync(*b);
+    for (Collider* c : colliders_) sync(*c);
+    physics_.step(static_cast<float>(dt));
+    for (Rigidbody* b : bodies_) {
+        if (b->applied_.kind != BodyKind::dynamic) continue;
+        const Pose pose = physics_.pose(b->id_);
+        if (!same(pose, b->written_)) {
+            b->written_ = pose;
+            b->object().set_position(pose.position);
+            b->object().set_rotation(pose.rotation);
+        }
+        b->stamp_ = stamp_of(b->object());
+    }
+}
+
+// ---- events
+
+void PhysicsSystem::gather_receivers(const Collider& c) {
+    receivers_.clear();
+    const auto& own = c.object().behaviours();
+    receivers_.insert(receivers_.end(), own.begin(), own.end());
+    if (c.body_ && &c.body_->object() != &c.object()) {
+        const auto& body = c.body_->object().behaviours();
+        receivers_.insert(receivers_.end(), body.begin(), body.end());
+    }
+}
+
+void PhysicsSystem::after_fixed_step() {
+    using Kind = ContactEvent::Kind;
+    // One side of a pair hears about the other, if both are still in the simulation (an earlier
+    // hook may have disabled either).
+    const auto trigger = [this](ColliderId self, ColliderId other,
+                                void (*hook)(Behaviour&, Collider&)) {
+        Collider* s = collider(self);
+        Collider* o = collider(other);
+        if (!s || !o) return;
+        gather_receivers(*s);
+        for (Behaviour* b : receivers_) hook(*b, *o);
+    };
+    const auto collision = [this](ColliderId self, ColliderId other) {
+        Collider* s = collider(self);
+        Collider* o = collider(other);
+        if (!s || !o) return;
+        SceneObject& other_object = o->body_ ? o->body_->object() : o->object();
+        gather_receivers(*s);
+        for (Behaviour* b : receivers_) World::call_collision_enter(*b, other_object);
+    };
+    for (const ContactEvent& e : physics_.events()) {
+        switch (e.kind) {
+        case Kind::trigger_enter:
+            trigger(e.a, e.b, &World::call_trigger_enter);
+            trigger(e.b, e.a, &World::call_trigger_enter);
+            break;
+        case Kind::trigger_stay:
+            trigger(e.a, e.b, &World::call_trigger_stay);
+            trigger(e.b, e.a, &World::call_trigger_stay);
+            break;
+        case Kind::trigger_exit:
+            trigger(e.a, e.b, &World::call_trigger_exit);
+            trigger(e.b, e.a, &World::call_trigger_exit);
+            break;
+        case Kind::collision_enter:
+            collision(e.a, e.b);
+            collision(e.b, e.a);
+            break;
+        case Kind::collision_stay:
+        case Kind::collision_exit:
+            break; // behaviours have no hooks for them
+        }
+    }
+}
+
+void register_physics_types() {
+    Registry& r = Registry::shared();
+    r.add<BoxCollider>("BoxCollider");
+    r.add<SphereCollider>("SphereCollider");
+    r.add<CapsuleCollider>("CapsuleCollider");
+    r.add<Rigidbody>("Rigidbody");
+}
+
+} // namespace toni

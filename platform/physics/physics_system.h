@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/core/system.h"
+#include "platform/physics/physics_world.h"
+
+#include <vector>
+
+namespace toni {
+
+class Behaviour;
+class Collider;
+class Rigidbody;
+class SceneObject;
+
+// The world's physics: the simulation of every enabled Collider and Rigidbody. Each fixed step
+// takes what code changed (fields, objects moved), simulates, moves the objects of dynamic
+// bodies, and then hands the step's trigger and collision events to the behaviours concerned.
+class PhysicsSystem : public System {
+public:
+    PhysicsSystem();
+    ~PhysicsSystem() override;
+
+    PhysicsWorld& simulation() { return physics_; }
+    const PhysicsWorld& simulation() const { return physics_; }
+    // The component behind a simulation collider; nullptr when it is gone.
+    Collider* collider(ColliderId id) const;
+    // PhysicsWorld::overlap_sphere() with components for results.
+    void overlap_sphere(const Vec3& center, float radius, LayerMask mask,
+                        std::vector<Collider*>& out, QueryTriggers triggers) const;
+
+    void fixed_step(double dt) override;
+    // Each trigger enter, stay and exit, and each collision enter, goes to every behaviour
+    // (enabled or not) on the collider's object and on its body's object when that is another
+    // one, on both sides of the pair.
+    void after_fixed_step() override;
+
+private:
+    friend class Collider;
+    friend class Rigidbody;
+
+    void add(Collider& c);
+    void remove(Collider& c);
+    void add(Rigidbody& b);
+    void remove(Rigidbody& b);
+
+    // The nearest body in the simulation on `object` or above it, other than `skip`.
+    Rigidbody* nearest_body(SceneObject& object, const Rigidbody* skip) const;
+    // Puts the collider on `body` (nullptr: static) where its object stands.
+    void attach(Collider& c, Rigidbody* body);
+    // Hands code's changes of the collider and its object's placement to the simulation.
+    void sync(Collider& c);
+    void sync(Rigidbody& b);
+    // Behaviours to hear about `c`: those on its object, then those on its body's object.
+    void gather_receivers(const Collider& c);
+
+    PhysicsWorld physics_;
+    std::vector<Collider*> colliders_;
+    std::vector<Rigidbody*> bodies_;
+    std::vector<Behaviour*> receivers_; // kept between steps
+    mutable std::vector<ColliderId> found_;
+};
+
+// Makes BoxCollider, SphereCollider, CapsuleCollider and Rigidbody known to scene files.
+void register_physics_types();
+
+} // namespace toni

@@ -1,0 +1,91 @@
+#include "tests/physics/world_fixture.h"
+
+#include <LinearMath/btAlignedAllocator.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+// Counts heap allocations while a test asks for it.
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+
+void* counted_malloc(std::size_t size) {
+    if (g_counting) {
+        ++g_allocations;
+    }
+    return std::malloc(size ? size : 1);
+}
+void plain_free(void* p) {
+    std::free(p);
+}
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (void* p = counted_malloc(size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace toni::testing {
+namespace {
+
+// A street: ground, buildings, walkers going to and fro through trigger volumes, soldiers
+// casting their sight rays every step.
+TEST_F(PhysicsWorldTest, SteadyStepsAndQueriesAllocateNothing) {
+    add_static(Shape::box(Vec3(200.0f, 1.0f, 200.0f)), Vec3(0.0f, -0.5f, 0.0f), false, 8);
+    for (int i = 0; i < 10; ++i)
+        add_static(Shape::box(Vec3(10.0f, 8.0f, 10.0f)), Vec3(-90.0f + 20.0f * i, 4.0f, 20.0f),
+                   false, 9);
+    for (int i = 0; i < 5; ++i)
+        add_static(Shape::box(Vec3(4.0f)), Vec3(-40.0f + 20.0f * i, 1.0f, 0.0f), true, 2);
+    std::vector<BodyId> walkers;
+    for (int i = 0; i < 60; ++i) {
+        const BodyId b = add_body(BodyKind::dynamic, Vec3(-60.0f + 2.0f * i, 0.0f, 0.0f), true);
+        physics.set_freeze_rotation(b, true);
+        add_on(b, Shape::capsule(0.4f, 1.8f, Vec3(0.0f, 0.9f, 0.0f)), false, Vec3(0.0f), 11);
+        add_on(b, Shape::sphere(1.2f), true, Vec3(0.0f), 11);
+        walkers.push_back(b);
+    }
+    std::vector<ColliderId> found;
+    int period_step = 0;
+    const auto one_step = [&] {
+        // Two seconds one way, two seconds back: the second period repeats the first.
+        const float dir = (period_step++ / 100) % 2 == 0 ? 1.0f : -1.0f;
+        for (BodyId b : walkers) {
+            const Vec3 v = physics.velocity(b);
+            physics.set_velocity(b, Vec3(4.0f * dir, v.y, 0.0f));
+            physics.add_force(b, Vec3(0.0f, -5.0f, 0.0f));
+        }
+        physics.step(k_dt);
+        for (int s = 0; s < 25; ++s) {
+            const Vec3 eye =
+                physics.pose(walkers[static_cast<size_t>(s)]).position + Vec3(0, 0.5f, 0);
+            for (int r = 0; r < 23; ++r) {
+                const float a = 0.27f * static_cast<float>(r);
+                physics.raycast(eye, Vec3(std::sin(a), 0.0f, std::cos(a)), 15.0f,
+                                LayerMask::of({9, 10}));
+            }
+            physics.sphere_cast(eye, 0.4f, Vec3(0, 1, 0), 1.0f, LayerMask::all(),
+                                QueryTriggers::ignore);
+        }
+        physics.overlap_sphere(physics.pose(walkers[0]).position, 5.0f, LayerMask::all(), found);
+    };
+    // Bullet allocates through its own hook, not through operator new.
+    btAlignedAllocSetCustom(counted_malloc, plain_free);
+    for (int i = 0; i < 400; ++i) one_step();
+    g_counting = true;
+    for (int i = 0; i < 400; ++i) one_step();
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+}
+
+} // namespace
+} // namespace toni::testing
