@@ -1,0 +1,164 @@
+#include "platform/ui/ui_system.h"
+
+#include "platform/core/world.h"
+#include "platform/ui/selectable.h"
+
+#include <algorithm>
+
+namespace toni {
+
+UiSystem::UiSystem() {
+    pending_.reserve(8);
+    delivering_.reserve(8);
+    hidden_.reserve(8);
+}
+
+void UiSystem::set_screen_size(Vec2 pixels) {
+    screen_size_ = pixels;
+    scale_ = reference_height_ > 0 ? pixels.y / reference_height_ : 1.0f;
+}
+
+void UiSystem::set_reference_height(float units) {
+    reference_height_ = units;
+    set_screen_size(screen_size_);
+}
+
+// ---- the tree
+
+void UiSystem::note_element(SceneObject& object) {
+    const SceneObject* parent = object.parent();
+    if (parent && parent->get_component<RectTransform>()) return;
+    std::erase_if(roots_, [](const Ref<SceneObject>& r) { return !r; });
+    if (std::find(roots_.begin(), roots_.end(), Ref<SceneObject>(&object)) == roots_.end())
+        roots_.emplace_back(&object);
+}
+
+void UiSystem::collect_roots(SceneObject& object) {
+    if (object.get_component<RectTransform>()) {
+        roots_.emplace_back(&object);
+        return;
+    }
+    for (SceneObject* child : object.children()) collect_roots(*child);
+}
+
+void UiSystem::refresh_roots() {
+    roots_.clear();
+    for (SceneObject* root : world().roots()) collect_roots(*root);
+}
+
+template <class Visit>
+void UiSystem::walk(Visit&& visit) const {
+    ScreenRect screen;
+    screen.max = screen_size_;
+    hidden_.clear();
+    for (const Ref<SceneObject>& ref : roots_) {
+        SceneObject* root = ref.get();
+        if (!root) continue;
+        // Re-parented under another element since it was noted: reached from there.
+        const SceneObject* parent = root->parent();
+        if (parent && parent->get_component<RectTransform>()) continue;
+        walk_object(*root, screen, visit);
+    }
+}
+
+template <class Visit>
+void UiSystem::walk_object(SceneObject& object, const ScreenRect& parent, Visit& visit) const {
+    if (!object.active_in_hierarchy()) return;
+    if (std::find(hidden_.begin(), hidden_.end(), &object) != hidden_.end()) return;
+    const RectTransform* rect = object.get_component<RectTransform>();
+    if (!rect) return;
+    const ScreenRect r = rect->screen_rect_in(parent, scale_);
+    for (auto& c : object.components()) {
+        if (auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->enabled())
+            visit(object, *g, r);
+        if (auto* t = dynamic_cast<const Toggle*>(c.get()); t && !t->is_on() && t->graphic())
+            hidden_.push_back(t->graphic());
+    }
+    for (SceneObject* child : object.children()) walk_object(*child, r, visit);
+}
+
+void UiSystem::collect_draw_list(std::vector<UiDrawItem>& out) const {
+    out.clear();
+    walk([&](const SceneObject& object, const Graphic& g, const ScreenRect& r) {
+        UiDrawItem item;
+        item.object = &object;
+        item.rect = r;
+        item.color = g.color();
+        if (auto* image = dynamic_cast<const Image*>(&g)) {
+            item.kind = UiDrawItem::Kind::image;
+            item.sprite = image->sprite();
+            item.fill_amount = image->fill_amount();
+            item.fill_method = image->fill_method();
+            item.fill_origin = image->fill_origin();
+            item.fill_clockwise = image->fill_clockwise();
+        } else if (auto* text = dynamic_cast<const Text*>(&g)) {
+            item.kind = UiDrawItem::Kind::text;
+            item.text = text->text();
+            item.font_size = static_cast<float>(text->font_size()) * scale_;
+            item.alignment = text->alignment();
+            item.right_to_left = text->right_to_left();
+        } else {
+            return;
+        }
+        out.push_back(item);
+    });
+}
+
+// ---- taps
+
+bool UiSystem::tap(SceneObject& object) {
+    for (SceneObject* o = &object; o; o = o->parent()) {
+        if (!o->active_in_hierarchy()) return false;
+        for (auto& c : o->components()) {
+            auto* s = dynamic_cast<Selectable*>(c.get());
+            if (!s || !s->enabled()) continue;
+            if (!s->takes_taps()) return false;
+            pending_.emplace_back(s);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool UiSystem::tap(std::string_view name_or_path) {
+    SceneObject* o = world().find(name_or_path);
+    return o && tap(*o);
+}
+
+bool UiSystem::tap_at(Vec2 point) {
+    SceneObject* hit = nullptr;
+    walk([&](SceneObject& object, const Graphic& g, const ScreenRect& r) {
+        if (g.tap_target() && r.contains(point)) hit = &object;
+    });
+    return hit && tap(*hit);
+}
+
+void UiSystem::ui_phase() {
+    if (pending_.empty()) return;
+    // Taps made while these are delivered wait for the next frame.
+    delivering_.swap(pending_);
+    for (const Ref<Selectable>& ref : delivering_)
+        if (Selectable* s = ref.get(); s && s->takes_taps()) s->on_tap();
+    delivering_.clear();
+}
+
+void UiSystem::on_scene_unloaded() {
+    pending_.clear();
+    roots_.clear();
+}
+
+// ---- back key
+
+void UiSystem::press_back() {
+    const uint64_t frame = world().frame_count() + 1;
+    if (back_frames_[1] == frame) return;
+    back_frames_[0] = back_frames_[1];
+    back_frames_[1] = frame;
+}
+
+bool UiSystem::back_key_down() const {
+    const uint64_t now = world().frame_count();
+    return now != 0 && (back_frames_[0] == now || back_frames_[1] == now);
+}
+
+} // namespace toni

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/system.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace toni {
+
+class Selectable;
+
+// One thing to draw, in drawing order (later ones on top). Strings point into the components
+// and stay valid until the scene next changes.
+struct UiDrawItem {
+    enum class Kind { image, text };
+    Kind kind = Kind::image;
+    const SceneObject* object = nullptr;
+    ScreenRect rect;
+    Color color{1.0f};
+    // image
+    std::string_view sprite;
+    float fill_amount = 1.0f;
+    FillMethod fill_method = FillMethod::none;
+    FillOrigin fill_origin = FillOrigin::left;
+    bool fill_clockwise = true;
+    // text
+    std::string_view text;
+    float font_size = 0.0f; // pixels
+    TextAlignment alignment = TextAlignment::middle_center;
+    bool right_to_left = false;
+};
+
+// The UI's share of the frame: taps are delivered in the UI phase (right after the update
+// hooks, at any time scale), the back key is held for one frame, and the tree of UI objects is
+// walked for drawing and for finding what a tap at a screen point hits.
+//
+// The UI tree: every object with a RectTransform; one whose parent has none is a root, laid
+// out on the whole screen. Objects that are not active in hierarchy, and everything below them,
+// are neither drawn nor tappable; so is the graphic of a toggle that is off.
+class UiSystem : public System {
+public:
+    UiSystem();
+
+    // ---- screen
+    void set_screen_size(Vec2 pixels);
+    Vec2 screen_size() const { return screen_size_; }
+    // Canvas units are laid out for a screen this tall; a taller screen scales them up.
+    void set_reference_height(float units);
+    float scale() const { return scale_; } // pixels per canvas unit
+
+    // ---- taps
+    // Taps the control on this object (or the nearest one above it), to be delivered in the
+    // next UI phase: this frame's if the tap comes before it. False, and nothing queued, when
+    // there is none or it does not take taps now (inactive, disabled, not interactable).
+    bool tap(SceneObject& object);
+    // The same for the active object found by this name or path.
+    bool tap(std::string_view name_or_path);
+    // A tap at a screen point goes to the topmost tap-target graphic there, and from it to the
+    // nearest control at or above it. False when no control takes it (a backdrop swallows it).
+    bool tap_at(Vec2 screen_point);
+    size_t pending_taps() const { return pending_.size(); }
+
+    // ---- back key (the input layer reports presses here)
+    // "Went down": true throughout the first frame that begins after the press, then false.
+    void press_back();
+    bool back_key_down() const;
+
+    // ---- drawing
+    // Replaces `out` with what to draw now, back to front. Keeps `out`'s storage.
+    void collect_draw_list(std::vector<UiDrawItem>& out) const;
+    // Finds the UI roots again by walking the scene (after building UI before adding this
+    // system, or after re-parenting UI objects).
+    void refresh_roots();
+
+    void ui_phase() override;
+    void on_scene_loaded() override { refresh_roots(); }
+    void on_scene_unloaded() override;
+
+private:
+    friend class RectTransform;
+
+    // A RectTransform woke up: its object may be a new root.
+    void note_element(SceneObject& object);
+
+    template <class Visit>
+    void walk(Visit&& visit) const;
+    template <class Visit>
+    void walk_object(SceneObject& object, const ScreenRect& parent, Visit& visit) const;
+    void collect_roots(SceneObject& object);
+
+    Vec2 screen_size_{1280.0f, 720.0f};
+    float reference_height_ = 720.0f;
+    float scale_ = 1.0f;
+
+    std::vector<Ref<SceneObject>> roots_; // scene order; objects made later come after
+    std::vector<Ref<Selectable>> pending_, delivering_;
+    mutable std::vector<const SceneObject*> hidden_; // graphics of toggles that are off
+    std::array<uint64_t, 2> back_frames_{0, 0};      // the frames in which the back key is down
+};
+
+} // namespace toni
