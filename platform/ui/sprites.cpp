@@ -43,47 +43,47 @@ public:
         throw SpriteError(where_ + ": " + what);
     }
 
-    Sprite read(const std::string& name, const json& spec) const {
-        if (!spec.is_object()) fail("must be an object");
+    Sprite read(const std::string& name, const json& entry) const {
+        if (!entry.is_object()) fail("must be an object");
         static const char* known[] = {"shape",         "color",       "outline",
                                       "outline_width", "radius",      "thickness",
                                       "glyph",         "glyph_color", "glyph_scale"};
-        for (auto& [key, value] : spec.items())
+        for (auto& [key, value] : entry.items())
             if (std::find_if(std::begin(known), std::end(known),
                              [&](const char* k) { return key == k; }) == std::end(known))
                 fail("unknown field '" + key + "'");
         Sprite s;
         s.name = name;
-        if (!spec.contains("shape") || !spec["shape"].is_string())
+        if (!entry.contains("shape") || !entry["shape"].is_string())
             fail("needs a \"shape\": rect, rounded, circle, ring or glyph");
-        const std::string shape = spec["shape"].get<std::string>();
+        const std::string shape = entry["shape"].get<std::string>();
         auto it = std::find_if(std::begin(k_shapes), std::end(k_shapes),
                                [&](const char* k) { return shape == k; });
         if (it == std::end(k_shapes))
             fail("field 'shape': '" + shape + "' is not rect, rounded, circle, ring or glyph");
         s.shape = static_cast<SpriteShape>(it - std::begin(k_shapes));
-        if (!spec.contains("color")) fail("needs a \"color\"");
-        s.color = color(spec["color"], "color");
-        if (spec.contains("outline")) s.outline = color(spec["outline"], "outline");
-        s.outline_width = fraction(spec, "outline_width", s.outline.w > 0 ? 0.05f : 0.0f, 0.5f);
-        s.radius = fraction(spec, "radius", s.shape == SpriteShape::rounded ? 0.2f : 0.0f, 0.5f);
+        if (!entry.contains("color")) fail("needs a \"color\"");
+        s.color = color(entry["color"], "color");
+        if (entry.contains("outline")) s.outline = color(entry["outline"], "outline");
+        s.outline_width = fraction(entry, "outline_width", s.outline.w > 0 ? 0.05f : 0.0f, 0.5f);
+        s.radius = fraction(entry, "radius", s.shape == SpriteShape::rounded ? 0.2f : 0.0f, 0.5f);
         s.thickness =
-            fraction(spec, "thickness", s.shape == SpriteShape::ring ? 0.15f : 0.0f, 0.5f);
-        if (spec.contains("glyph")) {
-            if (!spec["glyph"].is_string() || utf8_length(spec["glyph"].get<std::string>()) != 1)
+            fraction(entry, "thickness", s.shape == SpriteShape::ring ? 0.15f : 0.0f, 0.5f);
+        if (entry.contains("glyph")) {
+            if (!entry["glyph"].is_string() || utf8_length(entry["glyph"].get<std::string>()) != 1)
                 fail("field 'glyph': expected one character");
-            s.glyph = spec["glyph"].get<std::string>();
+            s.glyph = entry["glyph"].get<std::string>();
         }
         if (s.shape == SpriteShape::glyph && s.glyph.empty())
             fail("the glyph shape needs a \"glyph\"");
         if (s.shape == SpriteShape::glyph) {
-            if (spec.contains("glyph_color"))
+            if (entry.contains("glyph_color"))
                 fail("the glyph shape draws its glyph in \"color\"; drop \"glyph_color\"");
             s.glyph_color = s.color;
-        } else if (spec.contains("glyph_color")) {
-            s.glyph_color = color(spec["glyph_color"], "glyph_color");
+        } else if (entry.contains("glyph_color")) {
+            s.glyph_color = color(entry["glyph_color"], "glyph_color");
         }
-        s.glyph_scale = fraction(spec, "glyph_scale", s.glyph_scale, 1.0f);
+        s.glyph_scale = fraction(entry, "glyph_scale", s.glyph_scale, 1.0f);
         if (s.glyph_scale == 0.0f && !s.glyph.empty()) fail("field 'glyph_scale': must be above 0");
         return s;
     }
@@ -102,9 +102,9 @@ private:
         return Color(c[0], c[1], c[2], c[3]);
     }
 
-    float fraction(const json& spec, const char* field, float fallback, float max) const {
-        if (!spec.contains(field)) return fallback;
-        const json& v = spec[field];
+    float fraction(const json& entry, const char* field, float fallback, float max) const {
+        if (!entry.contains(field)) return fallback;
+        const json& v = entry[field];
         if (!v.is_number()) fail(std::string("field '") + field + "': expected a number");
         const float f = v.get<float>();
         if (f < 0 || f > max)
@@ -134,9 +134,9 @@ SpriteCatalog SpriteCatalog::parse(std::string_view text, const std::string& fil
     for (auto& [key, value] : doc.items())
         if (key != "sprites") throw SpriteError(file + ": unknown property '" + key + "'");
     SpriteCatalog catalog;
-    for (auto& [name, spec] : doc["sprites"].items()) {
+    for (auto& [name, entry] : doc["sprites"].items()) {
         if (name.empty()) throw SpriteError(file + ": a sprite needs a name");
-        catalog.sprites_.emplace(name, SpriteReader(file, name).read(name, spec));
+        catalog.sprites_.emplace(name, SpriteReader(file, name).read(name, entry));
     }
     return catalog;
 }
