@@ -345,7 +345,11 @@ std::unique_ptr<NavMesh::Detour> build_detour(const NavGeometry& geometry,
                                          cfg.detailSampleMaxError, *dmesh)) {
         return fail("detail mesh");
     }
-    if (pmesh->npolys == 0) return fail("no walkable area");
+    if (pmesh->npolys == 0) {
+        // A scene of walls and props only: nothing to walk on, which is no fault.
+        log_debug("navmesh: the static geometry has no walkable area");
+        return nullptr;
+    }
     if (pmesh->nverts >= 0xffff) return fail("too many vertices for one tile");
     // The default query filter refuses polygons whose flags are 0.
     for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = 1;

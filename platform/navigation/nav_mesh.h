@@ -67,7 +67,8 @@ class NavCrowd;
 // stay in the mesh as islands; every query starts from the polygon nearest to its point.
 class NavMesh {
 public:
-    // Null (with one error line) when the geometry is empty or a build step fails.
+    // Null when the geometry is empty or a build step fails (one error line), or when nothing
+    // in it can be walked on (one debug line).
     static std::unique_ptr<NavMesh> build(const NavGeometry& geometry,
                                           const NavMeshSettings& settings = {});
     ~NavMesh();

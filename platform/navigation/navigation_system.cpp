@@ -4,6 +4,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/navigation/nav_mesh_agent.h"
+#include "platform/navigation/static_geometry.h"
 
 #include <cmath>
 
@@ -22,7 +23,8 @@ float yaw_of(const Quat& rotation) {
 
 } // namespace
 
-NavigationSystem::NavigationSystem(const NavMeshSettings& settings) : settings_(settings) {}
+NavigationSystem::NavigationSystem(const NavMeshSettings& settings)
+    : settings_(settings), source_(gather_static_colliders) {}
 
 NavigationSystem::~NavigationSystem() {
     for (NavMeshAgent* a : agents_) {

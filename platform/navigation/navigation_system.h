@@ -18,19 +18,18 @@ class World;
 // objects that something else moved, walks the agents and moves their objects.
 class NavigationSystem : public System {
 public:
-    // Fills `out` with the static solid geometry of the world's scene: the colliders without a
-    // rigid body that are not triggers (the physics side knows them).
+    // Fills `out` with the static solid geometry of the world's scene.
     using GeometrySource = std::function<void(World& world, NavGeometry& out)>;
 
     explicit NavigationSystem(const NavMeshSettings& settings = {});
     ~NavigationSystem() override;
 
     // Consulted each time a scene has loaded; a scene without static geometry has no navmesh.
+    // By default: the scene's static solid colliders (gather_static_colliders()).
     void set_geometry_source(GeometrySource source) { source_ = std::move(source); }
 
     // Replaces the navmesh with one built from `geometry` and puts every enabled agent on it
-    // (each moves to the nearest mesh point). False, with one error line, when the build fails;
-    // there is no navmesh then.
+    // (each moves to the nearest mesh point). False when no mesh came of it (NavMesh::build()).
     bool build(const NavGeometry& geometry);
     // No navmesh: agents stay enabled but are not on a mesh.
     void clear();

@@ -36,15 +36,20 @@ TEST(NavGeometry, BoxFacesLookOutward) {
     }
 }
 
-TEST(NavMesh, EmptyGeometryGivesNoMeshAndOneErrorLine) {
-    std::vector<std::string> errors;
-    const int sink = add_log_sink([&](const LogLine& line) {
-        if (line.level == LogLevel::error) errors.push_back(line.text);
-    });
+TEST(NavMesh, NoMeshFromEmptyOrUnwalkableGeometry) {
+    std::vector<LogLine> lines;
+    const int sink = add_log_sink([&](const LogLine& line) { lines.push_back(line); });
     EXPECT_EQ(NavMesh::build(NavGeometry{}), nullptr);
+    // A post too thin to stand on once the clearance is taken off.
+    NavGeometry post;
+    post.add_box({Vec3(0, 1, 0), Vec3(0.3f, 1, 0.3f)});
+    EXPECT_EQ(NavMesh::build(post), nullptr);
     remove_log_sink(sink);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("navmesh"), std::string::npos);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].level, LogLevel::error);
+    EXPECT_EQ(lines[0].text, "navmesh build failed: no static geometry");
+    EXPECT_EQ(lines[1].level, LogLevel::debug);
+    EXPECT_EQ(lines[1].text, "navmesh: the static geometry has no walkable area");
 }
 
 class CityMesh : public ::testing::Test {
