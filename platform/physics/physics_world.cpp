@@ -485,9 +485,24 @@ struct PhysicsWorld::Impl {
     bool sees(const ColliderSlot& c, LayerMask mask, bool triggers) const {
         return mask.contains(c.settings.layer) && (triggers || !c.settings.is_trigger);
     }
-    bool sees_object(const btCollisionObject* o, LayerMask mask, bool triggers) const {
-        if (o->getUserIndex() >= 0)
-            return sees(colliders[static_cast<uint32_t>(o->getUserIndex())], mask, triggers);
+    // The one collider a collision object stands for; nullptr for a compound of several.
+    const ColliderSlot* lone_collider(const btCollisionObject* o) const {
+        if (o->getUserIndex() >= 0) return &colliders[static_cast<uint32_t>(o->getUserIndex())];
+        const BodySlot& b = bodies[static_cast<uint32_t>(o->getUserIndex2())];
+        if (uses_compound(b)) return nullptr;
+        return b.children.empty() ? nullptr : &colliders[b.children[0]];
+    }
+    // Whether a query starting at `origin` need ask Bullet about the object: something on it is
+    // on the mask, and it is not one collider the query starts in (the distance from its
+    // surface is at most `start_distance`; a ray starts in what contains its origin, a sphere
+    // in what it touches). Bullet's search from inside a shape is the costliest it makes.
+    bool worth_testing(const btCollisionObject* o, LayerMask mask, bool triggers,
+                       const Vec3& origin, float start_distance, bool touching_counts) const {
+        if (const ColliderSlot* c = lone_collider(o)) {
+            if (!sees(*c, mask, triggers)) return false;
+            const float d = distance_to(*c, origin);
+            return touching_counts ? d > start_distance : d >= start_distance;
+        }
         return (bodies[static_cast<uint32_t>(o->getUserIndex2())].child_layers & mask.bits) != 0;
     }
     bool triggers_seen(QueryTriggers t) const {
@@ -503,24 +518,24 @@ struct PhysicsWorld::Impl {
         return (proxy->m_collisionFilterGroup & mask) && (group & proxy->m_collisionFilterMask);
     }
 
-    // Nearest hit of a ray, skipping colliders off the mask. Bullet reports no hit on a convex
-    // shape from a ray that starts inside it, which is the rule for colliders containing the
-    // origin.
+    // Nearest hit of a ray, skipping colliders off the mask or containing the origin.
     struct RayQuery : btCollisionWorld::RayResultCallback {
         const Impl& w;
         LayerMask mask;
         bool triggers;
+        Vec3 origin;
         int best = -1;
         btVector3 normal{0, 0, 0};
 
-        RayQuery(const Impl& world, LayerMask m, bool t) : w(world), mask(m), triggers(t) {
+        RayQuery(const Impl& world, LayerMask m, bool t, const Vec3& o)
+            : w(world), mask(m), triggers(t), origin(o) {
             m_collisionFilterGroup = g_query;
             m_collisionFilterMask = query_mask(t);
         }
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             return proxy_passes(proxy, m_collisionFilterGroup, m_collisionFilterMask) &&
-                   w.sees_object(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask,
-                                 triggers);
+                   w.worth_testing(static_cast<const btCollisionObject*>(proxy->m_clientObject),
+                                   mask, triggers, origin, 0.0f, false);
         }
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& r,
                                  bool normal_in_world) override {
@@ -528,7 +543,8 @@ struct PhysicsWorld::Impl {
             const int slot = w.collider_of(r.m_collisionObject, child);
             if (slot < 0) return m_closestHitFraction;
             const ColliderSlot& c = w.colliders[static_cast<uint32_t>(slot)];
-            if (!w.sees(c, mask, triggers)) return m_closestHitFraction;
+            if (!w.sees(c, mask, triggers) || w.distance_to(c, origin) < 0)
+                return m_closestHitFraction;
             m_closestHitFraction = r.m_hitFraction;
             m_collisionObject = r.m_collisionObject;
             best = slot;
@@ -557,8 +573,8 @@ struct PhysicsWorld::Impl {
         }
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             return proxy_passes(proxy, m_collisionFilterGroup, m_collisionFilterMask) &&
-                   w.sees_object(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask,
-                                 triggers);
+                   w.worth_testing(static_cast<const btCollisionObject*>(proxy->m_clientObject),
+                                   mask, triggers, origin, radius, true);
         }
         btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
                                  bool normal_in_world) override {
@@ -978,19 +994,29 @@ void PhysicsWorld::set_queries_hit_triggers(bool on) {
     impl_->hit_triggers = on;
 }
 
+namespace {
+// Metres a ray reaches past its length to find a surface that ends it exactly.
+constexpr float k_ray_slack = 1e-3f;
+} // namespace
+
 std::optional<RayHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction,
                                             float max_distance, LayerMask mask,
                                             QueryTriggers triggers) const {
     if (!usable_direction(direction, max_distance, mask)) return std::nullopt;
     const Impl& w = *impl_;
-    const float reach = std::min(max_distance, k_max_query_distance);
+    const float limit = std::min(max_distance, k_max_query_distance);
+    // A surface exactly at the end of the ray counts; cast a hair further so that rounding
+    // cannot lose it, then refuse what lies beyond the limit.
+    const float reach = limit + k_ray_slack;
     const Vec3 to = origin + glm::normalize(direction) * reach;
-    Impl::RayQuery q(w, mask, w.triggers_seen(triggers));
+    Impl::RayQuery q(w, mask, w.triggers_seen(triggers), origin);
     w.world.rayTest(to_bt(origin), to_bt(to), q);
     if (q.best < 0) return std::nullopt;
+    const float distance = q.m_closestHitFraction * reach;
+    if (distance > limit + k_ray_slack * 0.01f) return std::nullopt;
     RayHit hit;
     hit.collider = w.id_of(static_cast<uint32_t>(q.best));
-    hit.distance = q.m_closestHitFraction * reach;
+    hit.distance = std::min(distance, limit);
     hit.point = origin + glm::normalize(direction) * hit.distance;
     hit.normal = glm::normalize(from_bt(q.normal));
     return hit;

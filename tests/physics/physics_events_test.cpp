@@ -103,9 +103,10 @@ TEST_F(PhysicsWorldTest, CollidersOfOneBodyNeverPair) {
 }
 
 // The trigger spans x -1..1; a sphere of radius 0.5 overlaps it while |x| < 1.5.
-class WalkThroughTrigger : public PhysicsWorldTest {
+// Walks a body along x through a trigger at the origin. Trigger and walker reach 1 and 0.5
+// from their centres along x, so they overlap while |x| < 1.5.
+class TriggerWalk : public PhysicsWorldTest {
 protected:
-    void SetUp() override { name(add_static(Shape::box(Vec3(2.0f)), Vec3(0.0f), true), "T"); }
     struct Steps {
         int enter = 0, first_stay = 0, last_stay = 0, stays = 0, exit = 0;
     };
@@ -130,11 +131,25 @@ protected:
     }
 };
 
-TEST_F(WalkThroughTrigger, KinematicBodyMovedByCodeIsSeenWhereItWasPut) {
+class WalkThroughTrigger : public TriggerWalk {
+protected:
+    void SetUp() override { name(add_static(Shape::box(Vec3(2.0f)), Vec3(0.0f), true), "T"); }
+};
+
+struct WalkCase {
+    const char* name;
+    Shape trigger;
+    Shape walker;
+};
+
+class WalkShapes : public TriggerWalk, public ::testing::WithParamInterface<WalkCase> {};
+
+TEST_P(WalkShapes, KinematicBodyMovedByCodeIsSeenWhereItWasPut) {
+    name(add_static(GetParam().trigger, Vec3(0.0f), true), "T");
     const BodyId b = add_body(BodyKind::kinematic, Vec3(-3.05f, 0.0f, 0.0f));
-    name(add_on(b, Shape::sphere(0.5f)), "S");
-    // Before step k the sphere is at x = -3.05 + 0.1 k: inside from k = 16 (x -1.45) to
-    // k = 45 (x 1.45).
+    name(add_on(b, GetParam().walker), "S");
+    // Before step k the walker is at x = -3.05 + 0.1 k: inside from k = 16 (x -1.45) to
+    // k = 45 (x 1.45), right through the trigger's middle.
     const Steps s = walk(60, [&](int k) {
         physics.set_pose(b, {Vec3(-3.05f + 0.1f * static_cast<float>(k), 0.0f, 0.0f), k_identity});
     });
@@ -144,6 +159,26 @@ TEST_F(WalkThroughTrigger, KinematicBodyMovedByCodeIsSeenWhereItWasPut) {
     EXPECT_EQ(s.stays, 30);
     EXPECT_EQ(s.exit, 46);
 }
+
+const Shape k_box_trigger = Shape::box(Vec3(2.0f));
+const Shape k_sphere_trigger = Shape::sphere(1.0f);
+const Shape k_capsule_trigger = Shape::capsule(1.0f, 4.0f);
+const Shape k_sphere_walker = Shape::sphere(0.5f);
+const Shape k_box_walker = Shape::box(Vec3(1.0f));
+const Shape k_capsule_walker = Shape::capsule(0.5f, 2.0f);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WalkShapes,
+    ::testing::Values(WalkCase{"BoxSphere", k_box_trigger, k_sphere_walker},
+                      WalkCase{"BoxBox", k_box_trigger, k_box_walker},
+                      WalkCase{"BoxCapsule", k_box_trigger, k_capsule_walker},
+                      WalkCase{"SphereSphere", k_sphere_trigger, k_sphere_walker},
+                      WalkCase{"SphereBox", k_sphere_trigger, k_box_walker},
+                      WalkCase{"SphereCapsule", k_sphere_trigger, k_capsule_walker},
+                      WalkCase{"CapsuleSphere", k_capsule_trigger, k_sphere_walker},
+                      WalkCase{"CapsuleBox", k_capsule_trigger, k_box_walker},
+                      WalkCase{"CapsuleCapsule", k_capsule_trigger, k_capsule_walker}),
+    [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WalkThroughTrigger, DynamicBodyIsSeenWhereTheStepBeganWithIt) {
     const BodyId b = add_body(BodyKind::dynamic, Vec3(-3.05f, 0.0f, 0.0f));

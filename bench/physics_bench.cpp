@@ -1,0 +1,132 @@
+// Physics costs on the city-worst workload's city: 100 buildings on a 200 m ground, soldiers
+// with reach triggers and civilians walking the roads as capsules, 23 sight rays per soldier.
+
+#include "platform/physics/physics_world.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace toni {
+namespace {
+
+constexpr float k_dt = 0.02f;
+constexpr int k_ground = 8, k_buildings = 9, k_player = 10, k_soldiers = 11, k_civilians = 12;
+
+struct City {
+    PhysicsWorld physics;
+    std::vector<BodyId> soldiers, civilians;
+    long step_count = 0;
+    long ray_hits = 0;
+
+    explicit City(int civilian_count) {
+        add_static(Shape::box(Vec3(200.0f, 1.0f, 200.0f)), Vec3(0.0f, -0.5f, 0.0f), k_ground);
+        for (int i = 0; i < 10; ++i)
+            for (int j = 0; j < 10; ++j) {
+                const float h = 5.0f + static_cast<float>((7 * i + 13 * j) % 16);
+                add_static(Shape::box(Vec3(10.0f, h, 10.0f)),
+                           Vec3(-90.0f + 20.0f * i, h / 2, -90.0f + 20.0f * j), k_buildings);
+            }
+        // On the nine roads running along x (z = -80 + 20 b): soldiers in the middle lane,
+        // civilians in four lanes beside it, evenly spread along them.
+        for (int k = 0; k < 25; ++k) soldiers.push_back(walker(k, 25, 9, 0.0f, k_soldiers, true));
+        for (int m = 0; m < civilian_count; ++m) {
+            const float lane = (m % 4 < 2 ? -1.6f : 1.6f) * static_cast<float>(1 + m % 2);
+            civilians.push_back(
+                walker(m / 4, (civilian_count + 3) / 4, 9, lane, k_civilians, false));
+        }
+    }
+    void add_static(const Shape& shape, const Vec3& at, int layer) {
+        ColliderSettings s;
+        s.shape = shape;
+        s.layer = layer;
+        physics.create_collider(s, {at, k_identity});
+    }
+    // Walker i of `count` spread over `roads` roads, `lane` metres off the road's centre line.
+    BodyId walker(int i, int count, int roads, float lane, int layer, bool reach) {
+        const int road = i % roads;
+        const int per_road = (count + roads - 1) / roads;
+        const float along =
+            -85.0f + 170.0f * static_cast<float>(i / roads) / static_cast<float>(per_road);
+        BodySettings b;
+        b.freeze_rotation = true;
+        const BodyId body =
+            physics.create_body(b, {Vec3(along, 0.0f, -80.0f + 20.0f * road + lane), k_identity});
+        ColliderSettings capsule;
+        capsule.shape = Shape::capsule(0.4f, 1.8f, Vec3(0.0f, 0.9f, 0.0f));
+        capsule.layer = layer;
+        physics.attach(physics.create_collider(capsule, {}), body, {});
+        if (reach) {
+            ColliderSettings trigger;
+            trigger.shape = Shape::sphere(1.2f);
+            trigger.is_trigger = true;
+            trigger.layer = layer;
+            physics.attach(physics.create_collider(trigger, {}), body, {});
+        }
+        return body;
+    }
+    // Soldiers at 8 m/s, civilians at 2 m/s, turning back every 5 s.
+    void step() {
+        const float dir = (step_count++ / 250) % 2 == 0 ? 1.0f : -1.0f;
+        for (BodyId b : soldiers) walk(b, 8.0f * dir);
+        for (BodyId b : civilians) walk(b, 2.0f * dir);
+        physics.step(k_dt);
+    }
+    void walk(BodyId b, float speed) {
+        physics.set_velocity(b, Vec3(speed, physics.velocity(b).y, 0.0f));
+    }
+    // The 23 rays of each soldier's sight, 15 m forward and 1.6 m around.
+    void look() {
+        const LayerMask mask = LayerMask::of({k_buildings, k_player});
+        for (BodyId b : soldiers) {
+            const Pose p = physics.pose(b);
+            const Vec3 eye(p.position.x, 0.5f, p.position.z);
+            const Vec3 f = Vec3(physics.velocity(b).x >= 0 ? 1.0f : -1.0f, 0.0f, 0.0f) * 15.0f;
+            const Vec3 side(0.0f, 0.0f, 1.0f);
+            for (float s : {0.0f, 0.5f, 1.0f, 1.5f, -0.5f, -1.0f, -1.5f})
+                ray_hits += physics.raycast(eye, f + side * s, 15.0f, mask).has_value();
+            for (int r = 0; r < 16; ++r) {
+                const float a = 0.3927f * static_cast<float>(r);
+                ray_hits += physics.raycast(eye, Vec3(std::cos(a), 0.0f, std::sin(a)), 1.6f, mask)
+                                .has_value();
+            }
+        }
+    }
+};
+
+// One fixed step of the simulation alone; the argument is the number of civilians.
+void BM_PhysicsStepCity(benchmark::State& state) {
+    City city(static_cast<int>(state.range(0)));
+    for (int i = 0; i < 500; ++i) city.step();
+    for (auto _ : state) city.step();
+    state.counters["bodies"] = static_cast<double>(25 + state.range(0));
+}
+BENCHMARK(BM_PhysicsStepCity)->Arg(24)->Arg(240)->Arg(2400)->Unit(benchmark::kMillisecond);
+
+// The 25 x 23 sight rays of one fixed step.
+void BM_SightRaysCity(benchmark::State& state) {
+    City city(static_cast<int>(state.range(0)));
+    for (int i = 0; i < 100; ++i) city.step();
+    for (auto _ : state) city.look();
+    state.SetItemsProcessed(state.iterations() * 25 * 23);
+}
+BENCHMARK(BM_SightRaysCity)->Arg(240)->Unit(benchmark::kMicrosecond);
+
+// Sphere overlap and upward sweep, as a player action and a character's ceiling check ask.
+void BM_OverlapAndSweep(benchmark::State& state) {
+    City city(240);
+    for (int i = 0; i < 100; ++i) city.step();
+    std::vector<ColliderId> found;
+    const Vec3 at = city.physics.pose(city.soldiers[3]).position;
+    for (auto _ : state) {
+        city.physics.overlap_sphere(at, 5.0f, LayerMask::all(), found);
+        benchmark::DoNotOptimize(city.physics.sphere_cast(at + Vec3(0, 1, 0), 0.4f, Vec3(0, 1, 0),
+                                                          1.0f, LayerMask::all(),
+                                                          QueryTriggers::ignore));
+    }
+}
+BENCHMARK(BM_OverlapAndSweep)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace toni
