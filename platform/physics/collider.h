@@ -52,9 +52,10 @@ private:
     Shape applied_shape_;
     bool applied_trigger_ = false;
     int applied_layer_ = 0;
-    Pose applied_pose_;    // world pose when static, offset from the body otherwise
-    uint64_t stamp_ = 0;   // transform versions of its object and the objects above
-    uint64_t lineage_ = 0; // which objects are above it
+    Pose applied_pose_;         // world pose when static, offset from the body otherwise
+    uint64_t stamp_ = 0;        // transform versions of its object and the objects above
+    uint64_t offset_stamp_ = 0; // the same up to its body's object
+    uint64_t lineage_ = 0;      // which objects are above it
 };
 
 class BoxCollider : public Collider {

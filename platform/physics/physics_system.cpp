@@ -36,10 +36,11 @@ Placement placement_of(const SceneObject& object) {
     return out;
 }
 
-// Changes whenever the object or anything above it moves, or it is put under other objects.
-uint64_t stamp_of(const SceneObject& object) {
+// Changes whenever the object or anything above it (below `stop`) moves, or it is put under
+// other objects.
+uint64_t stamp_of(const SceneObject& object, const SceneObject* stop = nullptr) {
     uint64_t h = 0xcbf29ce484222325ull;
-    for (const SceneObject* p = &object; p; p = p->parent())
+    for (const SceneObject* p = &object; p && p != stop; p = p->parent())
         h = (h ^
              (reinterpret_cast<uintptr_t>(p) + p->transform_version() * 0x9e3779b97f4a7c15ull)) *
             0x100000001b3ull;
@@ -198,6 +199,7 @@ void PhysicsSystem::attach(Collider& c, Rigidbody* body) {
         &body->object() == &c.object() ? Pose{} : relative(at, placement_of(body->object()).pose);
     physics_.attach(c.id_, body->id_, offset);
     c.applied_pose_ = offset;
+    c.offset_stamp_ = stamp_of(c.object(), &body->object());
     body->colliders_.push_back(&c);
 }
 
@@ -246,14 +248,20 @@ void PhysicsSystem::sync(Collider& c) {
         c.stamp_ = stamp;
         const Placement at = placement_of(object);
         shape.scale = at.scale;
-        Pose pose = at.pose;
-        if (c.body_)
-            pose = &c.body_->object() == &object
-                       ? Pose{}
-                       : relative(at.pose, placement_of(c.body_->object()).pose);
-        if (!same(pose, c.applied_pose_)) {
-            c.applied_pose_ = pose;
-            physics_.set_pose(c.id_, pose);
+        if (!c.body_) {
+            if (!same(at.pose, c.applied_pose_)) {
+                c.applied_pose_ = at.pose;
+                physics_.set_pose(c.id_, at.pose);
+            }
+        } else if (SceneObject& base = c.body_->object(); &base != &object) {
+            // Only moves between the collider and its body's object change its offset; the
+            // body moving them all along does not.
+            const uint64_t offset_stamp = stamp_of(object, &base);
+            if (offset_stamp != c.offset_stamp_) {
+                c.offset_stamp_ = offset_stamp;
+                c.applied_pose_ = relative(at.pose, placement_of(base).pose);
+                physics_.set_pose(c.id_, c.applied_pose_);
+            }
         }
     }
     if (!(shape == c.applied_shape_)) {

@@ -25,8 +25,8 @@ constexpr uint32_t k_none = UINT32_MAX;
 enum Group : int {
     g_static_solid = 1 << 0,
     g_static_trigger = 1 << 1,
-    g_dynamic = 1 << 2,      // a dynamic body's solid colliders (one compound)
-    g_kinematic = 1 << 3,    // a kinematic body's solid colliders (one compound)
+    g_dynamic = 1 << 2,      // a dynamic body's solid colliders (its Bullet rigid body)
+    g_kinematic = 1 << 3,    // a kinematic body's solid colliders (its Bullet rigid body)
     g_body_trigger = 1 << 4, // a trigger on a body of either kind
     g_query = 1 << 5,
 };
@@ -948,24 +948,6 @@ BodyId PhysicsWorld::body(ColliderId id) const {
 
 Pose PhysicsWorld::world_pose(ColliderId id) const {
     return impl_->object_pose(impl_->collider(id));
-}
-
-void PhysicsWorld::static_solids(std::vector<StaticSolid>& out) const {
-    const Impl& w = *impl_;
-    out.clear();
-    w.overlap_scratch.clear();
-    for (uint32_t slot = 0; slot < w.colliders.size(); ++slot) {
-        const Impl::ColliderSlot& c = w.colliders[slot];
-        if (c.in_world && c.body == k_none && !c.settings.is_trigger)
-            w.overlap_scratch.emplace_back(c.serial, slot);
-    }
-    std::sort(w.overlap_scratch.begin(), w.overlap_scratch.end());
-    for (const auto& [serial, slot] : w.overlap_scratch) {
-        const Impl::ColliderSlot& c = w.colliders[slot];
-        const Pose frame = w.shape_frame(c);
-        out.push_back({w.id_of(slot), c.geometry.kind, frame.position, frame.rotation,
-                       c.geometry.half_extents, c.geometry.radius, c.geometry.half_segment});
-    }
 }
 
 void PhysicsWorld::step(float dt) {

@@ -87,17 +87,6 @@ struct RayHit {
     float distance = 0.0f; // metres from the origin; sweeps: how far the sphere's centre moved
 };
 
-// An enabled static solid collider as the simulation holds it, scale applied.
-struct StaticSolid {
-    ColliderId collider;
-    ShapeKind kind = ShapeKind::box;
-    Vec3 center{0.0f}; // world
-    Quat rotation = k_identity;
-    Vec3 half_extents{0.0f}; // box, metres
-    float radius = 0.0f;     // sphere and capsule, metres
-    float half_segment = 0;  // capsule: half the distance between its caps' centres, along its y
-};
-
 struct ContactEvent {
     enum class Kind : uint8_t {
         trigger_enter,
@@ -172,8 +161,6 @@ public:
     BodyId body(ColliderId collider) const; // default BodyId when static
     // The collider's scene object in the world.
     Pose world_pose(ColliderId collider) const;
-    // Every enabled static collider that is not a trigger, in creation order, into `out`.
-    void static_solids(std::vector<StaticSolid>& out) const;
 
     // ---- simulation
     // One fixed step of dt seconds; afterwards events() holds what it found.

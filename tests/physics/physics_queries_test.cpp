@@ -58,7 +58,8 @@ TEST_F(Raycast, AHitWithinTheMaximumDistanceCounts) {
         bool hit;
     };
     // 15 exactly: a surface right at the ray's end counts (a ground ray of the motor's length).
-    for (const Case c : {Case{14.9f, true}, Case{15.0f, true}, Case{15.01f, false}, Case{15.1f, false}, Case{0.5f, true}}) {
+    for (const Case c : {Case{14.9f, true}, Case{15.0f, true}, Case{15.01f, false},
+                         Case{15.1f, false}, Case{0.5f, true}}) {
         PhysicsWorld w;
         ColliderSettings s;
         s.shape = Shape::capsule(0.4f, 1.8f);

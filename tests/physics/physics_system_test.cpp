@@ -35,7 +35,10 @@ private:
 // One frame is one fixed step.
 class PhysicsScene : public testing::TestWorld {
 protected:
-    PhysicsScene() : physics(world.add_system<PhysicsSystem>()) { frame_time = 0.02; }
+    PhysicsScene() : physics(world.add_system<PhysicsSystem>()) {
+        register_physics_types(); // copies are made of registered components only
+        frame_time = 0.02;
+    }
 
     SceneObject& object(const char* name, const Vec3& at, bool record = true) {
         SceneObject& o = world.create_object(name);
@@ -165,6 +168,29 @@ TEST_F(PhysicsScene, ParentMovesCarryStaticAndKinematicChildrenAlong) {
     const auto driver_hit = physics::raycast(world, Vec3(0.0f, 5.0f, 20.0f), Vec3(0, -1, 0), 10.0f);
     ASSERT_TRUE(driver_hit);
     EXPECT_EQ(&driver_hit->collider->object(), &driver);
+}
+
+TEST_F(PhysicsScene, ChildCollidersMoveWithTheirBodyAndOnIt) {
+    SceneObject& root = object("root", Vec3(0.0f), false);
+    body(root).is_kinematic = true;
+    SceneObject& arm = object("arm", Vec3(0.0f), false);
+    arm.set_parent(&root);
+    arm.set_local_position(Vec3(0.0f, 0.0f, 2.0f));
+    box(arm, Vec3(1.0f));
+    const auto hits_at = [&](const Vec3& p) {
+        const auto hit = physics::raycast(world, p + Vec3(0, 5, 0), Vec3(0, -1, 0), 10.0f);
+        return hit && &hit->collider->object() == &arm;
+    };
+    step();
+    EXPECT_TRUE(hits_at(Vec3(0.0f, 0.0f, 2.0f)));
+    arm.set_local_position(Vec3(0.0f, 0.0f, 4.0f));
+    step();
+    EXPECT_TRUE(hits_at(Vec3(0.0f, 0.0f, 4.0f)));
+    root.set_position(Vec3(10.0f, 0.0f, 0.0f));
+    root.set_rotation(euler(0.0f, 90.0f, 0.0f)); // the arm now points along +x
+    step();
+    EXPECT_TRUE(hits_at(Vec3(14.0f, 0.0f, 0.0f)));
+    EXPECT_FALSE(hits_at(Vec3(0.0f, 0.0f, 4.0f)));
 }
 
 TEST_F(PhysicsScene, DisablingOrDeactivatingSendsNoExitAndComingBackEnters) {
