@@ -6,6 +6,7 @@
 #include "platform/core/scene_file.h"
 #include "platform/core/world.h"
 #include "platform/prefs/settings_store.h"
+#include "platform/runtime/services.h"
 
 #include <chrono>
 #include <cstdio>
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     int code = 0;
     try {
         World world;
+        install_services(world);
         world.load_scene_now(options.scene);
         if (!options.headless)
             std::cerr << "toni: this build has no window yet; running headless\n";

@@ -1,13 +1,16 @@
 #include "app/register_types.h"
 
+#include "game/npc/register_npc_types.h"
 #include "game/state/GameManager.h"
 #include "platform/core/registry.h"
+#include "platform/runtime/services.h"
 
 namespace toni {
 
 void register_all_types() {
-    Registry& r = Registry::shared();
-    r.add<GameManager>("GameManager");
+    register_platform_types();
+    Registry::shared().add<GameManager>("GameManager");
+    register_npc_types();
 }
 
 } // namespace toni

@@ -1,0 +1,138 @@
+#include "game/npc/mThirdPersonCharacter.h"
+
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/queries.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace toni {
+
+namespace {
+const Vec3 k_up{0, 1, 0};
+const Vec3 k_gravity{0, PhysicsWorld::k_gravity, 0};
+
+Vec3 project_on_plane(const Vec3& v, const Vec3& normal) {
+    const float sq = glm::dot(normal, normal);
+    if (sq < 1e-12f) return v;
+    return v - normal * (glm::dot(v, normal) / sq);
+}
+} // namespace
+
+void mThirdPersonCharacter::declare(TypeBuilder<mThirdPersonCharacter>& t) {
+    t.field("m_MovingTurnSpeed", &mThirdPersonCharacter::m_MovingTurnSpeed)
+        .field("m_StationaryTurnSpeed", &mThirdPersonCharacter::m_StationaryTurnSpeed)
+        .field("m_JumpPower", &mThirdPersonCharacter::m_JumpPower)
+        .field("m_GravityMultiplier", &mThirdPersonCharacter::m_GravityMultiplier)
+        .field("m_MoveSpeedMultiplier", &mThirdPersonCharacter::m_MoveSpeedMultiplier)
+        .field("m_GroundCheckDistance", &mThirdPersonCharacter::m_GroundCheckDistance);
+}
+
+void mThirdPersonCharacter::start() {
+    m_Animator = object().get_component<Animator>();
+    m_Rigidbody = object().get_component<Rigidbody>();
+    m_Capsule = object().get_component<CapsuleCollider>();
+    if (m_Capsule) {
+        m_CapsuleHeight = m_Capsule->height;
+        m_CapsuleCenter = m_Capsule->center;
+    }
+    if (m_Rigidbody) m_Rigidbody->freeze_rotation = true;
+    m_OrigGroundCheckDistance = m_GroundCheckDistance;
+}
+
+void mThirdPersonCharacter::Move(Vec3 move, bool crouch, bool jump) {
+    if (glm::length(move) > 1.0f) move = glm::normalize(move);
+    move = glm::inverse(object().rotation()) * move;
+    CheckGroundStatus();
+    move = project_on_plane(move, m_GroundNormal);
+    m_TurnAmount = std::atan2(move.x, move.z);
+    m_ForwardAmount = move.z;
+
+    ApplyExtraTurnRotation();
+
+    if (m_IsGrounded)
+        HandleGroundedMovement(crouch, jump);
+    else
+        HandleAirborneMovement();
+
+    ScaleCapsuleForCrouching(crouch);
+    PreventStandingInLowHeadroom();
+    head_room_clear_ = false;
+}
+
+void mThirdPersonCharacter::CheckGroundStatus() {
+    const Vec3 from = object().position() + k_up * 0.1f;
+    const auto hit = physics::raycast(world(), from, -k_up, m_GroundCheckDistance);
+    m_IsGrounded = hit.has_value();
+    m_GroundNormal = hit ? hit->normal : k_up;
+    if (m_Animator) m_Animator->apply_root_motion = m_IsGrounded;
+}
+
+void mThirdPersonCharacter::ApplyExtraTurnRotation() {
+    const float blend = std::clamp(m_ForwardAmount, 0.0f, 1.0f);
+    const float turn_speed =
+        m_StationaryTurnSpeed + (m_MovingTurnSpeed - m_StationaryTurnSpeed) * blend;
+    object().rotate({0, m_TurnAmount * turn_speed * world().delta_time(), 0});
+}
+
+void mThirdPersonCharacter::HandleGroundedMovement(bool crouch, bool jump) {
+    if (!jump || crouch || !m_Animator || !m_Animator->is_state("Grounded")) return;
+    if (m_Rigidbody) {
+        const Vec3 v = m_Rigidbody->velocity();
+        m_Rigidbody->set_velocity({v.x, m_JumpPower, v.z});
+    }
+    m_IsGrounded = false;
+    m_Animator->apply_root_motion = false;
+    m_GroundCheckDistance = 0.1f;
+}
+
+void mThirdPersonCharacter::HandleAirborneMovement() {
+    if (!m_Rigidbody) return;
+    m_Rigidbody->add_force(k_gravity * m_GravityMultiplier - k_gravity);
+    m_GroundCheckDistance = m_Rigidbody->velocity().y < 0 ? m_OrigGroundCheckDistance : 0.01f;
+}
+
+bool mThirdPersonCharacter::head_room_blocked() const {
+    if (!m_Capsule) return false;
+    const float r = m_Capsule->radius * k_Half;
+    const Vec3 from = object().position() + k_up * r;
+    return physics::sphere_cast(world(), from, r, k_up, m_CapsuleHeight - r, LayerMask::all(),
+                                QueryTriggers::ignore)
+        .has_value();
+}
+
+void mThirdPersonCharacter::ScaleCapsuleForCrouching(bool crouch) {
+    if (!m_Capsule) return;
+    if (m_IsGrounded && crouch) {
+        if (m_Crouching) return;
+        m_Capsule->height = m_Capsule->height / 2.0f;
+        m_Capsule->center = m_Capsule->center / 2.0f;
+        m_Crouching = true;
+        return;
+    }
+    if (head_room_blocked()) {
+        m_Crouching = true;
+        return;
+    }
+    head_room_clear_ = true;
+    m_Capsule->height = m_CapsuleHeight;
+    m_Capsule->center = m_CapsuleCenter;
+    m_Crouching = false;
+}
+
+void mThirdPersonCharacter::PreventStandingInLowHeadroom() {
+    // Nothing moved since the crouch check found the head room clear: the same probe would too.
+    if (!m_Crouching && !head_room_clear_ && head_room_blocked()) m_Crouching = true;
+}
+
+void mThirdPersonCharacter::on_animator_move() {
+    const float dt = world().delta_time();
+    if (!m_IsGrounded || dt <= 0 || !m_Animator || !m_Rigidbody) return;
+    Vec3 v = m_Animator->delta_position() * m_MoveSpeedMultiplier / dt;
+    v.y = m_Rigidbody->velocity().y;
+    m_Rigidbody->set_velocity(v);
+}
+
+} // namespace toni

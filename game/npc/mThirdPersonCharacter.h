@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/animation/animator.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/registry.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
+
+namespace toni {
+
+// The motor of every walking non-player character: turns it towards the wanted direction,
+// keeps track of the ground, lets root motion carry it while grounded, adds gravity in the air
+// and keeps its capsule out of low ceilings. Needs a Rigidbody, a CapsuleCollider and an
+// Animator on the same object.
+class mThirdPersonCharacter : public Behaviour {
+public:
+    // ---- tuning, set per character in the scene
+    float m_MovingTurnSpeed = 360;      // turn rate factor at full forward amount
+    float m_StationaryTurnSpeed = 180;  // turn rate factor standing
+    float m_JumpPower = 12;             // upward speed of a jump, units per second
+    float m_GravityMultiplier = 2;      // 1..4: gravity is multiplied by this in the air
+    float m_MoveSpeedMultiplier = 1;    // scale on the animation's root motion
+    float m_GroundCheckDistance = 0.1f; // current length of the ground ray, units
+
+    // ---- run-time state
+    Ref<Rigidbody> m_Rigidbody;
+    Ref<Animator> m_Animator;
+    bool m_IsGrounded = false;
+    float m_OrigGroundCheckDistance = 0;
+    static constexpr float k_Half = 0.5f;
+    float m_TurnAmount = 0;    // radians from forward to the wanted direction
+    float m_ForwardAmount = 0; // forward part of the wanted direction
+    Vec3 m_GroundNormal{0.0f};
+    float m_CapsuleHeight = 0;
+    Vec3 m_CapsuleCenter{0.0f};
+    Ref<CapsuleCollider> m_Capsule;
+    bool m_Crouching = false;
+
+    static void declare(TypeBuilder<mThirdPersonCharacter>& t);
+
+    void start() override;
+    // `move`: the wanted direction in world space; its length, capped at 1, is the forward
+    // amount.
+    void Move(Vec3 move, bool crouch, bool jump);
+
+    bool has_root_motion_hook() const override { return true; }
+    void on_animator_move() override;
+
+private:
+    void CheckGroundStatus();
+    void ApplyExtraTurnRotation();
+    void HandleGroundedMovement(bool crouch, bool jump);
+    void HandleAirborneMovement();
+    void ScaleCapsuleForCrouching(bool crouch);
+    void PreventStandingInLowHeadroom();
+    // The upward sphere probe both head-room checks use.
+    bool head_room_blocked() const;
+
+    bool head_room_clear_ = false; // this Move's crouch check probed and found room
+};
+
+} // namespace toni

@@ -1,0 +1,17 @@
+#include "game/npc/register_npc_types.h"
+
+#include "game/npc/CivilianBehaviour.h"
+#include "game/npc/mThirdPersonCharacter.h"
+#include "game/npc/testnav.h"
+#include "platform/core/registry.h"
+
+namespace toni {
+
+void register_npc_types() {
+    Registry& r = Registry::shared();
+    r.add<mThirdPersonCharacter>("mThirdPersonCharacter");
+    r.add<CivilianBehaviour>("CivilianBehaviour");
+    r.add<testnav>("testnav");
+}
+
+} // namespace toni

@@ -1,0 +1,30 @@
+#include "platform/runtime/services.h"
+
+#include "platform/animation/animation_system.h"
+#include "platform/animation/animator.h"
+#include "platform/core/registry.h"
+#include "platform/core/world.h"
+#include "platform/navigation/navigation_system.h"
+#include "platform/navigation/static_geometry.h"
+#include "platform/physics/physics_system.h"
+#include "platform/ui/register_ui_types.h"
+#include "platform/ui/ui_system.h"
+
+namespace toni {
+
+void install_services(World& world) {
+    world.add_system<PhysicsSystem>();
+    auto& navigation = world.add_system<NavigationSystem>();
+    navigation.set_geometry_source(gather_static_colliders);
+    world.add_system<AnimationSystem>();
+    world.add_system<UiSystem>();
+}
+
+void register_platform_types() {
+    register_physics_types();
+    register_navigation_types();
+    register_animation_types(Registry::shared());
+    register_ui_types();
+}
+
+} // namespace toni
