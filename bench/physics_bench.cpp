@@ -1,7 +1,11 @@
 // Physics costs on the city-worst workload's city: 100 buildings on a 200 m ground, soldiers
 // with reach triggers and civilians walking the roads as capsules, 23 sight rays per soldier.
 
+#include "platform/core/world.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_system.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
 
 #include <benchmark/benchmark.h>
 
@@ -127,6 +131,49 @@ void BM_OverlapAndSweep(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OverlapAndSweep)->Unit(benchmark::kMicrosecond);
+
+// One fixed step through the components: fields and moved objects taken over, the step, the
+// objects of dynamic bodies moved, hooks delivered. The argument is the number of walkers, each
+// an object with a body, a capsule and a reach trigger on a child.
+void BM_PhysicsSystemStep(benchmark::State& state) {
+    World world;
+    auto& physics = world.add_system<PhysicsSystem>();
+    SceneObject& ground = world.create_object("ground");
+    ground.set_position(Vec3(0.0f, -0.5f, 0.0f));
+    ground.add_component<BoxCollider>().size = Vec3(200.0f, 1.0f, 200.0f);
+    std::vector<Rigidbody*> bodies;
+    for (int i = 0; i < state.range(0); ++i) {
+        SceneObject& w = world.create_object("walker");
+        // Nine roads of five lanes 1.6 m apart, walkers evenly along each lane.
+        const int lane = i % 45, per_lane = static_cast<int>((state.range(0) + 44) / 45);
+        w.set_position(
+            Vec3(-85.0f + 170.0f * static_cast<float>(i / 45) / static_cast<float>(per_lane), 0.0f,
+                 -80.0f + 20.0f * static_cast<float>(lane / 5) +
+                     1.6f * static_cast<float>(lane % 5 - 2)));
+        auto& body = w.add_component<Rigidbody>();
+        body.freeze_rotation = true;
+        auto& capsule = w.add_component<CapsuleCollider>();
+        capsule.radius = 0.4f;
+        capsule.height = 1.8f;
+        capsule.center = Vec3(0.0f, 0.9f, 0.0f);
+        SceneObject& reach = world.create_object("reach");
+        reach.set_parent(&w, false);
+        auto& sphere = reach.add_component<SphereCollider>();
+        sphere.radius = 1.2f;
+        sphere.is_trigger = true;
+        bodies.push_back(&body);
+    }
+    long n = 0;
+    const auto one_step = [&] {
+        const float dir = (n++ / 250) % 2 == 0 ? 2.0f : -2.0f;
+        for (Rigidbody* b : bodies) b->set_velocity(Vec3(dir, b->velocity().y, 0.0f));
+        physics.fixed_step(k_dt);
+        physics.after_fixed_step();
+    };
+    for (int i = 0; i < 500; ++i) one_step();
+    for (auto _ : state) one_step();
+}
+BENCHMARK(BM_PhysicsSystemStep)->Arg(240)->Arg(2400)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace toni

@@ -1,3 +1,8 @@
+#include "platform/core/behaviour.h"
+#include "platform/core/world.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_system.h"
+#include "platform/physics/rigidbody.h"
 #include "tests/physics/world_fixture.h"
 
 #include <LinearMath/btAlignedAllocator.h>
@@ -85,6 +90,70 @@ TEST_F(PhysicsWorldTest, SteadyStepsAndQueriesAllocateNothing) {
     for (int i = 0; i < 400; ++i) one_step();
     g_counting = false;
     EXPECT_EQ(g_allocations.load(), 0);
+}
+
+struct HookCounter : Behaviour {
+    long hooks = 0;
+    void on_trigger_enter(Collider&) override { ++hooks; }
+    void on_trigger_stay(Collider&) override { ++hooks; }
+    void on_trigger_exit(Collider&) override { ++hooks; }
+    void on_collision_enter(SceneObject&) override { ++hooks; }
+};
+
+// The same through components: objects moved by code and by their bodies, hooks delivered.
+TEST(PhysicsSystemAllocation, SteadyStepsAllocateNothing) {
+    World world;
+    auto& physics = world.add_system<PhysicsSystem>();
+    SceneObject& ground = world.create_object("ground");
+    ground.set_position(Vec3(0.0f, -0.5f, 0.0f));
+    ground.add_component<BoxCollider>().size = Vec3(200.0f, 1.0f, 200.0f);
+    for (int i = 0; i < 5; ++i) {
+        SceneObject& t = world.create_object("trigger");
+        t.set_position(Vec3(-40.0f + 20.0f * i, 1.0f, 0.0f));
+        auto& box = t.add_component<BoxCollider>();
+        box.size = Vec3(4.0f);
+        box.is_trigger = true;
+        t.add_component<HookCounter>();
+    }
+    std::vector<SceneObject*> walkers;
+    for (int i = 0; i < 40; ++i) {
+        SceneObject& w = world.create_object("walker");
+        w.set_position(Vec3(-60.0f + 3.0f * i, 0.0f, 0.0f));
+        auto& body = w.add_component<Rigidbody>();
+        body.freeze_rotation = true;
+        body.is_kinematic = i % 4 == 0; // moved by code
+        auto& capsule = w.add_component<CapsuleCollider>();
+        capsule.radius = 0.4f;
+        capsule.height = 1.8f;
+        capsule.center = Vec3(0.0f, 0.9f, 0.0f);
+        SceneObject& reach = world.create_object("reach");
+        reach.set_parent(&w, false);
+        auto& sphere = reach.add_component<SphereCollider>();
+        sphere.radius = 1.2f;
+        sphere.is_trigger = true;
+        w.add_component<HookCounter>();
+        walkers.push_back(&w);
+    }
+    int n = 0;
+    const auto one_step = [&] {
+        const float dir = (n++ / 100) % 2 == 0 ? 1.0f : -1.0f;
+        for (SceneObject* w : walkers) {
+            auto* body = w->get_component<Rigidbody>();
+            if (body->is_kinematic)
+                w->set_position(w->position() + Vec3(0.08f * dir, 0.0f, 0.0f));
+            else
+                body->set_velocity(Vec3(4.0f * dir, body->velocity().y, 0.0f));
+        }
+        physics.fixed_step(0.02);
+        physics.after_fixed_step();
+    };
+    for (int i = 0; i < 400; ++i) one_step();
+    btAlignedAllocSetCustom(counted_malloc, plain_free);
+    g_counting = true;
+    for (int i = 0; i < 400; ++i) one_step();
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_GT(walkers[1]->get_component<HookCounter>()->hooks, 0);
 }
 
 } // namespace
