@@ -6,6 +6,7 @@
 #include "platform/physics/physics_system.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
+#include "tests/physics/characters.h"
 
 #include <benchmark/benchmark.h>
 
@@ -143,24 +144,13 @@ void BM_PhysicsSystemStep(benchmark::State& state) {
     ground.add_component<BoxCollider>().size = Vec3(200.0f, 1.0f, 200.0f);
     std::vector<Rigidbody*> bodies;
     for (int i = 0; i < state.range(0); ++i) {
-        SceneObject& w = world.create_object("walker");
         // Nine roads of five lanes 1.6 m apart, walkers evenly along each lane.
         const int lane = i % 45, per_lane = static_cast<int>((state.range(0) + 44) / 45);
-        w.set_position(
-            Vec3(-85.0f + 170.0f * static_cast<float>(i / 45) / static_cast<float>(per_lane), 0.0f,
-                 -80.0f + 20.0f * static_cast<float>(lane / 5) +
-                     1.6f * static_cast<float>(lane % 5 - 2)));
-        auto& body = w.add_component<Rigidbody>();
-        body.freeze_rotation = true;
-        auto& capsule = w.add_component<CapsuleCollider>();
-        capsule.radius = 0.4f;
-        capsule.height = 1.8f;
-        capsule.center = Vec3(0.0f, 0.9f, 0.0f);
-        SceneObject& reach = world.create_object("reach");
-        reach.set_parent(&w, false);
-        auto& sphere = reach.add_component<SphereCollider>();
-        sphere.radius = 1.2f;
-        sphere.is_trigger = true;
+        const Vec3 at(-85.0f + 170.0f * static_cast<float>(i / 45) / static_cast<float>(per_lane),
+                      0.0f,
+                      -80.0f + 20.0f * static_cast<float>(lane / 5) +
+                          1.6f * static_cast<float>(lane % 5 - 2));
+        Rigidbody& body = test::add_character(world, at);
         bodies.push_back(&body);
     }
     long n = 0;

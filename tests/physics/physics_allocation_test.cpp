@@ -3,6 +3,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_system.h"
 #include "platform/physics/rigidbody.h"
+#include "tests/physics/characters.h"
 #include "tests/physics/world_fixture.h"
 
 #include <LinearMath/btAlignedAllocator.h>
@@ -117,20 +118,9 @@ TEST(PhysicsSystemAllocation, SteadyStepsAllocateNothing) {
     }
     std::vector<SceneObject*> walkers;
     for (int i = 0; i < 40; ++i) {
-        SceneObject& w = world.create_object("walker");
-        w.set_position(Vec3(-60.0f + 3.0f * i, 0.0f, 0.0f));
-        auto& body = w.add_component<Rigidbody>();
-        body.freeze_rotation = true;
+        Rigidbody& body = test::add_character(world, Vec3(-60.0f + 3.0f * i, 0.0f, 0.0f));
         body.is_kinematic = i % 4 == 0; // moved by code
-        auto& capsule = w.add_component<CapsuleCollider>();
-        capsule.radius = 0.4f;
-        capsule.height = 1.8f;
-        capsule.center = Vec3(0.0f, 0.9f, 0.0f);
-        SceneObject& reach = world.create_object("reach");
-        reach.set_parent(&w, false);
-        auto& sphere = reach.add_component<SphereCollider>();
-        sphere.radius = 1.2f;
-        sphere.is_trigger = true;
+        SceneObject& w = body.object();
         w.add_component<HookCounter>();
         walkers.push_back(&w);
     }
