@@ -1,5 +1,7 @@
 #include "app/register_types.h"
 
+#include "game/inventory/register_inventory_types.h"
+#include "game/missions/register_missions_types.h"
 #include "game/npc/register_npc_types.h"
 #include "game/state/GameManager.h"
 #include "platform/core/registry.h"
@@ -11,6 +13,8 @@ void register_all_types() {
     register_platform_types();
     Registry::shared().add<GameManager>("GameManager");
     register_npc_types();
+    register_inventory_types();
+    register_missions_types();
 }
 
 } // namespace toni

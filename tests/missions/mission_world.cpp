@@ -1,0 +1,82 @@
+#include "tests/missions/mission_world.h"
+
+#include "game/inventory/register_inventory_types.h"
+#include "game/missions/car_sound_gate.h"
+#include "game/missions/register_missions_types.h"
+#include "game/npc/register_npc_types.h"
+#include "game/state/GameManager.h"
+#include "platform/runtime/services.h"
+#include "platform/ui/arabic_text.h"
+#include "platform/ui/graphic.h"
+
+namespace toni::testing {
+
+void Reloader::update() {
+    if (!armed) return;
+    armed = false;
+    manager->start_sequence(
+        manager->load_mission(manager->loading_panel, manager->level_panel, mission, true, retry));
+}
+
+MissionWorld::MissionWorld() {
+    install_services(world);
+    register_platform_types();
+    register_npc_types();
+    register_inventory_types();
+    register_missions_types();
+    // One copy of the global state serves every test in this program.
+    GameManager::Player_Health = 0;
+    GameManager::Player_Money = 0;
+    GameManager::general_mission_number = 0;
+    GameManager::inventory_wanted_in_this_mission = 0;
+    GameManager::Player_is_Dead = false;
+    GameManager::inventory_collected_in_current_mission = 0;
+    GameManager::GAME_STARTED = false;
+    GameManager::Civillian_in_scene = 0;
+    start_audio = true;
+}
+
+void MissionWorld::start_scene(const std::string& name_or_index) {
+    world.load_scene_now(name_or_index);
+    step();
+}
+
+LevelManager& MissionWorld::manager() const {
+    return *object("Main").child(0)->get_component<LevelManager>();
+}
+
+Reloader& MissionWorld::add_reloader(int mission, bool retry) {
+    auto& r = object("Main").add_component<Reloader>();
+    r.manager = &manager();
+    r.mission = mission;
+    r.retry = retry;
+    return r;
+}
+
+SceneObject& MissionWorld::object(const std::string& path) const {
+    for (SceneObject* root : world.roots()) {
+        if (root->name() == path) return *root;
+        const size_t slash = path.find('/');
+        if (slash != std::string::npos && root->name() == path.substr(0, slash))
+            if (SceneObject* o = root->find_child(path.substr(slash + 1))) return *o;
+    }
+    ADD_FAILURE() << "no object " << path;
+    throw std::runtime_error("no object " + path);
+}
+
+std::string MissionWorld::text_of(const std::string& path) const {
+    return object(path).get_component<Text>()->text();
+}
+
+std::string MissionWorld::source_of(const std::string& path) const {
+    return object(path).get_component<ArabicText>()->source_text();
+}
+
+std::vector<SceneObject*> MissionWorld::named(const std::string& name) const {
+    std::vector<SceneObject*> out;
+    for (SceneObject* o : world.all_objects())
+        if (o->name() == name && !o->is_template() && !o->pending_destroy()) out.push_back(o);
+    return out;
+}
+
+} // namespace toni::testing

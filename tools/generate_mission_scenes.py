@@ -1,0 +1,416 @@
+#!/usr/bin/env python3
+"""Writes the two mission scenes and the object templates they spawn from.
+
+assets/scenes/city.json      build index 1, run by SceneAManager
+assets/scenes/mission2.json  build index 14, run by Scene14_2Manager
+assets/templates/            Toni, the six mission items, 25 soldiers, 25 civilians
+
+Both scenes are cities of square blocks 10 m wide on a 20 m pitch, with 10 m roads between
+them; the base stands on the crossing at the world origin. The city is the 10 x 10 block city
+the benchmarks walk (the soldiers' 41-crossing tour and the civilians' 24-crossing loop are
+its waypoints). Run it from anywhere; it rewrites its output in place.
+"""
+
+import json
+from pathlib import Path
+
+ASSETS = Path(__file__).resolve().parent.parent / "assets"
+
+# The mission item catalogue, in its order: (template file, object name, sprite).
+ITEMS = [
+    ("item_coke_bag", "Stolen coke bag", "item_coke_bag"),
+    ("item_secret_file", "important file that contains priceless papers", "item_secret_file"),
+    ("item_money_bag", "1 million $ money bag", "item_money_bag"),
+    ("item_nuclear_bag", "Nuclear weopens bag to be delievered to Zorvek", "item_nuclear_bag"),
+    ("item_saw", "Saw to cut some meat", "item_saw"),
+    ("item_shopping_bags", "my Shopping bags", "item_shopping_bags"),
+]
+SOLDIERS = 25
+CIVILIANS = 25
+
+# The soldiers' tour and the civilians' loop of the benchmark city, in crossings (a, b).
+CITY_TOUR = [
+    (0, 0), (1, 0), (2, 0), (3, 0), (5, 0), (6, 0), (7, 0), (8, 0), (8, 1), (8, 2), (8, 3),
+    (8, 4), (8, 5), (8, 6), (8, 7), (8, 8), (7, 8), (6, 8), (5, 8), (4, 8), (3, 8), (2, 8),
+    (1, 8), (0, 8), (0, 7), (0, 6), (1, 6), (2, 6), (3, 6), (4, 6), (5, 6), (5, 5), (4, 5),
+    (3, 5), (2, 5), (1, 5), (0, 5), (0, 4), (0, 3), (0, 2), (0, 1),
+]
+CITY_LOOP = [
+    (1, 1), (2, 1), (3, 1), (4, 1), (5, 1), (6, 1), (7, 1), (7, 2), (7, 3), (7, 4), (7, 5),
+    (7, 6), (7, 7), (6, 7), (5, 7), (4, 7), (3, 7), (2, 7), (1, 7), (1, 6), (1, 5), (1, 4),
+    (1, 3), (1, 2),
+]
+
+
+class City:
+    """Blocks (i, j) and crossings (a, b) of a grid city; crossing `origin` is at (0, 0, 0)."""
+
+    def __init__(self, blocks, origin):
+        self.blocks = blocks
+        self.offset = -20.0 * origin  # x (and z) of crossing 0
+
+    def crossing(self, a, b):
+        return [self.offset + 20.0 * a, 0.0, self.offset + 20.0 * b]
+
+    def block_centre(self, i):
+        return self.offset - 10.0 + 20.0 * i
+
+    def ground_centre(self):
+        return (self.block_centre(0) + self.block_centre(self.blocks - 1)) / 2
+
+    def ground_size(self):
+        return 20.0 * self.blocks
+
+
+def r(v):
+    """Rounds coordinates for the files: whole numbers without the point."""
+    out = []
+    for x in v:
+        x = round(x, 3)
+        out.append(int(x) if x == int(x) else x)
+    return out
+
+
+# ---- UI helpers
+
+def rect(anchor_min, anchor_max, position, size, pivot=(0.5, 0.5)):
+    return {"type": "RectTransform", "anchor_min": list(anchor_min),
+            "anchor_max": list(anchor_max), "pivot": list(pivot),
+            "position": list(position), "size": list(size)}
+
+
+def label(name, text, at, size, font=28, active=True, arabic=False, align="middle_center",
+          color=(1, 1, 1, 1)):
+    components = [rect(*at, size),
+                  {"type": "Text", "text": text, "font_size": font, "alignment": align,
+                   "color": list(color)}]
+    if arabic:
+        components.append({"type": "ArabicText"})
+    o = {"name": name, "components": components}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def image(name, sprite, at, size, active=True, tap=False):
+    o = {"name": name, "components": [
+        rect(*at, size), {"type": "Image", "sprite": sprite, "tap_target": tap}]}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def with_children(o, *children):
+    o["children"] = list(children)
+    return o
+
+
+def button(name, sprite, at, size):
+    return {"name": name, "components": [
+        rect(*at, size), {"type": "Image", "sprite": "button_round"}, {"type": "Button"}],
+        "children": [image("icon", sprite, ((0.5, 0.5), (0.5, 0.5), (0, 0)), (48, 48))]}
+
+
+CENTRE = ((0.5, 0.5), (0.5, 0.5))
+
+
+def ui(scene_title):
+    """The HUD and panels both mission scenes share (child orders are the game's)."""
+    top_panel = {"name": "top_panel", "components": [
+        rect((0, 1), (1, 1), (0, 0), (0, 64), pivot=(0.5, 1)),
+        {"type": "Panel", "sprite": "panel"}], "children": [
+        with_children(label("txt_money", "0", ((0, 0.5), (0, 0.5), (120, 0)), (160, 48),
+                            align="middle_left"),
+                      image("coin", "coin", ((0, 0.5), (0, 0.5), (-28, 0)), (40, 40))),
+        with_children(label("txt_heart", "100", ((0, 0.5), (0, 0.5), (340, 0)), (160, 48),
+                            align="middle_left"),
+                      image("heart", "heart", ((0, 0.5), (0, 0.5), (-28, 0)), (40, 40))),
+        button("pause_button", "icon_pause", ((1, 0.5), (1, 0.5), (-48, 0)), (56, 56)),
+    ]}
+    walk_controls = {"name": "walk_controls", "components": [
+        rect((1, 0), (1, 0), (-200, 170), (360, 300))], "children": [
+        button("Jump", "icon_jump", (*CENTRE, (100, 60)), (110, 110)),
+        button("Punch", "icon_punch", (*CENTRE, (-30, -60)), (110, 110)),
+        button("Fire", "icon_fire", (*CENTRE, (100, -80)), (110, 110)),
+        button("Take car", "icon_take_car", (*CENTRE, (-120, 70)), (90, 90)),
+    ]}
+    joystick = {"name": "joystick", "components": [
+        rect((0, 0), (0, 0), (170, 170), (240, 240)),
+        {"type": "Image", "sprite": "joystick_base"}], "children": [
+        image("knob", "joystick_knob", (*CENTRE, (0, 0)), (100, 100))]}
+    bag_panel = {"name": "bag_panel", "active": False, "components": [
+        rect((0.5, 1), (0.5, 1), (0, -110), (6 * 84 + 24, 100), pivot=(0.5, 1)),
+        {"type": "Panel", "sprite": "panel"}], "children": [
+        image(f"slot_{k}", "slot_empty", (*CENTRE, (-210 + 84 * k, 0)), (72, 72), active=False)
+        for k in range(6)]}
+    level_panel = {"name": "level_panel", "active": False, "components": [
+        rect(*CENTRE, (0, 0), (900, 360)), {"type": "Panel", "sprite": "panel"}], "children": [
+        label("title", "", (*CENTRE, (0, 120)), (860, 80), font=56),
+        label("text_en", "", (*CENTRE, (0, 10)), (860, 110), font=28),
+        label("text_ar", "", (*CENTRE, (0, -110)), (860, 110), font=30, arabic=True),
+    ]}
+    loading_panel = {"name": "loading_panel", "components": [
+        rect((0, 0), (1, 1), (0, 0), (0, 0)), {"type": "Panel", "sprite": "panel_full",
+                                               "color": [1, 1, 1, 1]}], "children": [
+        label("loading_text", "Loading " + scene_title, (*CENTRE, (0, 60)), (800, 80), font=44),
+        image("spinner", "loading_ring", (*CENTRE, (0, -60)), (96, 96)),
+    ]}
+    log = label("txt_Log", "", ((0.5, 0), (0.5, 0), (0, 150)), (1000, 70), font=30,
+                active=False, arabic=True, color=(1, 0.95, 0.6, 1))
+    return {"name": "Canvas", "components": [rect((0, 0), (1, 1), (0, 0), (0, 0))],
+            "children": [top_panel, walk_controls, joystick, bag_panel, log, level_panel,
+                         loading_panel]}
+
+
+# ---- templates
+
+def toni():
+    parts = ["head", "arm_left", "arm_right", "leg_left", "leg_right", "backpack"]
+    return {
+        "name": "Toni", "tag": "Player", "layer": "player",
+        "components": [
+            {"type": "CapsuleCollider", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+            {"type": "Rigidbody", "mass": 70, "useGravity": True, "freezeRotation": True},
+            {"type": "Animator", "controller": "player"},
+            {"type": "inventory_bag", "inventory_Sprites": [s for _, _, s in ITEMS],
+             "Default_Sprite": "slot_empty"},
+        ],
+        "children": [
+            {"name": "body", "position": [0, 0.9, 0]},
+            {"name": "gun_mount", "position": [0.25, 1.3, 0.3], "children": [
+                {"name": "gunEnd", "position": [0, 0, 0.45]}]},
+            {"name": "gun", "active": False, "position": [0.25, 1.2, 0.35]},
+            *[{"name": p} for p in parts],
+            {"name": "player_camera", "position": [0, 3, -6], "rotation": [15, 0, 0]},
+        ],
+    }
+
+
+def item(name):
+    return {"name": name, "children": [
+        {"name": "pickup", "layer": "items", "components": [
+            {"type": "BoxCollider", "size": [0.6, 0.6, 0.6]}, {"type": "an_inventory"}]},
+        {"name": "model"},
+    ]}
+
+
+def character(name, layer, controller, extra, tag=None):
+    """A walking character: capsule and dynamic body on the root, pivot at the feet, moved by
+    its agent and the character motor."""
+    o = {"name": name}
+    if tag:
+        o["tag"] = tag
+    o["layer"] = layer
+    o["components"] = [
+        {"type": "CapsuleCollider", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+        {"type": "Rigidbody", "mass": 70},
+        {"type": "NavMeshAgent", "stoppingDistance": 0},
+        {"type": "Animator", "controller": controller},
+        {"type": "mThirdPersonCharacter"},
+        *extra,
+    ]
+    return o
+
+
+def soldier(k):
+    # The reach trigger sits on the root, so that its hooks reach the soldier's behaviour.
+    reach = {"type": "SphereCollider", "isTrigger": True, "radius": 1.2, "center": [0, 0.9, 0]}
+    return character(f"soldier_{k:02d}", "soldiers", "soldier", [reach], tag="Enemy")
+
+
+def civilian(k):
+    return character(f"civilian_{k:02d}", "civilians", "civilian",
+                     [{"type": "CivilianBehaviour"}])
+
+
+# ---- scenes
+
+def points(parent, positions, prefix):
+    return {"name": parent, "children": [
+        {"name": f"{prefix}{k:02d}", "position": r(p)} for k, p in enumerate(positions)]}
+
+
+def mission_scene(city, title, manager, patrol, items, civilians=None):
+    """One mission scene. `patrol`, `items`, `civilians` are lists of world positions."""
+    half = city.ground_size() / 2
+    c = city.ground_centre()
+    objects = [
+        {"name": "ground", "layer": "ground", "position": r([c, -0.5, c]), "components": [
+            {"type": "BoxCollider", "size": r([2 * half, 1, 2 * half])}]},
+        {"name": "buildings", "children": [
+            {"name": f"building_{i}_{j}", "layer": "buildings",
+             "position": r([city.block_centre(i), h / 2, city.block_centre(j)]),
+             "components": [{"type": "BoxCollider", "size": r([10, h, 10])}]}
+            for i in range(city.blocks) for j in range(city.blocks)
+            for h in [5 + (7 * i + 13 * j) % 16]]},
+        # Road strips for drawing; the ground carries everyone.
+        {"name": "roads", "children": [
+            *[{"name": f"road_x_{a}", "position": r([c, 0.01, city.crossing(0, a)[2]]),
+               "scale": r([2 * half, 1, 10])} for a in range(city.blocks - 1)],
+            *[{"name": f"road_z_{a}", "position": r([city.crossing(a, 0)[0], 0.01, c]),
+               "scale": r([10, 1, 2 * half])} for a in range(city.blocks - 1)]]},
+        {"name": "Main", "children": [
+            {"name": "gate", "tag": "gate", "layer": "Ignore Raycast", "components": [
+                {"type": "BoxCollider", "isTrigger": True, "size": [6, 3, 6],
+                 "center": [0, 1.5, 0]},
+                manager]},
+            {"name": "gate_particle", "position": [0, 3.5, 0]},
+        ]},
+        {"name": "Respawn_point", "position": [0, 0, -10]},
+        {"template": "Toni", "position": [0, 0, -12], "overrides": [
+            {"type": "inventory_bag", "inventory_panel": "Canvas/bag_panel",
+             "txt_Log": "Canvas/txt_Log"}]},
+        {"name": "cinema_camera", "active": False, "position": [24, 18, -24],
+         "rotation": [30, -45, 0]},
+        points("item_points", items, "item_point_"),
+        points("AI_patrol", patrol, "p"),
+    ]
+    if civilians:
+        objects.append(points("Ai_Civillian", civilians, "c"))
+    objects.append(ui(title))
+    return {"objects": objects}
+
+
+def manager_fields(kind, patrol_count, item_count, with_civilians):
+    """The level manager's editor fields, in the order of its declaration."""
+    m = {"type": kind, "Player": "Toni"}
+    if with_civilians:
+        m["Player_anim"] = "Toni"
+    m["Respawn_point"] = "Respawn_point"
+    if with_civilians:
+        m["Main_Gate_Particle"] = "Main/gate_particle"
+    m.update({
+        "level_panel": "Canvas/level_panel",
+        "loading_panel": "Canvas/loading_panel",
+        "txt_Log": "Canvas/txt_Log",
+        "txt_heart": "Canvas/top_panel/txt_heart",
+        "txt_money": "Canvas/top_panel/txt_money",
+        "inventory_points_trans": [f"item_points/item_point_{k:02d}" for k in range(item_count)],
+        "inventory_objs": [{"template": t} for t, _, _ in ITEMS],
+        "patrol_points_trans": [f"AI_patrol/p{k:02d}" for k in range(patrol_count)],
+        "soldiers": [{"template": f"soldier_{k:02d}"} for k in range(1, SOLDIERS + 1)],
+    })
+    if with_civilians:
+        m["patrol_Civillians_trans"] = [f"Ai_Civillian/c{k:02d}" for k in range(24)]
+        m["Civillians"] = [{"template": f"civilian_{k:02d}"} for k in range(1, CIVILIANS + 1)]
+    m.update({
+        "cinema_camera": "cinema_camera",
+        "MainCam": "Toni/player_camera",
+        "walk_controller_panel": "Canvas/walk_controls",
+        "Analog": "Canvas/joystick",
+    })
+    return m
+
+
+def city_scene():
+    city = City(10, 4)
+    patrol = [city.crossing(a, b) for a, b in CITY_TOUR]
+    civilians = [city.crossing(a, b) for a, b in CITY_LOOP]
+
+    def east(a, b):  # halfway from crossing (a, b) to (a + 1, b)
+        return [city.crossing(a, b)[0] + 10, 0, city.crossing(a, b)[2]]
+
+    def north(a, b):  # halfway from crossing (a, b) to (a, b + 1)
+        return [city.crossing(a, b)[0], 0, city.crossing(a, b)[2] + 10]
+
+    items = [east(a, b) for b in (0, 2, 6, 8) for a in (0, 2, 5, 7)]
+    items += [north(a, 4) for a in (0, 2, 6, 8)] + [north(4, 7)]
+    manager = manager_fields("SceneAManager", len(patrol), len(items), True)
+    return mission_scene(city, "the city", manager, patrol, items, civilians)
+
+
+def mission2_scene():
+    # 7 x 7 blocks, crossings (a, b) for a, b = 0..5; the base on crossing (2, 2).
+    city = City(7, 2)
+    crossings = [(a, b) for b in range(6) for a in (range(6) if b % 2 == 0 else range(5, -1, -1))]
+    crossings.remove((2, 2))
+    patrol = [city.crossing(a, b) for a, b in crossings]
+    # Six halfway points on the outer roads close the patrol up to 41.
+    patrol += [[city.crossing(a, 5)[0] + 10, 0, city.crossing(0, 5)[2]] for a in (0, 2, 4)]
+    patrol += [[city.crossing(0, 0)[0], 0, city.crossing(0, b)[2] + 10] for b in (0, 2, 4)]
+    used = {tuple(p) for p in patrol}
+    items = []
+    for b in range(6):
+        for a in range(5):
+            p = [city.crossing(a, b)[0] + 10, 0, city.crossing(a, b)[2]]
+            # Not on a waypoint, and not at the base's door.
+            if tuple(p) not in used and abs(p[0]) + abs(p[2]) > 10:
+                items.append(p)
+    items = items[::max(1, len(items) // 21)][:21]
+    manager = manager_fields("Scene14_2Manager", len(patrol), len(items), False)
+    return mission_scene(city, "the harbour district", manager, patrol, items)
+
+
+# ---- output
+
+def dump(value, indent=0):
+    """JSON with one line per object and per component, nested objects indented."""
+    pad = "  " * indent
+    one_line = pad + flat(value)
+    if isinstance(value, dict) and "children" not in value and len(one_line) <= 150:
+        return one_line
+    if isinstance(value, dict) and ("children" in value or "components" in value
+                                    or "objects" in value):
+        lines = []
+        for key, v in value.items():
+            if key in ("children", "objects") and v:
+                inner = ",\n".join(dump(x, indent + 2) for x in v)
+                lines.append(f'{pad}  "{key}": [\n{inner}\n{pad}  ]')
+            elif key == "components" and v:
+                inner = ",\n".join(dump_component(x, indent + 2) for x in v)
+                lines.append(f'{pad}  "{key}": [\n{inner}\n{pad}  ]')
+            else:
+                lines.append(f"{pad}  {json.dumps(key)}: {flat(v)}")
+        return pad + "{\n" + ",\n".join(lines) + "\n" + pad + "}"
+    return pad + flat(value)
+
+
+def dump_component(c, indent):
+    pad = "  " * indent
+    line = pad + flat(c)
+    if len(line) <= 100:
+        return line
+    fields = ",\n".join(f"{pad}  {json.dumps(k)}: {wrapped(v, indent + 1)}"
+                         for k, v in c.items())
+    return pad + "{\n" + fields + "\n" + pad + "}"
+
+
+def wrapped(v, indent):
+    """A long list with a few entries a line."""
+    if not isinstance(v, list) or len(flat(v)) <= 80:
+        return flat(v)
+    pad = "  " * (indent + 1)
+    rows, row = [], []
+    for x in v:
+        if row and len(pad) + len(", ".join(row + [flat(x)])) > 98:
+            rows.append(", ".join(row))
+            row = []
+        row.append(flat(x))
+    rows.append(", ".join(row))
+    return "[\n" + ",\n".join(pad + row for row in rows) + "\n" + "  " * indent + "]"
+
+
+def flat(v):
+    return json.dumps(v, ensure_ascii=False, separators=(", ", ": "))
+
+
+def write(path, doc):
+    path.write_text(dump(doc) + "\n", encoding="utf-8")
+
+
+def main():
+    templates = ASSETS / "templates"
+    templates.mkdir(exist_ok=True)
+    write(templates / "Toni.json", toni())
+    for file_name, name, _ in ITEMS:
+        write(templates / f"{file_name}.json", item(name))
+    for k in range(1, SOLDIERS + 1):
+        write(templates / f"soldier_{k:02d}.json", soldier(k))
+    for k in range(1, CIVILIANS + 1):
+        write(templates / f"civilian_{k:02d}.json", civilian(k))
+    write(ASSETS / "scenes" / "city.json", city_scene())
+    write(ASSETS / "scenes" / "mission2.json", mission2_scene())
+
+
+if __name__ == "__main__":
+    main()
