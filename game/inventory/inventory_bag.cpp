@@ -18,7 +18,13 @@ void inventory_bag::declare(TypeBuilder<inventory_bag>& t) {
     t.field("inventory_panel", &inventory_bag::inventory_panel)
         .field("inventory_Sprites", &inventory_bag::inventory_Sprites, k_mission_item_count)
         .field("Default_Sprite", &inventory_bag::Default_Sprite)
-        .field("txt_Log", &inventory_bag::txt_Log);
+        .field("txt_Log", &inventory_bag::txt_Log)
+        .check([](const inventory_bag& b) -> std::string {
+            const int n = b.inventory_panel ? b.inventory_panel->child_count() : k_slots;
+            if (n >= k_slots) return "";
+            return "field 'inventory_panel': needs " + std::to_string(k_slots) +
+                   " slot children, has " + std::to_string(n);
+        });
 }
 
 Ref<Image>& inventory_bag::image_of_slot(int slot) {

@@ -160,7 +160,14 @@ void LevelManager::declare_shared(TypeBuilder<T>& t) {
                                           &LevelManager::walk_controller_panel)
         .required()
         .template field<Ref<SceneObject>>("Analog", &LevelManager::Analog)
-        .required();
+        .required()
+        // The build writes the title, English and Arabic labels by child index.
+        .check([](const LevelManager& m) -> std::string {
+            const int n = m.level_panel ? m.level_panel->child_count() : 0;
+            if (n >= 3) return "";
+            return "field 'level_panel': needs 3 children (title, English, Arabic), has " +
+                   std::to_string(n);
+        });
 }
 
 } // namespace toni

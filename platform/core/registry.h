@@ -70,6 +70,9 @@ struct TypeInfo {
     std::function<bool(const Component&)> is_instance;
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
+    // Checks a scene's set-up beyond single fields (child orders of referenced objects); an
+    // empty result is fine, anything else refuses the scene with that message.
+    std::vector<std::function<std::string(const Component&)>> checks;
 
     const FieldInfo* field(const std::string& n) const;
     const OperationInfo* operation(const std::string& n) const;
@@ -200,6 +203,13 @@ public:
     // The last declared reference field must be set by the scene.
     TypeBuilder& required() {
         info_.fields.back().required = true;
+        return *this;
+    }
+
+    // A check run once the scene's fields are all set (see TypeInfo::checks).
+    TypeBuilder& check(std::function<std::string(const T&)> fn) {
+        info_.checks.push_back(
+            [fn = std::move(fn)](const Component& c) { return fn(static_cast<const T&>(c)); });
         return *this;
     }
 

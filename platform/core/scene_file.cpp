@@ -71,6 +71,8 @@ public:
 
     void apply_fields() {
         for (auto& p : pending_) set_fields(p);
+        // Checks look at other objects' fields and children: only once everything is set.
+        for (auto& p : pending_) run_checks(p);
     }
 
 private:
@@ -302,6 +304,11 @@ private:
             set_field(p, *f, value, p.where + ": field '" + key + "'");
         }
         for (const FieldInfo& f : p.type->fields) check_field(p, f);
+    }
+
+    void run_checks(const PendingComponent& p) const {
+        for (auto& check : p.type->checks)
+            if (std::string problem = check(*p.component); !problem.empty()) fail(p.where, problem);
     }
 
     void check_field(const PendingComponent& p, const FieldInfo& f) {

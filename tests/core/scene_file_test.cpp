@@ -20,7 +20,14 @@ struct Manager : Behaviour {
     float speed = 1;
     std::string label;
     LayerMask mask;
+    Ref<SceneObject> panel;
     static void declare(TypeBuilder<Manager>& t) {
+        t.field("panel", &Manager::panel).check([](const Manager& m) -> std::string {
+            if (m.panel && m.panel->child_count() < 2)
+                return "field 'panel': needs at least 2 children, has " +
+                       std::to_string(m.panel->child_count());
+            return "";
+        });
         t.field("Player", &Manager::Player)
             .field("soldiers", &Manager::soldiers)
             .field("points", &Manager::points, 2)
@@ -128,6 +135,9 @@ TEST_F(SceneFileTest, DamagedFilesAreRefusedWithFileObjectAndField) {
         {"unsafe template name",
          R"({"objects": [{"name": "a", "components": [{"type": "Manager", "Player": {"template": "../x"}}]}]})",
          "template name '../x' is not a plain name"},
+        {"short child order",
+         R"({"objects": [{"name": "a", "children": [{"name": "p", "children": [{"name": "x"}]}], "components": [{"type": "Manager", "panel": "a/p", "points": ["a", "a"]}]}]})",
+         "object 'a': component 'Manager': field 'panel': needs at least 2 children, has 1"},
         {"unknown layer", R"({"objects": [{"name": "a", "layer": "sky"}]})",
          "no layer named 'sky'"},
         {"unknown property", R"({"objects": [{"name": "a", "colour": 1}]})",

@@ -229,5 +229,45 @@ INSTANTIATE_TEST_SUITE_P(Fields, ShortArrayTest,
                                     info.param.field;
                          });
 
+class MissionSceneRefusal : public testing::MissionWorld {};
+
+TEST_F(MissionSceneRefusal, ALevelPanelWithoutItsThreeChildrenIsRefused) {
+    std::ifstream in(asset_path("scenes/city.json"));
+    json scene = json::parse(in);
+    std::string panel_path;
+    for (json& o : scene["objects"])
+        if (o.value("name", "") == "Main")
+            for (json& c : o["children"][0]["components"])
+                if (c.contains("level_panel")) panel_path = c["level_panel"];
+    ASSERT_FALSE(panel_path.empty());
+    // Walk the path of names down the scene's objects and drop the panel's last child.
+    json* at = nullptr;
+    json* list = &scene["objects"];
+    for (size_t start = 0; start <= panel_path.size();) {
+        const size_t slash = std::min(panel_path.find('/', start), panel_path.size());
+        const std::string name = panel_path.substr(start, slash - start);
+        at = nullptr;
+        for (json& o : *list)
+            if (o.value("name", "") == name) at = &o;
+        ASSERT_NE(at, nullptr) << name;
+        list = &(*at)["children"];
+        start = slash + 1;
+    }
+    (*at)["children"].erase((*at)["children"].size() - 1);
+    const std::string path =
+        ::testing::TempDir() + "short_panel_" + std::to_string(getpid()) + ".json";
+    std::ofstream(path) << scene.dump();
+    try {
+        world.load_scene_file_now(path);
+        ADD_FAILURE() << "loaded";
+    } catch (const SceneError& e) {
+        EXPECT_NE(std::string(e.what()).find("Main/gate"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("field 'level_panel': needs 3 children"),
+                  std::string::npos)
+            << e.what();
+    }
+    std::remove(path.c_str());
+}
+
 } // namespace
 } // namespace toni
