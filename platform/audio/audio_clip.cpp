@@ -1,0 +1,168 @@
+#include "platform/audio/audio_clip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace toni {
+namespace {
+
+constexpr double k_two_pi = 6.283185307179586;
+constexpr double k_rate = k_audio_sample_rate;
+
+// One channel of float samples in -1..1 per side, before conversion.
+struct Stereo {
+    std::vector<float> left, right;
+    explicit Stereo(std::size_t frames) : left(frames, 0.0f), right(frames, 0.0f) {}
+};
+
+// A fixed noise source, so that every run makes the same clips.
+class Noise {
+public:
+    float next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return static_cast<float>(state_) / 2147483648.0f - 1.0f;
+    }
+
+private:
+    uint32_t state_ = 0x2545f491u;
+};
+
+// Scales the loudest sample to `peak` and converts to interleaved 16-bit frames.
+std::vector<int16_t> to_pcm(const Stereo& s, float peak) {
+    float loudest = 0.0f;
+    for (std::size_t i = 0; i < s.left.size(); ++i)
+        loudest = std::max({loudest, std::fabs(s.left[i]), std::fabs(s.right[i])});
+    const float gain = loudest > 0.0f ? peak / loudest : 0.0f;
+    std::vector<int16_t> out(s.left.size() * k_audio_channels);
+    auto convert = [gain](float x) {
+        return static_cast<int16_t>(std::lround(std::clamp(x * gain, -1.0f, 1.0f) * 32767.0f));
+    };
+    for (std::size_t i = 0; i < s.left.size(); ++i) {
+        out[2 * i] = convert(s.left[i]);
+        out[2 * i + 1] = convert(s.right[i]);
+    }
+    return out;
+}
+
+std::size_t frames_for(double seconds) {
+    return static_cast<std::size_t>(std::lround(seconds * k_rate));
+}
+
+// A crack of filtered noise over a falling low thump.
+Stereo synth_gunshot() {
+    Stereo s(frames_for(0.4));
+    Noise noise;
+    float filtered = 0.0f;
+    double phase = 0.0;
+    for (std::size_t i = 0; i < s.left.size(); ++i) {
+        const double t = static_cast<double>(i) / k_rate;
+        // The noise darkens as the crack dies away.
+        const float cutoff = static_cast<float>(0.15 + 0.75 * std::exp(-t / 0.03));
+        filtered += cutoff * (noise.next() - filtered);
+        const double crack = std::exp(-t / 0.05);
+        const double pitch = 50.0 + 110.0 * std::exp(-t / 0.04); // Hz
+        phase += k_two_pi * pitch / k_rate;
+        const double thump = std::sin(phase) * std::exp(-t / 0.12);
+        const double attack = std::min(1.0, t / 0.001);
+        const float v = static_cast<float>(attack * (0.8 * filtered * crack + 0.7 * thump));
+        s.left[i] = v;
+        s.right[i] = v;
+    }
+    return s;
+}
+
+// Harmonics of a 40 Hz idle with a 20 Hz firing pulse. Every component has a whole number of
+// periods in the clip's one second, so the loop has no seam.
+Stereo synth_engine_loop() {
+    Stereo s(frames_for(1.0));
+    constexpr double k_base = 40.0;                                          // Hz
+    constexpr double k_phases[8] = {0.0, 1.3, 2.1, 0.7, 2.9, 1.8, 0.4, 2.5}; // radians
+    constexpr double k_pulse = 20.0;                                         // Hz
+    for (std::size_t i = 0; i < s.left.size(); ++i) {
+        const double t = static_cast<double>(i) / k_rate;
+        double v = 0.0;
+        for (int k = 1; k <= 8; ++k) v += std::sin(k_two_pi * k * k_base * t + k_phases[k - 1]) / k;
+        v *= 1.0 - 0.35 * (0.5 + 0.5 * std::sin(k_two_pi * k_pulse * t));
+        s.left[i] = static_cast<float>(v);
+        s.right[i] = static_cast<float>(v);
+    }
+    return s;
+}
+
+double midi_frequency(int note) {
+    return 440.0 * std::pow(2.0, (note - 69) / 12.0);
+}
+
+// Adds one note of a few harmonics, shaped by a quick attack, a decay to a sustain level and a
+// release that reaches silence at the note's end, so notes join without clicks.
+void add_note(Stereo& s, int note, double start, double length, const std::vector<double>& partials,
+              double attack, double release, float gain_left, float gain_right) {
+    const double f = midi_frequency(note);
+    const std::size_t first = frames_for(start);
+    const std::size_t count = frames_for(length);
+    for (std::size_t j = 0; j < count && first + j < s.left.size(); ++j) {
+        const double t = static_cast<double>(j) / k_rate;
+        double env = t < attack ? t / attack : 0.55 + 0.45 * std::exp(-(t - attack) / 0.08);
+        const double to_end = length - t;
+        if (to_end < release) env *= std::max(0.0, to_end / release);
+        double v = 0.0;
+        for (std::size_t k = 0; k < partials.size(); ++k)
+            v += partials[k] * std::sin(k_two_pi * f * static_cast<double>(k + 1) * t);
+        const float x = static_cast<float>(env * v);
+        s.left[first + j] += gain_left * x;
+        s.right[first + j] += gain_right * x;
+    }
+}
+
+// Four bars in A minor: an eighth-note tune over a bass that changes every half bar.
+Stereo synth_theme() {
+    constexpr double k_beat = 0.5; // seconds, 120 beats a minute
+    constexpr int k_rest = -1;
+    constexpr int k_melody[32] = {69, 72, 76, 72, 74,     72, 69, 67, 69, 72,    76,
+                                  79, 76, 74, 72, k_rest, 67, 71, 74, 71, 72,    71,
+                                  67, 64, 65, 69, 72,     69, 71, 72, 69, k_rest};
+    constexpr int k_bass[8] = {45, 45, 41, 43, 40, 40, 41, 45};
+    Stereo s(frames_for(16 * k_beat));
+    const std::vector<double> lead{1.0, 0.45, 0.2};
+    const std::vector<double> bass{1.0, 0.3};
+    for (int i = 0; i < 32; ++i)
+        if (k_melody[i] != k_rest)
+            add_note(s, k_melody[i], i * k_beat / 2, k_beat / 2, lead, 0.01, 0.04, 0.33f, 0.27f);
+    for (int i = 0; i < 8; ++i)
+        add_note(s, k_bass[i], i * 2 * k_beat, 2 * k_beat, bass, 0.02, 0.08, 0.5f, 0.5f);
+    return s;
+}
+
+std::unique_ptr<AudioClip> make_clip(std::string_view name) {
+    auto clip = std::make_unique<AudioClip>();
+    clip->name = name;
+    if (name == "gunshot") {
+        clip->samples = to_pcm(synth_gunshot(), 0.9f);
+    } else if (name == "engine_loop") {
+        clip->samples = to_pcm(synth_engine_loop(), 0.8f);
+        clip->seamless_loop = true;
+    } else if (name == "theme") {
+        clip->samples = to_pcm(synth_theme(), 0.7f);
+        clip->seamless_loop = true;
+    } else {
+        return nullptr;
+    }
+    return clip;
+}
+
+} // namespace
+
+const AudioClip* synthesised_clip(std::string_view name) {
+    static std::map<std::string_view, std::unique_ptr<AudioClip>> cache;
+    auto it = std::find(k_clip_names.begin(), k_clip_names.end(), name);
+    if (it == k_clip_names.end()) return nullptr;
+    auto& slot = cache[*it];
+    if (!slot) slot = make_clip(*it);
+    return slot.get();
+}
+
+} // namespace toni

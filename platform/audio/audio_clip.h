@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace toni {
+
+// Every clip plays at this rate, in 16-bit stereo: the mixer is opened in exactly this format.
+inline constexpr int k_audio_sample_rate = 48000; // frames per second
+inline constexpr int k_audio_channels = 2;
+
+// A sound made in code: interleaved 16-bit stereo frames at k_audio_sample_rate.
+struct AudioClip {
+    std::string_view name;
+    std::vector<int16_t> samples; // left, right, left, right, ...
+    bool seamless_loop = false;   // the last frame runs on into the first
+
+    std::size_t frames() const { return samples.size() / k_audio_channels; }
+    double length_seconds() const {
+        return static_cast<double>(frames()) / static_cast<double>(k_audio_sample_rate);
+    }
+};
+
+// The clips the game's sources can name: a gunshot (0.4 s), an engine loop (1 s, seamless) and
+// the theme tune (8 s at 120 beats a minute, seamless).
+inline constexpr std::array<std::string_view, 3> k_clip_names{"gunshot", "engine_loop", "theme"};
+
+// The named clip, synthesised on first use and kept for the rest of the run (main thread only);
+// nullptr for a name that is not in k_clip_names.
+const AudioClip* synthesised_clip(std::string_view name);
+
+} // namespace toni
