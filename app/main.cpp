@@ -5,6 +5,8 @@
 #include "platform/core/random.h"
 #include "platform/core/scene_file.h"
 #include "platform/core/world.h"
+#include "platform/input/input_script.h"
+#include "platform/input/input_system.h"
 #include "platform/prefs/settings_store.h"
 #include "platform/runtime/services.h"
 
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 using namespace toni;
 
@@ -61,6 +64,16 @@ int main(int argc, char** argv) {
     }
     if (options.seed) seed_random(*options.seed);
 
+    std::optional<InputScript> input_script;
+    if (!options.input_script.empty()) {
+        try {
+            input_script = load_input_script(options.input_script);
+        } catch (const InputScriptError& e) {
+            std::cerr << "toni: " << e.what() << "\n";
+            return 1;
+        }
+    }
+
     SettingsStore store =
         SettingsStore::open(options.prefs.empty() ? default_settings_path() : options.prefs);
     set_active_settings(&store);
@@ -70,6 +83,7 @@ int main(int argc, char** argv) {
     try {
         World world;
         install_services(world);
+        if (input_script) world.system<InputSystem>()->play_script(std::move(*input_script));
         world.load_scene_now(options.scene);
         if (!options.headless)
             std::cerr << "toni: this build has no window yet; running headless\n";

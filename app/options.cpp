@@ -62,6 +62,11 @@ const std::vector<OptionSpec>& specs() {
              o.log_level = v;
              return v == "debug" || v == "error";
          }},
+        {"--input", "SCRIPT", "play the input script SCRIPT (JSON: a timeline of controls)",
+         [](Options& o, const std::string& v) {
+             o.input_script = v;
+             return !v.empty();
+         }},
     };
     return table;
 }

@@ -4,6 +4,8 @@
 #include "platform/animation/animator.h"
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
+#include "platform/input/input_system.h"
+#include "platform/input/register_input_types.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/navigation/static_geometry.h"
 #include "platform/physics/physics_system.h"
@@ -18,6 +20,7 @@ void install_services(World& world) {
     navigation.set_geometry_source(gather_static_colliders);
     world.add_system<AnimationSystem>();
     world.add_system<UiSystem>();
+    world.add_system<InputSystem>();
 }
 
 void register_platform_types() {
@@ -25,6 +28,7 @@ void register_platform_types() {
     register_navigation_types();
     register_animation_types(Registry::shared());
     register_ui_types();
+    register_input_types();
 }
 
 } // namespace toni

@@ -5,11 +5,11 @@ namespace toni {
 class World;
 
 // Gives a world every runtime service the game runs on (physics, navigation over the scene's
-// static colliders, animation, the user interface), in frame order.
+// static colliders, animation, the user interface, input), in frame order.
 void install_services(World& world);
 
-// Makes every runtime component (colliders, bodies, agents, animators, UI elements) known to scene
-// files.
+// Makes every runtime component (colliders, bodies, agents, animators, UI elements, on-screen
+// controls) known to scene files.
 void register_platform_types();
 
 } // namespace toni

@@ -1,0 +1,12 @@
+#include "game/player/register_player_types.h"
+
+#include "game/player/toni_animation.h"
+#include "platform/core/registry.h"
+
+namespace toni {
+
+void register_player_types() {
+    Registry::shared().add<toni_animation>("toni_animation");
+}
+
+} // namespace toni

@@ -1,0 +1,79 @@
+#include "tests/input/input_fixture.h"
+
+#include "platform/input/touch_button.h"
+#include "platform/input/virtual_joystick.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <new>
+
+// Counts heap allocations while a test asks for it.
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (counting) ++allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace toni {
+namespace {
+
+using Kind = InputEvent::Kind;
+
+class InputAllocationTest : public testing::InputTest {
+protected:
+    long allocations_during(const std::function<void()>& work) {
+        allocations = 0;
+        counting = true;
+        work();
+        counting = false;
+        return allocations;
+    }
+};
+
+TEST_F(InputAllocationTest, FramesOfBusyControlsAllocateNothing) {
+    SceneObject& pad = element("joystick", {240, 240}, {170, 170});
+    SceneObject& knob = element("knob", {100, 100}, {0, 0}, &pad);
+    pad.add_component<VirtualJoystick>().knob = &knob;
+    auto& throttle = element("throttle", {80, 80}, {800, 100}).add_component<TouchButton>();
+    throttle.axis_name = "Vertical";
+    auto& brake = element("brake", {80, 80}, {900, 100}).add_component<TouchButton>();
+    brake.axis_name = "Vertical";
+    brake.axis_value = -1;
+    // A long script: the frames below play some of it.
+    std::string events;
+    for (int i = 0; i < 200; ++i)
+        events += std::string(i ? "," : "") + R"({"time": )" + std::to_string(0.5 + 0.01 * i) +
+                  R"(, "axis": "Horizontal", "value": )" + std::to_string((i % 20) / 20.0) + "}";
+    input.play_script(parse_input_script(R"({"events": [)" + events + "]}", "busy.json"));
+    key(Key::w, true);
+    finger(Kind::pointer_down, {170, 170}, 1);
+    finger(Kind::pointer_down, {800, 100}, 2);
+    run_frames(3);
+
+    int frame = 0;
+    const long counted = allocations_during([&] {
+        for (; frame < 120; ++frame) {
+            finger(Kind::pointer_move, {170.0f + frame % 50, 170.0f - frame % 30}, 1);
+            key(Key::space, frame % 2 == 0);
+            if (frame % 10 == 0) brake.help_switch_me(-1);
+            step();
+        }
+    });
+    EXPECT_EQ(counted, 0);
+    EXPECT_TRUE(input.joystick_moved());
+}
+
+} // namespace
+} // namespace toni
