@@ -56,6 +56,7 @@ struct NavCrowd::Agent {
     float speed = 0.0f; // metres per second along the path
     float remaining = 0.0f;
     float yaw = 0.0f;
+    float ground_y = 0.0f; // metres, height of the geometry under the corridor's position
     dtPathCorridor corridor;
 };
 
@@ -128,6 +129,7 @@ bool NavCrowd::place(Agent& a, const Vec3& position) {
     const dtPolyRef ref = nav_.nearest(&position.x, on_mesh);
     if (ref == 0) return false;
     a.corridor.reset(ref, on_mesh);
+    a.ground_y = nav_.ground_height(on_mesh);
     a.pending = false;
     a.has_path = false;
     a.partial = false;
@@ -305,6 +307,7 @@ void NavCrowd::advance(Agent& a, float dt) {
     }
 
     // Read-outs from where the agent now stands.
+    a.ground_y = nav_.ground_height(a.corridor.getPos());
     a.remaining = a.has_path ? length_from(pos, next) : 0.0f;
     a.desired = Vec3(0.0f);
     const float wanted_now = wanted_speed(a.remaining);
@@ -361,10 +364,13 @@ Vec3 NavCrowd::velocity(NavAgentId id) const {
     return agent(id).velocity;
 }
 Vec3 NavCrowd::position(NavAgentId id) const {
-    return to_vec(agent(id).corridor.getPos());
+    const Agent& a = agent(id);
+    const float* p = a.corridor.getPos();
+    return Vec3(p[0], a.ground_y, p[2]);
 }
 Vec3 NavCrowd::path_end(NavAgentId id) const {
-    return to_vec(agent(id).corridor.getTarget());
+    const float* p = agent(id).corridor.getTarget();
+    return Vec3(p[0], nav_.ground_height(p), p[2]);
 }
 float NavCrowd::facing_yaw(NavAgentId id) const {
     return agent(id).yaw;

@@ -81,6 +81,7 @@ public:
     float remaining_distance(NavAgentId id) const;
     Vec3 desired_velocity(NavAgentId id) const; // metres per second
     Vec3 velocity(NavAgentId id) const;         // metres per second
+    // Where the agent stands: its point on the mesh, at the height of the ground under it.
     Vec3 position(NavAgentId id) const;
     // End of the current path (the reachable point nearest the destination).
     Vec3 path_end(NavAgentId id) const;

@@ -2,6 +2,7 @@
 
 // Detour objects behind NavMesh; included only by this folder's sources.
 
+#include "platform/navigation/height_mesh.h"
 #include "platform/navigation/nav_mesh.h"
 
 #include <recastnavigation/DetourNavMesh.h>
@@ -21,6 +22,7 @@ struct NavMesh::Detour {
     int polygons = 0;
     // Polygons joined by links share an island number; indexed by polygon index in the tile.
     std::vector<int> islands;
+    HeightMesh heights; // the walkable triangles the mesh was built from
 
     Detour() = default;
     Detour(const Detour&) = delete;
@@ -34,6 +36,9 @@ struct NavMesh::Detour {
     // The walkable point closest to `pos` on the island of `ref` (one always exists).
     dtPolyRef nearest_on_island(const float* pos, dtPolyRef ref, float* nearest_pos) const;
     int island(dtPolyRef ref) const { return islands[mesh->decodePolyIdPoly(ref)]; }
+    // Height of the walkable geometry under a point of the mesh, whose own heights are rounded
+    // up to whole voxels; the mesh point's height where no geometry is found near it.
+    float ground_height(const float* mesh_pos) const;
 };
 
 // Longest polygon corridor of a path, and most corners of a path handed out at once.

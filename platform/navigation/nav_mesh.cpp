@@ -13,6 +13,15 @@
 
 namespace toni {
 
+namespace {
+
+// Voxel heights the mesh may stand above the geometry it was built from: rasterising rounds a
+// surface up to the next voxel, over a whole cell on a slope, and the detail mesh lies one voxel
+// above that (up to 2.7 voxels seen on slopes up to the steepest walkable).
+constexpr float k_ground_below = 4.0f;
+
+} // namespace
+
 // ---- geometry
 
 void NavGeometry::add_triangle(const Vec3& a, const Vec3& b, const Vec3& c) {
@@ -152,6 +161,12 @@ dtPolyRef NavMesh::Detour::nearest_on_island(const float* pos, dtPolyRef ref,
     }
     dtVcopy(nearest_pos, search.best_pos);
     return search.best;
+}
+
+float NavMesh::Detour::ground_height(const float* mesh_pos) const {
+    const float y = mesh_pos[1];
+    return heights.height(mesh_pos[0], mesh_pos[2], y - k_ground_below * settings.cell_height,
+                          y + settings.agent_max_climb, y);
 }
 
 int path_search_nodes(int polygons) {
@@ -402,6 +417,7 @@ std::unique_ptr<NavMesh::Detour> build_detour(const NavGeometry& geometry,
         return fail("query init");
     }
     number_islands(*nav);
+    nav->heights.build(geometry, s.agent_max_slope);
     return nav;
 }
 
@@ -420,7 +436,7 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavGeometry& geometry,
 bool NavMesh::nearest_point(const Vec3& point, Vec3& out) const {
     float p[3];
     if (detour_->nearest(&point.x, p) == 0) return false;
-    out = Vec3(p[0], p[1], p[2]);
+    out = Vec3(p[0], detour_->ground_height(p), p[2]);
     return true;
 }
 
@@ -440,7 +456,8 @@ bool NavMesh::find_path(const Vec3& from, const Vec3& to, NavPath& out) const {
     detour_->query->findStraightPath(start_pos, end_pos, path.data(), count, verts.data(), nullptr,
                                      nullptr, &corner_count, k_max_path_corners);
     for (int i = 0; i < corner_count; ++i) {
-        out.corners.emplace_back(verts[3 * i], verts[3 * i + 1], verts[3 * i + 2]);
+        const float* corner = &verts[3 * i];
+        out.corners.emplace_back(corner[0], detour_->ground_height(corner), corner[2]);
     }
     return corner_count > 0;
 }

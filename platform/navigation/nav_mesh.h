@@ -65,6 +65,9 @@ class NavCrowd;
 
 // A single-tile navigation mesh built once from static geometry. Walkable tops of boxes (roofs)
 // stay in the mesh as islands; every query starts from the polygon nearest to its point.
+// The mesh's own heights are rounded up to whole voxels (cell_height), so every point it hands
+// out (here and from its crowds) takes the height of the walkable geometry under it instead:
+// characters stand on the real ground.
 class NavMesh {
 public:
     // Null when the geometry is empty or a build step fails (one error line), or when nothing

@@ -51,7 +51,7 @@ NavAgentParams walker(float speed = 3.5f) {
 TEST_F(Crowd, NothingToReportBeforeADestination) {
     const NavAgentId id = crowd_->add_agent({-10, 0.6f, -10});
     EXPECT_TRUE(crowd_->is_on_navmesh(id));
-    EXPECT_NEAR(crowd_->position(id).y, 0.0f, 0.21f);
+    EXPECT_EQ(crowd_->position(id).y, 0.0f);
     for (int frame = 0; frame < 2; ++frame) {
         EXPECT_FALSE(crowd_->path_pending(id));
         EXPECT_FALSE(crowd_->has_path(id));
@@ -110,7 +110,7 @@ TEST_F(Crowd, UnreachableDestinationEndsAtTheNearestReachablePoint) {
     EXPECT_TRUE(crowd_->has_path(id));
     EXPECT_TRUE(crowd_->path_partial(id));
     const Vec3 end = crowd_->path_end(id);
-    EXPECT_NEAR(end.y, 0.0f, 0.21f);
+    EXPECT_EQ(end.y, 0.0f);
     EXPECT_NEAR(flat_distance(end, {-20, 0, -20}), 5.5f, 0.3f);
     const float remaining = crowd_->remaining_distance(id);
     EXPECT_GT(remaining, 4.0f);
@@ -246,7 +246,7 @@ TEST_F(Crowd, PositionSetFromOutsideIsTakenOnTheMesh) {
     crowd_->set_position(id, {-8, 0.3f, -9});
     crowd_->update(k_frame);
     EXPECT_NEAR(crowd_->position(id).z, -9.0f, 0.05f);
-    EXPECT_NEAR(crowd_->position(id).y, 0.0f, 0.21f);
+    EXPECT_EQ(crowd_->position(id).y, 0.0f);
     // A jump to another street: a new path from there to the same destination.
     crowd_->set_position(id, {-10, 0, 10});
     crowd_->update(k_frame);

@@ -44,7 +44,7 @@ TEST_F(AgentWorld, EnablingPlacesTheObjectOnTheMesh) {
     build_city();
     NavMeshAgent& agent = spawn({-10, 0.6f, -10});
     EXPECT_TRUE(agent.is_on_navmesh());
-    EXPECT_NEAR(agent.object().position().y, 0.0f, 0.21f);
+    EXPECT_EQ(agent.object().position().y, 0.0f);
     EXPECT_LT(flat_distance(agent.object().position(), {-10, 0, -10}), 1e-3f);
 
     // Off, the agent reports nothing and refuses destinations; on again, it is placed anew.
@@ -64,7 +64,7 @@ TEST_F(AgentWorld, AgentsWaitingForTheMeshArePlacedWhenItIsBuilt) {
     EXPECT_FALSE(agent.set_destination({-10, 0, 10}));
     build_city();
     EXPECT_TRUE(agent.is_on_navmesh());
-    EXPECT_NEAR(agent.object().position().y, 0.0f, 0.21f);
+    EXPECT_EQ(agent.object().position().y, 0.0f);
     nav.clear();
     EXPECT_FALSE(agent.is_on_navmesh());
 }
@@ -110,7 +110,7 @@ TEST_F(AgentWorld, MovesTheObjectAndTakesItsOtherMoves) {
     o.set_position({-5, 0.5f, -12});
     step();
     EXPECT_NEAR(o.position().x, -5.0f + 2.0f / 60.0f, 1e-2f);
-    EXPECT_NEAR(o.position().y, 0.0f, 0.21f);
+    EXPECT_EQ(o.position().y, 0.0f);
     run_seconds(10.0);
     EXPECT_LT(flat_distance(o.position(), {10, 0, -10}), 1e-3f);
     EXPECT_EQ(agent.desired_velocity(), Vec3(0.0f));
@@ -199,7 +199,7 @@ TEST_F(AgentWorld, SceneLoadBuildsTheMeshFromTheGeometrySource) {
     EXPECT_FALSE(agent->auto_braking);
     EXPECT_FALSE(agent->update_rotation);
     EXPECT_TRUE(agent->is_on_navmesh());
-    EXPECT_NEAR(walker->position().y, 0.0f, 0.21f);
+    EXPECT_EQ(walker->position().y, 0.0f);
     ASSERT_TRUE(agent->set_destination({-10, 0, 10}));
     run_seconds(12.0);
     EXPECT_NEAR(agent->remaining_distance(), 0.5f, 0.05f);

@@ -65,7 +65,7 @@ TEST_F(CityMesh, NearestPointIsOnTheSurfaceBelowOrBeside) {
     EXPECT_GT(mesh_->polygon_count(), 0);
     struct Case {
         Vec3 query;
-        Vec3 expected; // x, z within a cell, y within a cell height
+        Vec3 expected; // x, z within a cell, y on the surface
     };
     // Block (0, 0) spans x, z in [-25, -15] and is 5 m tall; its roof is an island.
     const Case cases[] = {
@@ -77,7 +77,7 @@ TEST_F(CityMesh, NearestPointIsOnTheSurfaceBelowOrBeside) {
         Vec3 p;
         ASSERT_TRUE(mesh_->nearest_point(c.query, p));
         EXPECT_NEAR(p.x, c.expected.x, 0.26f);
-        EXPECT_NEAR(p.y, c.expected.y, 0.21f);
+        EXPECT_EQ(p.y, c.expected.y);
         EXPECT_NEAR(p.z, c.expected.z, 0.26f);
     }
     // Nothing far above the mesh, and no floor inside a solid block.
@@ -113,7 +113,7 @@ TEST_F(CityMesh, RoofIsAnIslandAndItsPathIsPartial) {
     EXPECT_TRUE(path.partial);
     // The walk ends on the street at the block's wall, as near the roof as it gets.
     const Vec3 end = path.corners.back();
-    EXPECT_NEAR(end.y, 0.0f, 0.21f);
+    EXPECT_EQ(end.y, 0.0f);
     EXPECT_NEAR(glm::distance(Vec2(end.x, end.z), Vec2(-20, -20)), 5.5f, 0.3f);
 }
 

@@ -1,9 +1,12 @@
 #include "game/npc/CivilianBehaviour.h"
+#include "platform/core/assets.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/navigation/static_geometry.h"
 #include "tests/npc/npc_world.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace toni {
 namespace {
@@ -82,6 +85,49 @@ TEST_F(CivilianTest, MotorGetsNothingWithinTheStoppingDistance) {
     EXPECT_GT(c.agent->remaining_distance(), 1.0f);
     EXPECT_FLOAT_EQ(c.character->m_ForwardAmount, 0.0f);
     EXPECT_FLOAT_EQ(c.character->m_TurnAmount, 0.0f);
+}
+
+// The shipped walk scene as it loads: twelve civilians on a 50 x 50 loop round four blocks.
+class CivilianSceneTest : public testing::NpcWorld {};
+
+TEST_F(CivilianSceneTest, TheShippedWalkSceneKeepsItsCiviliansOnTheLoop) {
+    world.load_scene_file_now(asset_path("scenes/civilian_walk.json"));
+    std::vector<CivilianBehaviour*> walkers;
+    for (SceneObject* o : world.all_objects())
+        if (auto* c = o->get_component<CivilianBehaviour>()) walkers.push_back(c);
+    ASSERT_EQ(walkers.size(), 12u);
+    constexpr int k_frames = 40 * 60;
+    const std::size_t n = walkers.size();
+    // Per civilian: the frame it first reached waypoint 0, the waypoints reached after it, the
+    // frames it was not on the ground.
+    std::vector<int> first(n, -1), reached(n, 0), last(n, 0), airborne(n, 0);
+    for (int frame = 0; frame < k_frames; ++frame) {
+        step();
+        for (std::size_t i = 0; i < n; ++i) {
+            const int d = walkers[i]->destPoint;
+            if (d != last[i] && last[i] == 1 && first[i] < 0)
+                first[i] = frame;
+            else if (d != last[i] && first[i] >= 0)
+                ++reached[i];
+            last[i] = d;
+            if (!walkers[i]->character->m_IsGrounded) ++airborne[i];
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(::testing::Message() << "civilian " << i);
+        // Those spawned far from waypoint 0 walk back to it first; from there on the loop goes
+        // by at 2 m/s past waypoints 8.3 m apart.
+        ASSERT_GE(first[i], 0);
+        const float metres = 2.0f * static_cast<float>(k_frames - first[i]) / 60.0f;
+        EXPECT_GE(reached[i], static_cast<int>(metres / (50.0f / 6.0f)));
+        const Vec3 p = walkers[i]->object().position();
+        EXPECT_LT(std::min(std::abs(std::abs(p.x) - 25), std::abs(std::abs(p.z) - 25)), 1.0f);
+        // On the ground all the way: the agents keep them on the real surface, not the
+        // navmesh's voxel heights above it.
+        EXPECT_EQ(airborne[i], 0);
+        EXPECT_NEAR(p.y, 0.0f, 1e-3f);
+        EXPECT_NEAR(walkers[i]->character->m_Rigidbody->velocity().y, 0.0f, 0.5f);
+    }
 }
 
 } // namespace

@@ -1,0 +1,46 @@
+#pragma once
+
+// The true height of the ground under a navmesh point; used by this folder's sources only.
+
+#include "platform/navigation/nav_mesh.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace toni {
+
+// The walkable triangles of the geometry a navmesh was built from, filed in a grid of square
+// cells seen from above. The navmesh's own heights are rounded to whole voxels (about a voxel
+// height above the ground, more on slopes and beside steps); this gives the exact height of the
+// surface under a point, at the cost of a cell lookup and a few triangle tests.
+class HeightMesh {
+public:
+    // Keeps the triangles of `geometry` whose slope is at most `max_slope` degrees, judged as
+    // the navmesh build judges it.
+    void build(const NavGeometry& geometry, float max_slope);
+
+    // Height of the highest kept triangle at (x, z) whose height there lies in [lo, hi];
+    // `fallback` when there is none.
+    float height(float x, float z, float lo, float hi, float fallback) const;
+
+private:
+    // A triangle seen from above, relative to its first corner (precision far from the origin).
+    struct Triangle {
+        float ox, oy, oz; // the first corner
+        float dx, dz;     // metres of height per metre along x and z
+        // Per edge: a unit normal pointing inwards and its offset, so that n . (p - o) + d is
+        // the distance of p inside the edge, in metres.
+        float nx[3], nz[3], d[3];
+    };
+
+    std::vector<Triangle> triangles_;
+    // The triangles of cell c are cell_triangles_[cell_first_[c]] up to (not including)
+    // cell_triangles_[cell_first_[c + 1]]; cells run along x, then along z.
+    std::vector<std::uint32_t> cell_first_;
+    std::vector<std::uint32_t> cell_triangles_;
+    float min_x_ = 0.0f, min_z_ = 0.0f; // metres, corner of the grid
+    float per_cell_ = 1.0f;             // cells per metre
+    int columns_ = 0, rows_ = 0;        // cells along x and along z
+};
+
+} // namespace toni
