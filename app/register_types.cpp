@@ -1,5 +1,6 @@
 #include "app/register_types.h"
 
+#include "game/frontend/register_frontend_types.h"
 #include "game/inventory/register_inventory_types.h"
 #include "game/missions/register_missions_types.h"
 #include "game/npc/register_npc_types.h"
@@ -17,6 +18,7 @@ void register_all_types() {
     register_player_types();
     register_inventory_types();
     register_missions_types();
+    register_frontend_types();
 }
 
 } // namespace toni

@@ -2,6 +2,8 @@
 
 #include "platform/animation/animation_system.h"
 #include "platform/animation/animator.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
@@ -20,6 +22,7 @@ void install_services(World& world) {
     navigation.set_geometry_source(gather_static_colliders);
     world.add_system<AnimationSystem>();
     world.add_system<UiSystem>();
+    world.add_system<AudioSystem>();
     world.add_system<InputSystem>();
 }
 
@@ -28,6 +31,7 @@ void register_platform_types() {
     register_navigation_types();
     register_animation_types(Registry::shared());
     register_ui_types();
+    register_audio_types(Registry::shared());
     register_input_types();
 }
 

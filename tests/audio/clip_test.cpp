@@ -14,6 +14,9 @@ struct ClipCase {
     double seconds;
     bool seamless;
 };
+void PrintTo(const ClipCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 double rms(const AudioClip& clip) {
     double sum = 0;

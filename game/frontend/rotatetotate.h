@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/core/behaviour.h"
+#include "platform/core/registry.h"
+#include "platform/ui/rect_transform.h"
+
+namespace toni {
+
+// A loading spinner turning counter-clockwise at rotateSpeed in game time.
+class rotatetotate : public Behaviour {
+public:
+    float rotateSpeed = 200.0f; // editor: degrees per second
+
+    static void declare(TypeBuilder<rotatetotate>& t);
+
+    void start() override;
+    void update() override;
+
+private:
+    Ref<RectTransform> rect_;
+};
+
+} // namespace toni

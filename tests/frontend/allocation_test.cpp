@@ -1,0 +1,63 @@
+#include "tests/frontend/menu_world.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Counts heap allocations while a test asks for it.
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (counting) ++allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace toni {
+namespace {
+
+class FrontendAllocationTest : public testing::MenuWorld {
+protected:
+    long allocations_in_frames(int frames) {
+        allocations = 0;
+        counting = true;
+        run_frames(frames);
+        counting = false;
+        return allocations;
+    }
+};
+
+TEST_F(FrontendAllocationTest, TheMenuWithItsLoadingIndicatorsAllocatesNothingAFrame) {
+    world.load_scene_now("MainMenu");
+    step();
+    object("Canvas/loadingPanel").set_active(true); // shown without loading anything
+    run_frames(130); // one whole cycle of the bar, so every label has held its longest text
+    EXPECT_EQ(allocations_in_frames(240), 0);
+}
+
+TEST_F(FrontendAllocationTest, TheDanceShowcaseAllocatesNothingAFrame) {
+    world.load_scene_now("3");
+    step();
+    run_frames(3);
+    EXPECT_EQ(allocations_in_frames(120), 0);
+}
+
+TEST_F(FrontendAllocationTest, APausedSceneAllocatesNothingAFrame) {
+    world.load_scene_file_now(TONI_FRONTEND_FIXTURES "/pause_scene.json");
+    step();
+    press_back();
+    run_frames(3);
+    EXPECT_EQ(allocations_in_frames(120), 0);
+}
+
+} // namespace
+} // namespace toni

@@ -1,0 +1,114 @@
+#include "platform/core/assets.h"
+#include "platform/core/scene_file.h"
+#include "platform/ui/selectable.h"
+#include "tests/frontend/menu_world.h"
+
+#include <string>
+
+namespace toni {
+namespace {
+
+struct SceneCase {
+    const char* key; // build index or name
+    const char* file;
+};
+void PrintTo(const SceneCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
+// The front end's scene files, as the build table lists them.
+const SceneCase k_scenes[] = {
+    {"MainMenu", "main_menu.json"}, {"3", "dance.json"},     {"4", "car_test.json"},
+    {"6", "loader_test.json"},      {"7", "small_07.json"},  {"8", "small_08.json"},
+    {"9", "small_09.json"},         {"10", "small_10.json"}, {"11", "small_11.json"},
+    {"12", "small_12.json"},        {"13", "small_13.json"},
+};
+
+class SceneFileTest : public testing::MenuWorld, public ::testing::WithParamInterface<SceneCase> {
+protected:
+    void open() {
+        world.load_scene_now(GetParam().key);
+        step();
+    }
+};
+
+TEST_P(SceneFileTest, LoadsFromTheBuildTableAndRunsWithoutAnError) {
+    EXPECT_EQ(BuildTable::shared().file_for(GetParam().key),
+              asset_path(std::string("scenes/") + GetParam().file));
+    ASSERT_NO_THROW(open());
+    run_frames(30);
+    for (const LogLine& line : log) EXPECT_NE(line.level, LogLevel::error) << line.text;
+}
+
+TEST_P(SceneFileTest, EveryButtonAndToggleReachesItsOperation) {
+    open();
+    int controls = 0;
+    for (SceneObject* o : world.all_objects())
+        for (Selectable* s : o->get_components<Selectable>()) {
+            ++controls;
+            EXPECT_TRUE(s->binding_problems().empty()) << s->binding_problems().front();
+        }
+    EXPECT_GT(controls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrontEnd, SceneFileTest, ::testing::ValuesIn(k_scenes), [](const auto& info) {
+        return std::string(info.param.file).substr(0, std::string(info.param.file).find('.'));
+    });
+
+class NavigationTest : public testing::MenuWorld {
+protected:
+    void open_extras() {
+        world.load_scene_now("MainMenu");
+        step();
+        tap("Canvas/Menu/Extras");
+    }
+};
+
+// Every build index the table holds is one button away from the main menu's extras panel.
+TEST_F(NavigationTest, TheExtrasButtonsLoadTheirBuildIndex) {
+    int loaded = 0;
+    for (int n = 1; n <= 14; ++n) {
+        if (BuildTable::shared().file_for(std::to_string(n)).empty()) continue;
+        open_extras();
+        tap("Canvas/extras_panel/scene_" + std::to_string(n));
+        EXPECT_EQ(world.scene_build_index(), n);
+        ++loaded;
+    }
+    EXPECT_GE(loaded, 11);
+}
+
+TEST_F(NavigationTest, EveryOtherSceneHasABackButtonToTheMainMenu) {
+    for (const SceneCase& c : k_scenes) {
+        if (std::string(c.key) == "MainMenu") continue;
+        world.load_scene_now(c.key);
+        step();
+        tap("Canvas/Back");
+        EXPECT_EQ(world.scene_name(), "MainMenu") << c.file;
+    }
+}
+
+TEST_F(NavigationTest, TheSmallScenesQuitAndTurnTheirDecoration) {
+    world.load_scene_now("7");
+    step();
+    const float from = object("decoration").local_euler_angles().y;
+    run_frames(60);
+    EXPECT_NEAR(object("decoration").local_euler_angles().y - from, 45.0f, 0.01f);
+    tap("Canvas/Quit");
+    EXPECT_TRUE(world.quit_requested());
+}
+
+TEST_F(NavigationTest, TheLoaderTestBringsInTheFigureAndTheGate) {
+    world.load_scene_now("6");
+    step();
+    EXPECT_FALSE(object("toni_figure").active_self());
+    EXPECT_FALSE(object("gate_model").active_self());
+    tap("Canvas/Load Toni");
+    EXPECT_TRUE(object("toni_figure").active_self());
+    EXPECT_FALSE(object("gate_model").active_self());
+    tap("Canvas/Load Gate");
+    EXPECT_TRUE(object("gate_model").active_self());
+}
+
+} // namespace
+} // namespace toni
