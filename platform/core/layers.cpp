@@ -33,7 +33,13 @@ LayerTable LayerTable::load(const std::string& path) {
 }
 
 LayerTable& LayerTable::shared() {
-    static LayerTable table = load(asset_path("layers.json"));
+    // Read again when the assets folder changes (tests switch to their fixtures).
+    static LayerTable table;
+    static std::string loaded_from;
+    if (loaded_from != assets_dir()) {
+        table = load(asset_path("layers.json"));
+        loaded_from = assets_dir();
+    }
     return table;
 }
 

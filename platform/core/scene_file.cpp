@@ -528,7 +528,13 @@ BuildTable BuildTable::load(const std::string& path) {
 }
 
 const BuildTable& BuildTable::shared() {
-    static const BuildTable table = load(asset_path("build_table.json"));
+    // Read again when the assets folder changes (tests switch to their fixtures).
+    static BuildTable table;
+    static std::string loaded_from;
+    if (loaded_from != assets_dir()) {
+        table = load(asset_path("build_table.json"));
+        loaded_from = assets_dir();
+    }
     return table;
 }
 
