@@ -7,6 +7,7 @@
 #include "platform/core/world.h"
 #include "platform/input/input_script.h"
 #include "platform/input/input_system.h"
+#include "platform/net/page_fetch_service.h"
 #include "platform/prefs/settings_store.h"
 #include "platform/runtime/services.h"
 
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
     try {
         World world;
         install_services(world);
+        if (!options.check_page.empty())
+            world.system<PageFetchService>()->set_check_page(options.check_page);
         if (input_script) world.system<InputSystem>()->play_script(std::move(*input_script));
         world.load_scene_now(options.scene);
         if (!options.headless)

@@ -62,6 +62,13 @@ const std::vector<OptionSpec>& specs() {
              o.log_level = v;
              return v == "debug" || v == "error";
          }},
+        {"--check-page", "URL",
+         "the page the connectivity gate fetches, http:// or https:// (default: the configured "
+         "one)",
+         [](Options& o, const std::string& v) {
+             o.check_page = v;
+             return v.starts_with("http://") || v.starts_with("https://");
+         }},
         {"--input", "SCRIPT", "play the input script SCRIPT (JSON: a timeline of controls)",
          [](Options& o, const std::string& v) {
              o.input_script = v;

@@ -17,6 +17,7 @@ struct Options {
     std::string prefs; // empty: the user's data folder
     std::string log_file;
     std::string log_level = "debug";
+    std::string check_page; // empty: the connectivity check page of assets/config.json
     std::string input_script; // empty: no scripted input
 };
 

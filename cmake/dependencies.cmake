@@ -4,6 +4,7 @@ find_package(Threads REQUIRED)
 find_package(nlohmann_json 3 CONFIG REQUIRED)
 find_package(glm CONFIG REQUIRED)
 find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)
 
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)
@@ -23,6 +24,8 @@ endforeach()
 
 if(TONI_TESTS)
   find_package(GTest CONFIG REQUIRED)
+  # The loopback web server of the page fetch tests.
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()
 if(TONI_BENCH)
   find_package(benchmark CONFIG REQUIRED)

@@ -1,15 +1,19 @@
 #include "platform/runtime/services.h"
 
+#include "platform/ads/ad_system.h"
+#include "platform/ads/local_ad_provider.h"
 #include "platform/animation/animation_system.h"
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
+#include "platform/core/assets.h"
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/input/register_input_types.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/navigation/static_geometry.h"
+#include "platform/net/page_fetch_service.h"
 #include "platform/physics/physics_system.h"
 #include "platform/ui/register_ui_types.h"
 #include "platform/ui/ui_system.h"
@@ -23,6 +27,10 @@ void install_services(World& world) {
     world.add_system<AnimationSystem>();
     world.add_system<UiSystem>();
     world.add_system<AudioSystem>();
+    world.add_system<PageFetchService>(load_connectivity_config(asset_path("config.json")));
+    AdConfig ads = load_ad_config(asset_path("config.json"));
+    auto provider = std::make_unique<LocalAdProvider>(world, ads.local);
+    world.add_system<AdSystem>(std::move(provider), std::move(ads));
     world.add_system<InputSystem>();
 }
 

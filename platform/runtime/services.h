@@ -5,7 +5,8 @@ namespace toni {
 class World;
 
 // Gives a world every runtime service the game runs on (physics, navigation over the scene's
-// static colliders, animation, the user interface, sound, input), in frame order.
+// static colliders, animation, the user interface, sound, page fetches, ads over the local
+// provider, input), in frame order. Page fetches and ads read assets/config.json.
 void install_services(World& world);
 
 // Makes every runtime component (colliders, bodies, agents, animators, UI elements, on-screen
