@@ -27,6 +27,8 @@ ITEMS = [
 ]
 SOLDIERS = 25
 CIVILIANS = 25
+# On the road 10 m south of the base at the origin (7 m clear of its 6 x 6 volume).
+RESPAWN = [0, 0, -10]
 
 # The soldiers' tour and the civilians' loop of the benchmark city, in crossings (a, b).
 CITY_TOUR = [
@@ -134,9 +136,11 @@ def ui(scene_title):
         button("Fire", "icon_fire", (*CENTRE, (100, -80)), (110, 110)),
         button("Take car", "icon_take_car", (*CENTRE, (-120, 70)), (90, 90)),
     ]}
+    # The level manager's Analog: full deflection at the base's rim (radius 0).
     joystick = {"name": "joystick", "components": [
         rect((0, 0), (0, 0), (170, 170), (240, 240)),
-        {"type": "Image", "sprite": "joystick_base"}], "children": [
+        {"type": "Image", "sprite": "joystick_base"},
+        {"type": "VirtualJoystick", "knob": "Canvas/joystick/knob"}], "children": [
         image("knob", "joystick_knob", (*CENTRE, (0, 0)), (100, 100))]}
     bag_panel = {"name": "bag_panel", "active": False, "components": [
         rect((0.5, 1), (0.5, 1), (0, -110), (6 * 84 + 24, 100), pivot=(0.5, 1)),
@@ -172,6 +176,8 @@ def toni():
             {"type": "CapsuleCollider", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
             {"type": "Rigidbody", "mass": 70, "useGravity": True, "freezeRotation": True},
             {"type": "Animator", "controller": "player"},
+            # The sequencer walks the player from the controls and plays its actions.
+            {"type": "toni_animation"},
             {"type": "inventory_bag", "inventory_Sprites": [s for _, _, s in ITEMS],
              "Default_Sprite": "slot_empty"},
         ],
@@ -256,8 +262,9 @@ def mission_scene(city, title, manager, patrol, items, civilians=None):
                 manager]},
             {"name": "gate_particle", "position": [0, 3.5, 0]},
         ]},
-        {"name": "Respawn_point", "position": [0, 0, -10]},
-        {"template": "Toni", "position": [0, 0, -12], "overrides": [
+        # Outside the base volume; the player starts where a retry puts it.
+        {"name": "Respawn_point", "position": RESPAWN},
+        {"template": "Toni", "position": RESPAWN, "overrides": [
             {"type": "inventory_bag", "inventory_panel": "Canvas/bag_panel",
              "txt_Log": "Canvas/txt_Log"}]},
         {"name": "cinema_camera", "active": False, "position": [24, 18, -24],

@@ -3,11 +3,13 @@
 #include "game/inventory/inventory_bag.h"
 #include "game/missions/car_sound_gate.h"
 #include "game/missions/log_panel.h"
+#include "game/player/toni_animation.h"
 #include "game/state/GameManager.h"
 #include "game/state/settings_keys.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
+#include "platform/physics/collider.h"
 #include "platform/ui/arabic_text.h"
 #include "platform/ui/graphic.h"
 
@@ -20,6 +22,10 @@ using GM = GameManager;
 
 // The cap on the Arabic mission text's work: names visited plus comparisons made.
 constexpr int k_arabic_text_steps = 60;
+
+const char* const k_not_completed_en =
+    "mission not completed you need to find the item please check the point on the map";
+const char* const k_not_completed_ar = "المهمة لم تكتمل عليك استكمال البحث اتبع الخريطة";
 
 SceneObject& child_of(SceneObject& panel, int index) {
     if (SceneObject* c = panel.child(index)) return *c;
@@ -261,6 +267,85 @@ Sequence LevelManager::Destroy_SceneObjects_by_name_list(std::vector<std::string
     for (const std::string& name : list)
         if (SceneObject* found = world().find(name)) world().destroy(*found);
     co_await wait_seconds(0.01f);
+}
+
+// ---- completion at the base
+
+void LevelManager::on_trigger_enter(Collider& other) {
+    if (!other.object().compare_tag("Player")) return;
+    // While a mission loads both counts are 0, so an entry would pay again and skip a mission:
+    // none counts until play has started again.
+    if (busy_) return;
+    log_debug("OnCollisionEnter");
+    if (GM::inventory_collected_in_current_mission < GM::inventory_wanted_in_this_mission) {
+        log_debug("Display Log");
+        start_sequence(Write_Log(k_not_completed_en, k_not_completed_ar, k_not_completed_seconds));
+        return;
+    }
+    log_debug("mission completed");
+    GM::Player_Money += k_mission_reward;
+    GM::Register_int_in_Pref(key(k_money), GM::Player_Money);
+    label_text(*txt_money).set_text(std::to_string(GM::Player_Money));
+    loading_panel->set_active(true);
+    Player->set_position(Respawn_point->position());
+    ++GM::general_mission_number;
+    start_sequence(
+        load_mission(loading_panel, level_panel, GM::general_mission_number, true, false));
+}
+
+// ---- the player's death
+
+void LevelManager::Player_Death() {
+    // Soldiers call this every physics step while the player is in reach with health below 0;
+    // the respawn clears Player_is_Dead before the retry restores health, so busy guards too.
+    if (GM::Player_is_Dead || busy_) return;
+    GM::Player_is_Dead = true;
+    busy_ = true;
+    start_sequence(Player_Death_And_Reset_Level());
+}
+
+void LevelManager::set_player_parameter(const char* name, bool value) {
+    if (Animator* a = Player_anim.get()) a->set_bool(name, value);
+}
+
+void LevelManager::set_player_death_mode(bool on) {
+    if (auto* sequencer = Player ? Player->get_component<toni_animation>() : nullptr)
+        sequencer->in_death_mode = on;
+    else
+        log_error("'" + (Player ? Player->name() : std::string("Player")) +
+                  "' has no toni_animation: movement is not locked while it dies");
+}
+
+Sequence LevelManager::Player_Death_And_Reset_Level() {
+    set_player_death_mode(true);
+    // No animator or no clip reads as the empty name, so the hurt clip plays first; the death
+    // goes on either way, or Player_is_Dead would stay set for good.
+    const std::string clip = Player_anim ? Player_anim->current_clip_name() : std::string();
+    if (clip != Player_Injury_clip_title && clip != Player_Die_clip_title)
+        set_player_parameter("hurm", true);
+    log_debug("Player Dead ||current clip:" + clip);
+    co_await wait_seconds(0.01f);
+
+    set_player_parameter("die", true);
+    set_player_parameter("hurm", false);
+    log_debug("Die animation play");
+    co_await wait_seconds(dur_die);
+
+    log_debug("Die animation stop");
+    loading_panel->set_active(true);
+    set_player_parameter("respawn", true);
+    Player->set_position(Respawn_point->position());
+    GM::Player_is_Dead = false;
+    co_await wait_seconds(0.01f);
+
+    set_player_parameter("die", false);
+    set_player_parameter("respawn", false);
+    set_player_death_mode(false);
+    co_await wait_seconds(0.01f);
+
+    log_debug("Reset_Level");
+    start_sequence(
+        load_mission(loading_panel, level_panel, GM::general_mission_number, true, true));
 }
 
 // ---- log panel

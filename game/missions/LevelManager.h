@@ -24,9 +24,10 @@ struct CountBand {
 };
 
 // What the two level managers share: the fields, the start hook, the mission loading sequence,
-// the spawning and clearing of a mission and the log panel. It sits on the base "gate"; soldiers,
-// guards and the pause menu reach whichever manager a scene has through this class. A manager
-// is busy from the first step of a mission loading (or a death) to the loading's last step.
+// the spawning and clearing of a mission, the base trigger, the player's death and the log
+// panel. It sits on the base "gate"; soldiers, guards and the pause menu reach whichever manager
+// a scene has through this class. A manager is busy from the first step of a mission loading
+// (or from a death) to the loading's last step; meanwhile the base and deaths are ignored.
 class LevelManager : public Behaviour {
 public:
     // Copies of spawned items, soldiers and civilians stand this high (metres), whatever the
@@ -91,9 +92,23 @@ public:
     // The log panel message on txt_Log in Language_Code; the label is hidden when it ends.
     Sequence Write_Log(std::string msj_en, std::string msj_ar, float display_seconds);
 
+    // ---- completion and death
+    // Money a completed mission pays.
+    static constexpr int k_mission_reward = 100;
+    // Seconds the not-completed message stays on the log panel.
+    static constexpr float k_not_completed_seconds = 20.0f;
+
+    // The base trigger: the player entering it with the wanted items completes the mission
+    // (reward, back to the respawn point, the next mission loads); with fewer, a message says
+    // so. Entries while the manager is busy do nothing.
+    void on_trigger_enter(Collider& other) override;
     // The player's death protocol, which soldiers and guards call while the player's health is
-    // below 0. It arrives with mission completion; until then a call changes nothing.
-    virtual void Player_Death() {}
+    // below 0: starts the death and reset sequence, unless the player is already dead or the
+    // manager is busy.
+    void Player_Death();
+    // Hurt (unless already hurt or dying), die for dur_die seconds, back to the respawn point,
+    // then the same mission loads again as a retry.
+    Sequence Player_Death_And_Reset_Level();
 
     bool busy() const { return busy_; }
 
@@ -120,6 +135,10 @@ protected:
 
 private:
     void build_mission(SceneObject& Level_panel, int mission_nu);
+    // A bool of the player's animator; nothing without one.
+    void set_player_parameter(const char* name, bool value);
+    // The movement lock of the player's sequencer.
+    void set_player_death_mode(bool on);
     void spawn_items(int count);
     void spawn_soldiers(int count);
 };

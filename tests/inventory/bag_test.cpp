@@ -2,6 +2,7 @@
 #include "game/inventory/inventory_bag.h"
 #include "game/inventory/register_inventory_types.h"
 #include "game/missions/mission_items.h"
+#include "game/player/register_player_types.h"
 #include "game/state/GameManager.h"
 #include "platform/core/scene_file.h"
 #include "platform/physics/rigidbody.h"
@@ -31,6 +32,7 @@ protected:
     BagTest() {
         install_services(world);
         register_platform_types();
+        register_player_types(); // the Toni template carries the player's sequencer
         register_inventory_types();
         GM::inventory_collected_in_current_mission = 0;
         GM::inventory_wanted_in_this_mission = 1;

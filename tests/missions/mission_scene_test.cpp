@@ -2,10 +2,12 @@
 #include "game/missions/LevelManager.h"
 #include "game/missions/SceneAManager.h"
 #include "game/missions/mission_items.h"
+#include "game/player/toni_animation.h"
 #include "game/state/GameManager.h"
 #include "platform/core/assets.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene_file.h"
+#include "platform/input/virtual_joystick.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/arabic_text.h"
@@ -104,7 +106,22 @@ TEST_P(MissionSceneTest, HoldsWhatTheGameLooksUp) {
     EXPECT_FLOAT_EQ(capsule->height, 1.8f);
     ASSERT_NE(toni.get_component<Rigidbody>(), nullptr);
     EXPECT_FALSE(toni.get_component<Rigidbody>()->is_kinematic);
+    // Its sequencer, on the animator it drives; the camera last of its ten children.
+    EXPECT_NE(toni.get_component<toni_animation>(), nullptr);
+    auto* animator = toni.get_component<Animator>();
+    ASSERT_NE(animator, nullptr);
+    EXPECT_EQ(animator->controller_name, "player");
+    if (GetParam().city) {
+        EXPECT_EQ(m.Player_anim.get(), animator);
+    }
+    ASSERT_EQ(toni.child_count(), 10);
+    EXPECT_NE(toni.child(1)->find_child("gunEnd"), nullptr);
+    EXPECT_TRUE(toni.child(1)->active_self());
+    EXPECT_FALSE(toni.child(2)->active_self());
     EXPECT_EQ(toni.child(9), m.MainCam.get());
+    EXPECT_TRUE(m.MainCam->active_self());
+    // The joystick the player walks with is the panel the manager hides during the intro.
+    EXPECT_NE(m.Analog->get_component<VirtualJoystick>(), nullptr);
     auto* bag = toni.get_component<inventory_bag>();
     ASSERT_NE(bag, nullptr);
     EXPECT_EQ(bag->txt_Log, m.txt_Log);

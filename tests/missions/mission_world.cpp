@@ -4,6 +4,7 @@
 #include "game/missions/car_sound_gate.h"
 #include "game/missions/register_missions_types.h"
 #include "game/npc/register_npc_types.h"
+#include "game/player/register_player_types.h"
 #include "game/state/GameManager.h"
 #include "platform/runtime/services.h"
 #include "platform/ui/arabic_text.h"
@@ -22,6 +23,7 @@ MissionWorld::MissionWorld() {
     install_services(world);
     register_platform_types();
     register_npc_types();
+    register_player_types();
     register_inventory_types();
     register_missions_types();
     // One copy of the global state serves every test in this program.
