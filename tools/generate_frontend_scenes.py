@@ -4,10 +4,11 @@
 assets/scenes/main_menu.json     "MainMenu": menu, options, language, loading, about and extras
 assets/scenes/dance.json         build index 3, the dance showcase
 assets/scenes/car_test.json      build index 4, the car test (the car itself is still to come)
+assets/scenes/online.json        build index 5, the connectivity gate and advertising
 assets/scenes/loader_test.json   build index 6, the loader test
 assets/scenes/small_NN.json      build indexes 7 to 13, the small scenes
 
-and adds rows 3, 4, 6 and 7 to 13 to assets/build_table.json, keeping every other row. It also
+and adds rows 3 to 13 to assets/build_table.json, keeping every other row. It also
 writes tests/frontend/fixtures/pause_scene.json, a play scene cut down to its pause menu, whose
 level manager is the tests' own. Run it from anywhere; it rewrites its output in place.
 """
@@ -145,6 +146,7 @@ def main_menu():
             {"type": "AboutScript", "panel": "Canvas/about_panel"}]},
         {"name": "extras", "components": [
             {"type": "AboutScript", "panel": "Canvas/extras_panel"}]},
+        {"name": "Ads", "components": [{"type": "z_Ads"}]},
         ui,
     ]
 
@@ -190,6 +192,29 @@ def car_test():
          "components": [{"type": "BoxCollider", "size": [60, 1, 60]}]},
         scenes_object(),
         canvas(title("Car test"), back_button()),
+    ]
+
+
+# ---- build index 5: the online scene, behind the connectivity gate
+
+def online():
+    no_connection = panel("panelchknet", full_screen(), [
+        label("message_en", "No internet connection", centred((0, 90), (900, 60)), font=36),
+        label("message_ar", "لا يوجد اتصال بالإنترنت", centred((0, 30), (900, 60)), font=36,
+              arabic=True),
+        bound_button("Retry", centred((-120, -60), (200, 70)), "Retry", "Gate", "z_internet",
+                     "Recheck_action"),
+        bound_button("Leave", centred((120, -60), (200, 70)), "Leave", "Gate", "z_internet",
+                     "out_action"),
+    ], active=False, sprite="panel_full")
+    return [
+        camera(),
+        {"name": "Gate", "components": [
+            {"type": "z_internet", "panelchknet": "Canvas/panelchknet"}]},
+        {"name": "Ads", "components": [{"type": "z_Ads"}]},
+        scenes_object(),
+        # The no-connection panel comes last so that it covers everything while shown.
+        canvas(title("Online"), back_button(), no_connection),
     ]
 
 
@@ -261,7 +286,8 @@ def pause_fixture():
 
 def scene_files():
     files = {"MainMenu": ("main_menu.json", main_menu()), "3": ("dance.json", dance()),
-             "4": ("car_test.json", car_test()), "6": ("loader_test.json", loader_test())}
+             "4": ("car_test.json", car_test()), "5": ("online.json", online()),
+             "6": ("loader_test.json", loader_test())}
     for n in SMALL_SCENES:
         files[str(n)] = (f"small_{n:02d}.json", small_scene(n))
     return files

@@ -40,7 +40,9 @@ TEST_F(FrontendAllocationTest, TheMenuWithItsLoadingIndicatorsAllocatesNothingAF
     world.load_scene_now("MainMenu");
     step();
     object("Canvas/loadingPanel").set_active(true); // shown without loading anything
-    run_frames(130); // one whole cycle of the bar, so every label has held its longest text
+    // One whole cycle of the bar, so every label has held its longest text, and past the house
+    // ads' arrival (built once, when they load and show).
+    run_frames(600);
     EXPECT_EQ(allocations_in_frames(240), 0);
 }
 

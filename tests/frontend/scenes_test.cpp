@@ -18,10 +18,10 @@ void PrintTo(const SceneCase& c, std::ostream* os) {
 
 // The front end's scene files, as the build table lists them.
 const SceneCase k_scenes[] = {
-    {"MainMenu", "main_menu.json"}, {"3", "dance.json"},     {"4", "car_test.json"},
-    {"6", "loader_test.json"},      {"7", "small_07.json"},  {"8", "small_08.json"},
-    {"9", "small_09.json"},         {"10", "small_10.json"}, {"11", "small_11.json"},
-    {"12", "small_12.json"},        {"13", "small_13.json"},
+    {"MainMenu", "main_menu.json"}, {"3", "dance.json"},       {"4", "car_test.json"},
+    {"5", "online.json"},           {"6", "loader_test.json"}, {"7", "small_07.json"},
+    {"8", "small_08.json"},         {"9", "small_09.json"},    {"10", "small_10.json"},
+    {"11", "small_11.json"},        {"12", "small_12.json"},   {"13", "small_13.json"},
 };
 
 class SceneFileTest : public testing::MenuWorld, public ::testing::WithParamInterface<SceneCase> {
