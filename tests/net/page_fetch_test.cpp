@@ -44,8 +44,15 @@ protected:
             held->wait_in_handler();
             res.set_content("late", "text/plain");
         });
+        // 100 MB, made as it is sent: the fetch must stop long before the end.
         s.Get("/big", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(std::string(1 << 20, 'x'), "text/plain");
+            static const std::string chunk(64 * 1024, 'x');
+            res.set_content_provider(size_t{100} * 1000 * 1000, "text/plain",
+                                     [](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         const size_t n = std::min(length, chunk.size());
+                                         (void)offset;
+                                         return sink.write(chunk.data(), n);
+                                     });
         });
         s.Get("/bom", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("\xEF\xBB\xBFhello", "text/html");
@@ -155,7 +162,7 @@ TEST_F(PageFetchTest, AHugePageStopsAfterEightyCharacters) {
     EXPECT_EQ(r.text, std::string(80, 'x'));
     EXPECT_EQ(r.characters, 80u);
     EXPECT_EQ(r.body_bytes, 80u);
-    EXPECT_LE(r.bytes_received, 4096u); // of 1 MiB
+    EXPECT_LE(r.bytes_received, 4096u); // of 100 MB
 }
 
 TEST_F(PageFetchTest, DecodesTheBodyAsText) {
