@@ -133,6 +133,91 @@ void BM_OverlapAndSweep(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlapAndSweep)->Unit(benchmark::kMicrosecond);
 
+// The civilians' loop of the city-worst workload, a 480 m rectangle of roads, with C kinematic
+// walkers spread evenly along it (0.2 m apart at 2400, each capsule overlapping its neighbours),
+// moved by code every step as their agents move them.
+struct Crowd {
+    PhysicsWorld physics;
+    std::vector<BodyId> walkers;
+    float travelled = 0.0f; // metres along the loop
+
+    explicit Crowd(int count) {
+        ColliderSettings ground;
+        ground.shape = Shape::box(Vec3(200.0f, 1.0f, 200.0f));
+        physics.create_collider(ground, {Vec3(0.0f, -0.5f, 0.0f), k_identity});
+        for (int i = 0; i < 10; ++i)
+            for (int j = 0; j < 10; ++j) {
+                const float h = 5.0f + static_cast<float>((7 * i + 13 * j) % 16);
+                ColliderSettings building;
+                building.shape = Shape::box(Vec3(10.0f, h, 10.0f));
+                building.layer = k_buildings;
+                physics.create_collider(
+                    building, {Vec3(-90.0f + 20.0f * i, h / 2, -90.0f + 20.0f * j), k_identity});
+            }
+        BodySettings b;
+        b.kind = BodyKind::kinematic;
+        b.freeze_rotation = true;
+        ColliderSettings capsule;
+        capsule.shape = Shape::capsule(0.4f, 1.8f, Vec3(0.0f, 0.9f, 0.0f));
+        capsule.layer = k_civilians;
+        for (int m = 0; m < count; ++m) {
+            const BodyId body = physics.create_body(b, {at(m, count), k_identity});
+            physics.attach(physics.create_collider(capsule, {}), body, {});
+            walkers.push_back(body);
+        }
+    }
+    // Walker m of `count`, `travelled` metres on from its start.
+    Vec3 at(int m, int count) const {
+        float d = std::fmod(480.0f * static_cast<float>(m) / static_cast<float>(count) + travelled,
+                            480.0f);
+        // The rectangle from grid point (1, 1) to (7, 7): -60..60 on both axes.
+        const float side = std::floor(d / 120.0f);
+        d -= side * 120.0f;
+        if (side == 0) return {-60.0f + d, 0.0f, -60.0f};
+        if (side == 1) return {60.0f, 0.0f, -60.0f + d};
+        if (side == 2) return {60.0f - d, 0.0f, 60.0f};
+        return {-60.0f, 0.0f, 60.0f - d};
+    }
+    // Every walker teleported 2 m/s on, then the step.
+    void step() {
+        travelled += 2.0f * k_dt;
+        const int n = static_cast<int>(walkers.size());
+        for (int m = 0; m < n; ++m) physics.set_pose(walkers[m], {at(m, n), k_identity});
+        physics.step(k_dt);
+    }
+    // What each walker's motor asks every frame: a ground ray from 0.1 m up, 0.1 m long, and
+    // an upward sweep for head room from inside its own capsule.
+    int motor_queries() const {
+        int grounded = 0;
+        for (BodyId b : walkers) {
+            const Vec3 p = physics.pose(b).position;
+            grounded += physics.raycast(p + Vec3(0, 0.1f, 0), Vec3(0, -1, 0), 0.1f).has_value();
+            benchmark::DoNotOptimize(physics.sphere_cast(p + Vec3(0, 0.2f, 0), 0.2f, Vec3(0, 1, 0),
+                                                         1.6f, LayerMask::all(),
+                                                         QueryTriggers::ignore));
+        }
+        return grounded;
+    }
+};
+
+// One ground ray and one head-room sweep per walker; the argument is the crowd's size.
+void BM_CrowdMotorQueries(benchmark::State& state) {
+    Crowd crowd(static_cast<int>(state.range(0)));
+    for (int i = 0; i < 50; ++i) crowd.step();
+    for (auto _ : state) benchmark::DoNotOptimize(crowd.motor_queries());
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+}
+BENCHMARK(BM_CrowdMotorQueries)->Arg(240)->Arg(2400)->Unit(benchmark::kMicrosecond);
+
+// Every walker of the crowd teleported, then one fixed step.
+void BM_CrowdKinematicStep(benchmark::State& state) {
+    Crowd crowd(static_cast<int>(state.range(0)));
+    for (int i = 0; i < 50; ++i) crowd.step();
+    for (auto _ : state) crowd.step();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CrowdKinematicStep)->Arg(240)->Arg(2400)->Unit(benchmark::kMicrosecond);
+
 // One fixed step through the components: fields and moved objects taken over, the step, the
 // objects of dynamic bodies moved, hooks delivered. The argument is the number of walkers, each
 // an object with a body, a capsule and a reach trigger on a child.

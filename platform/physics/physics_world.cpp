@@ -1,7 +1,9 @@
 #include "platform/physics/physics_world.h"
 
 #include "platform/core/log.h"
+#include "platform/physics/grid_broadphase.h"
 #include "platform/physics/pair_tracker.h"
+#include "platform/physics/query_index.h"
 #include "platform/physics/shape_geometry.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -19,16 +21,15 @@ namespace {
 constexpr uint32_t k_none = UINT32_MAX;
 
 // Broadphase groups decide which kinds of collision object may pair at all; layers play no
-// part there (every layer pair collides) and filter queries only. Pairs that can give no event
-// and no contact never form: static with static, kinematic solids with static solids or each
-// other.
+// part there (every layer pair collides). Pairs that can give no event and no contact never form:
+// static with static, kinematic solids with static solids or each other. Queries do not go
+// through Bullet (see QueryIndex).
 enum Group : int {
     g_static_solid = 1 << 0,
     g_static_trigger = 1 << 1,
     g_dynamic = 1 << 2,      // a dynamic body's solid colliders (its Bullet rigid body)
     g_kinematic = 1 << 3,    // a kinematic body's solid colliders (its Bullet rigid body)
     g_body_trigger = 1 << 4, // a trigger on a body of either kind
-    g_query = 1 << 5,
 };
 constexpr int k_all_objects =
     g_static_solid | g_static_trigger | g_dynamic | g_kinematic | g_body_trigger;
@@ -36,15 +37,15 @@ constexpr int k_all_objects =
 int mask_of(int group) {
     switch (group) {
     case g_static_solid:
-        return g_dynamic | g_body_trigger | g_query;
+        return g_dynamic | g_body_trigger;
     case g_static_trigger:
-        return g_dynamic | g_kinematic | g_body_trigger | g_query;
+        return g_dynamic | g_kinematic | g_body_trigger;
     case g_dynamic:
-        return k_all_objects | g_query;
+        return k_all_objects;
     case g_kinematic:
-        return g_static_trigger | g_dynamic | g_body_trigger | g_query;
+        return g_static_trigger | g_dynamic | g_body_trigger;
     default:
-        return k_all_objects | g_query; // g_body_trigger
+        return k_all_objects; // g_body_trigger
     }
 }
 
@@ -168,15 +169,30 @@ struct PhysicsWorld::Impl {
         std::vector<uint32_t> children; // collider slot of each compound child, in child order
         std::vector<uint32_t> attached; // every collider on the body
         Vec3 force{0.0f};               // N, summed until the next step
-        uint32_t child_layers = 0;      // layers of the compound's children, to skip it early
+        bool moved = false;             // teleported since the last step's boxes
+    };
+
+    // Bullet's world with two of its passes taken over. Boxes: only what moved gets a new one
+    // (every dynamic body, the kinematic bodies code teleported), once a step, not each object
+    // of an awake body every step plus again at each teleport. Kinematic velocities: Bullet
+    // derives them from the last two placements, but a teleport carries no velocity, so they
+    // stay zero and there is nothing to derive.
+    struct Simulation : btDiscreteDynamicsWorld {
+        Impl& owner;
+        Simulation(Impl& o, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+                   btCollisionConfiguration* c)
+            : btDiscreteDynamicsWorld(d, b, s, c), owner(o) {}
+        void updateAabbs() override { owner.update_boxes(); }
+        void saveKinematicState(btScalar) override {}
     };
 
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    GridBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    Simulation world{*this, &dispatcher, &broadphase, &solver, &config};
     SameBodyFilter filter;
+    QueryIndex index; // what queries see, by collider slot
 
     std::vector<ColliderSlot> colliders;
     std::vector<uint32_t> free_colliders;
@@ -187,8 +203,10 @@ struct PhysicsWorld::Impl {
     PairTracker pairs;
     std::vector<PairTracker::Event> raw_events;
     std::vector<ContactEvent> events;
+    std::vector<uint32_t> moved_bodies; // body slots with `moved` set
     bool hit_triggers = true;
-    // Overlap results before sorting: (serial, slot).
+    // Overlap results before sorting: slots, then (serial, slot).
+    mutable std::vector<uint32_t> overlap_found;
     mutable std::vector<std::pair<uint32_t, uint32_t>> overlap_scratch;
 
     Impl() {
@@ -238,16 +256,16 @@ struct PhysicsWorld::Impl {
         if (c.body == k_none) return c.pose;
         return compose(from_bt(object_transform(bodies[c.body])), c.pose);
     }
-    // The frame surface_distance() works in: the shape's centre, the object's axes.
-    Pose shape_frame(const ColliderSlot& c) const {
-        Pose p = object_pose(c);
+    // The frame the shape functions work in: the shape's centre, the object's axes. For an
+    // attached collider, `body_object` is its body's object in the world.
+    static Pose shape_frame(const ColliderSlot& c, const Pose& body_object) {
+        Pose p = c.body == k_none ? c.pose : compose(body_object, c.pose);
         p.position += p.rotation * c.geometry.center;
         return p;
     }
-    float distance_to(const ColliderSlot& c, const Vec3& world_point) const {
-        const Pose f = shape_frame(c);
-        return surface_distance(c.geometry,
-                                glm::conjugate(f.rotation) * (world_point - f.position));
+    Pose shape_frame(const ColliderSlot& c) const {
+        return shape_frame(c,
+                           c.body == k_none ? Pose{} : from_bt(object_transform(bodies[c.body])));
     }
 
     // ---- bodies
@@ -263,7 +281,7 @@ struct PhysicsWorld::Impl {
         return b.settings.kind == BodyKind::dynamic ? g_dynamic : g_kinematic;
     }
     int body_mask(const BodySlot& b, int group) const {
-        return b.settings.detect_collisions ? mask_of(group) : g_query;
+        return b.settings.detect_collisions ? mask_of(group) : 0;
     }
 
     void add_rigid(BodySlot& b) {
@@ -299,13 +317,8 @@ struct PhysicsWorld::Impl {
         }
     }
 
-    void refresh_child_layers(BodySlot& b) {
-        b.child_layers = 0;
-        for (uint32_t s : b.children) b.child_layers |= 1u << colliders[s].settings.layer;
-    }
-
-    // After the body moved: its box in the broadphase and its triggers follow.
-    void body_moved(BodySlot& b) {
+    // The body's box in the broadphase, and its triggers placed where it is now.
+    void place_in_broadphase(BodySlot& b) {
         world.updateSingleAabb(b.rigid.get());
         const btTransform t = object_transform(b);
         for (uint32_t s : b.attached) {
@@ -313,6 +326,25 @@ struct PhysicsWorld::Impl {
             if (!c.in_world || c.child >= 0) continue;
             c.object->setWorldTransform(t * to_bt(c.pose) * shape_offset(c));
             world.updateSingleAabb(c.object.get());
+        }
+    }
+    // Bullet's box pass, inside each step before pairs are looked for: teleported bodies, then
+    // every dynamic body (its box grown along the motion Bullet predicts), in slot order.
+    void update_boxes() {
+        for (uint32_t s : moved_bodies) {
+            BodySlot& b = bodies[s];
+            b.moved = false;
+            if (b.alive && b.settings.kind == BodyKind::kinematic) place_in_broadphase(b);
+        }
+        moved_bodies.clear();
+        for (BodySlot& b : bodies)
+            if (b.alive && b.settings.kind == BodyKind::dynamic) place_in_broadphase(b);
+    }
+    // Queries see the body's colliders with its object at `object`.
+    void index_body(const BodySlot& b, const Pose& object) {
+        for (uint32_t s : b.attached) {
+            const ColliderSlot& c = colliders[s];
+            if (c.in_world) index.move(s, shape_frame(c, object));
         }
     }
 
@@ -327,8 +359,8 @@ struct PhysicsWorld::Impl {
             c.child = b.compound->getNumChildShapes();
             b.compound->addChildShape(to_bt(c.pose) * shape_offset(c), c.shape.get());
             b.children.push_back(slot);
-            refresh_child_layers(b);
             refresh_body_shape(b);
+            index_collider(slot);
             return;
         }
         if (!c.object) c.object = std::make_unique<btCollisionObject>();
@@ -348,7 +380,7 @@ struct PhysicsWorld::Impl {
         } else {
             const BodySlot& b = bodies[c.body];
             group = g_body_trigger;
-            mask = b.settings.detect_collisions ? mask_of(group) : g_query;
+            mask = b.settings.detect_collisions ? mask_of(group) : 0;
             o.setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
                                 btCollisionObject::CF_NO_CONTACT_RESPONSE);
             o.setWorldTransform(object_transform(b) * to_bt(c.pose) * shape_offset(c));
@@ -356,6 +388,12 @@ struct PhysicsWorld::Impl {
         }
         world.addCollisionObject(&o, group, mask);
         o.forceActivationState(c.body == k_none ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
+        index_collider(slot);
+    }
+    void index_collider(uint32_t slot) {
+        const ColliderSlot& c = colliders[slot];
+        index.insert(slot, c.geometry, shape_frame(c), c.settings.layer, c.settings.is_trigger,
+                     c.serial);
     }
 
     // Out of the simulation; its pairs end without exit events.
@@ -364,6 +402,7 @@ struct PhysicsWorld::Impl {
         if (!c.in_world) return;
         c.in_world = false;
         pairs.forget(c.serial);
+        index.remove(slot);
         if (c.child < 0) {
             world.removeCollisionObject(c.object.get());
             return;
@@ -376,7 +415,6 @@ struct PhysicsWorld::Impl {
         b.children.pop_back();
         if (i < static_cast<int>(b.children.size())) colliders[b.children[i]].child = i;
         c.child = -1;
-        refresh_child_layers(b);
         refresh_body_shape(b);
     }
 
@@ -482,152 +520,9 @@ struct PhysicsWorld::Impl {
 
     // ---- queries
 
-    bool sees(const ColliderSlot& c, LayerMask mask, bool triggers) const {
-        return mask.contains(c.settings.layer) && (triggers || !c.settings.is_trigger);
-    }
-    // The one collider a collision object stands for; nullptr for a compound of several.
-    const ColliderSlot* lone_collider(const btCollisionObject* o) const {
-        if (o->getUserIndex() >= 0) return &colliders[static_cast<uint32_t>(o->getUserIndex())];
-        const BodySlot& b = bodies[static_cast<uint32_t>(o->getUserIndex2())];
-        if (uses_compound(b)) return nullptr;
-        return b.children.empty() ? nullptr : &colliders[b.children[0]];
-    }
-    // Whether a query starting at `origin` need ask Bullet about the object: something on it is
-    // on the mask, and it is not one collider the query starts in (the distance from its
-    // surface is at most `start_distance`; a ray starts in what contains its origin, a sphere
-    // in what it touches). Bullet's search from inside a shape is the costliest it makes.
-    bool worth_testing(const btCollisionObject* o, LayerMask mask, bool triggers,
-                       const Vec3& origin, float start_distance, bool touching_counts) const {
-        if (const ColliderSlot* c = lone_collider(o)) {
-            if (!sees(*c, mask, triggers)) return false;
-            const float d = distance_to(*c, origin);
-            return touching_counts ? d > start_distance : d >= start_distance;
-        }
-        return (bodies[static_cast<uint32_t>(o->getUserIndex2())].child_layers & mask.bits) != 0;
-    }
     bool triggers_seen(QueryTriggers t) const {
         return t == QueryTriggers::hit || (t == QueryTriggers::use_global && hit_triggers);
     }
-    static int query_mask(bool triggers) {
-        return triggers ? k_all_objects : (k_all_objects & ~(g_static_trigger | g_body_trigger));
-    }
-
-    // ---- query callbacks
-
-    static bool proxy_passes(const btBroadphaseProxy* proxy, int group, int mask) {
-        return (proxy->m_collisionFilterGroup & mask) && (group & proxy->m_collisionFilterMask);
-    }
-
-    // Nearest hit of a ray, skipping colliders off the mask or containing the origin.
-    struct RayQuery : btCollisionWorld::RayResultCallback {
-        const Impl& w;
-        LayerMask mask;
-        bool triggers;
-        Vec3 origin;
-        int best = -1;
-        btVector3 normal{0, 0, 0};
-
-        RayQuery(const Impl& world, LayerMask m, bool t, const Vec3& o)
-            : w(world), mask(m), triggers(t), origin(o) {
-            m_collisionFilterGroup = g_query;
-            m_collisionFilterMask = query_mask(t);
-        }
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            return proxy_passes(proxy, m_collisionFilterGroup, m_collisionFilterMask) &&
-                   w.worth_testing(static_cast<const btCollisionObject*>(proxy->m_clientObject),
-                                   mask, triggers, origin, 0.0f, false);
-        }
-        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r,
-                                 bool normal_in_world) override {
-            const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-            const int slot = w.collider_of(r.m_collisionObject, child);
-            if (slot < 0) return m_closestHitFraction;
-            const ColliderSlot& c = w.colliders[static_cast<uint32_t>(slot)];
-            if (!w.sees(c, mask, triggers) || w.distance_to(c, origin) < 0)
-                return m_closestHitFraction;
-            m_closestHitFraction = r.m_hitFraction;
-            m_collisionObject = r.m_collisionObject;
-            best = slot;
-            normal = normal_in_world
-                         ? r.m_hitNormalLocal
-                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-            return r.m_hitFraction;
-        }
-    };
-
-    // First hit of a swept sphere, skipping colliders it touches at the start.
-    struct SweepQuery : btCollisionWorld::ConvexResultCallback {
-        const Impl& w;
-        LayerMask mask;
-        bool triggers;
-        Vec3 origin;
-        float radius;
-        int best = -1;
-        btVector3 point{0, 0, 0};
-        btVector3 normal{0, 0, 0};
-
-        SweepQuery(const Impl& world, LayerMask m, bool t, const Vec3& o, float r)
-            : w(world), mask(m), triggers(t), origin(o), radius(r) {
-            m_collisionFilterGroup = g_query;
-            m_collisionFilterMask = query_mask(t);
-        }
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            return proxy_passes(proxy, m_collisionFilterGroup, m_collisionFilterMask) &&
-                   w.worth_testing(static_cast<const btCollisionObject*>(proxy->m_clientObject),
-                                   mask, triggers, origin, radius, true);
-        }
-        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
-                                 bool normal_in_world) override {
-            const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-            const int slot = w.collider_of(r.m_hitCollisionObject, child);
-            if (slot < 0) return m_closestHitFraction;
-            const ColliderSlot& c = w.colliders[static_cast<uint32_t>(slot)];
-            if (!w.sees(c, mask, triggers) || w.distance_to(c, origin) <= radius)
-                return m_closestHitFraction;
-            m_closestHitFraction = r.m_hitFraction;
-            best = slot;
-            point = r.m_hitPointLocal; // Bullet hands the point over in world space
-            normal = normal_in_world ? r.m_hitNormalLocal
-                                     : r.m_hitCollisionObject->getWorldTransform().getBasis() *
-                                           r.m_hitNormalLocal;
-            return r.m_hitFraction;
-        }
-    };
-
-    // Broadphase candidates for a sphere overlap. The broadphase's own box query builds a fresh
-    // stack on every call; a ray of zero length swept with the sphere's box walks the same tree on
-    // the broadphase's kept stack instead.
-    struct OverlapQuery : btBroadphaseRayCallback {
-        const Impl& w;
-        LayerMask mask;
-        bool triggers;
-        Vec3 center;
-        float radius;
-        int group_mask;
-
-        OverlapQuery(const Impl& world, LayerMask m, bool t, const Vec3& c, float r)
-            : w(world), mask(m), triggers(t), center(c), radius(r), group_mask(query_mask(t)) {
-            m_rayDirectionInverse = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
-            m_signs[0] = m_signs[1] = m_signs[2] = 0;
-            m_lambda_max = 1;
-        }
-        void consider(uint32_t slot) const {
-            const ColliderSlot& c = w.colliders[slot];
-            if (w.sees(c, mask, triggers) && w.distance_to(c, center) <= radius)
-                w.overlap_scratch.emplace_back(c.serial, slot);
-        }
-        bool process(const btBroadphaseProxy* proxy) override {
-            if (!proxy_passes(proxy, g_query, group_mask)) return true;
-            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (o->getUserIndex() >= 0) {
-                consider(static_cast<uint32_t>(o->getUserIndex()));
-            } else {
-                for (uint32_t s : w.bodies[static_cast<uint32_t>(o->getUserIndex2())].children)
-                    consider(s);
-            }
-            return true;
-        }
-    };
 };
 
 namespace {
@@ -637,8 +532,12 @@ bool usable_direction(const Vec3& direction, float max_distance, LayerMask mask)
     return !mask.empty() && max_distance >= 0 && len2 > 0 && std::isfinite(len2);
 }
 
-// Bullet needs finite ends; an endless query reaches this far.
+// An endless query reaches this far.
 constexpr float k_max_query_distance = 1e6f; // metres
+
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 } // namespace
 
@@ -748,6 +647,7 @@ void PhysicsWorld::set_detect_collisions(BodyId id, bool on) {
         w.pairs.forget(c.serial);
         if (c.child >= 0) continue;
         w.world.removeCollisionObject(c.object.get());
+        w.index.remove(s);
         c.in_world = false;
         w.add_to_sim(s);
     }
@@ -758,9 +658,13 @@ void PhysicsWorld::set_pose(BodyId id, const Pose& pose) {
     Impl::BodySlot& b = w.body(id);
     const btTransform t = to_bt(pose) * b.frame;
     b.rigid->setWorldTransform(t);
-    // No velocity from the jump (Bullet derives a kinematic body's velocity from it).
     b.rigid->setInterpolationWorldTransform(t);
-    w.body_moved(b);
+    w.index_body(b, {pose.position, glm::normalize(pose.rotation)});
+    // Bullet's boxes follow at the next step, together.
+    if (!b.moved) {
+        b.moved = true;
+        w.moved_bodies.push_back(id.index);
+    }
 }
 
 Pose PhysicsWorld::pose(BodyId id) const {
@@ -873,12 +777,14 @@ void PhysicsWorld::set_pose(ColliderId id, const Pose& pose) {
         Impl::BodySlot& b = w.bodies[c.body];
         b.compound->updateChildTransform(c.child, to_bt(c.pose) * Impl::shape_offset(c), true);
         w.refresh_body_shape(b);
-        return;
+    } else {
+        const btTransform base = c.body == k_none
+                                     ? to_bt(c.pose)
+                                     : Impl::object_transform(w.bodies[c.body]) * to_bt(c.pose);
+        c.object->setWorldTransform(base * Impl::shape_offset(c));
+        w.world.updateSingleAabb(c.object.get());
     }
-    const btTransform base =
-        c.body == k_none ? to_bt(c.pose) : Impl::object_transform(w.bodies[c.body]) * to_bt(c.pose);
-    c.object->setWorldTransform(base * Impl::shape_offset(c));
-    w.world.updateSingleAabb(c.object.get());
+    w.index.move(id.index, w.shape_frame(c));
 }
 
 void PhysicsWorld::set_shape(ColliderId id, const Shape& shape) {
@@ -899,7 +805,9 @@ void PhysicsWorld::set_shape(ColliderId id, const Shape& shape) {
     }
     c.geometry = g;
     build_shape(c.shape, g, same_kind);
-    if (c.in_world) w.reshape_in_sim(c);
+    if (!c.in_world) return;
+    w.reshape_in_sim(c);
+    w.index.reshape(id.index, g, w.shape_frame(c));
 }
 
 void PhysicsWorld::set_trigger(ColliderId id, bool is_trigger) {
@@ -930,7 +838,7 @@ void PhysicsWorld::set_layer(ColliderId id, int layer) {
         return;
     }
     c.settings.layer = layer;
-    if (c.child >= 0) w.refresh_child_layers(w.bodies[c.body]);
+    if (c.in_world) w.index.set_layer(id.index, layer);
 }
 
 void PhysicsWorld::set_user(ColliderId id, void* user) {
@@ -961,7 +869,8 @@ void PhysicsWorld::step(float dt) {
     // No substeps and no interpolation: exactly one step of dt.
     w.world.stepSimulation(dt, 0, dt);
     for (Impl::BodySlot& b : w.bodies)
-        if (b.alive && b.settings.kind == BodyKind::dynamic) w.body_moved(b);
+        if (b.alive && b.settings.kind == BodyKind::dynamic)
+            w.index_body(b, from_bt(Impl::object_transform(b)));
     w.collect_events();
 }
 
@@ -977,42 +886,39 @@ void PhysicsWorld::set_queries_hit_triggers(bool on) {
 }
 
 namespace {
-// Metres a ray reaches past its length to find a surface that ends it exactly.
-constexpr float k_ray_slack = 1e-3f;
+// Metres a ray's hit may lie past its maximum distance and still count as right at it: a
+// surface exactly at the end counts, and rounding must not push it out.
+constexpr float k_end_slack = 1e-5f;
 } // namespace
 
 std::optional<RayHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction,
                                             float max_distance, LayerMask mask,
                                             QueryTriggers triggers) const {
-    if (!usable_direction(direction, max_distance, mask)) return std::nullopt;
+    if (!usable_direction(direction, max_distance, mask) || !finite(origin)) return std::nullopt;
     const Impl& w = *impl_;
     const float limit = std::min(max_distance, k_max_query_distance);
-    // A surface exactly at the end of the ray counts; cast a hair further so that rounding
-    // cannot lose it, then refuse what lies beyond the limit.
-    const float reach = limit + k_ray_slack;
-    const Vec3 to = origin + glm::normalize(direction) * reach;
-    Impl::RayQuery q(w, mask, w.triggers_seen(triggers), origin);
-    w.world.rayTest(to_bt(origin), to_bt(to), q);
-    if (q.best < 0) return std::nullopt;
-    const float distance = q.m_closestHitFraction * reach;
-    if (distance > limit + k_ray_slack * 0.01f) return std::nullopt;
+    const Vec3 dir = glm::normalize(direction);
+    const auto found =
+        w.index.raycast(origin, dir, limit + k_end_slack, mask, w.triggers_seen(triggers));
+    if (!found) return std::nullopt;
     RayHit hit;
-    hit.collider = w.id_of(static_cast<uint32_t>(q.best));
-    hit.distance = std::min(distance, limit);
-    hit.point = origin + glm::normalize(direction) * hit.distance;
-    hit.normal = glm::normalize(from_bt(q.normal));
+    hit.collider = w.id_of(found->id);
+    hit.distance = std::min(found->hit.distance, limit);
+    hit.point = origin + dir * hit.distance;
+    hit.normal = glm::normalize(found->hit.normal);
     return hit;
 }
 
 void PhysicsWorld::overlap_sphere(const Vec3& center, float radius, LayerMask mask,
                                   std::vector<ColliderId>& out, QueryTriggers triggers) const {
     out.clear();
-    if (mask.empty() || !(radius >= 0)) return;
-    Impl& w = *impl_; // the broadphase keeps its walk stack between queries
+    if (mask.empty() || !(radius >= 0) || !finite(center)) return;
+    const Impl& w = *impl_;
+    w.overlap_found.clear();
+    w.index.overlap(center, radius, mask, w.triggers_seen(triggers), w.overlap_found);
     w.overlap_scratch.clear();
-    Impl::OverlapQuery q(w, mask, w.triggers_seen(triggers), center, radius);
-    const btVector3 r(radius, radius, radius);
-    w.broadphase.rayTest(to_bt(center), to_bt(center), q, -r, r);
+    for (uint32_t slot : w.overlap_found)
+        w.overlap_scratch.emplace_back(w.colliders[slot].serial, slot);
     std::sort(w.overlap_scratch.begin(), w.overlap_scratch.end());
     for (const auto& [serial, slot] : w.overlap_scratch) out.push_back(w.id_of(slot));
 }
@@ -1020,21 +926,18 @@ void PhysicsWorld::overlap_sphere(const Vec3& center, float radius, LayerMask ma
 std::optional<RayHit> PhysicsWorld::sphere_cast(const Vec3& origin, float radius,
                                                 const Vec3& direction, float max_distance,
                                                 LayerMask mask, QueryTriggers triggers) const {
-    if (!usable_direction(direction, max_distance, mask) || !(radius > 0)) return std::nullopt;
+    if (!usable_direction(direction, max_distance, mask) || !(radius > 0) || !finite(origin))
+        return std::nullopt;
     const Impl& w = *impl_;
     const float reach = std::min(max_distance, k_max_query_distance);
-    const Vec3 dir = glm::normalize(direction);
-    Impl::SweepQuery q(w, mask, w.triggers_seen(triggers), origin, radius);
-    btSphereShape sphere(radius);
-    const btTransform from(btQuaternion::getIdentity(), to_bt(origin));
-    const btTransform to(btQuaternion::getIdentity(), to_bt(origin + dir * reach));
-    w.world.convexSweepTest(&sphere, from, to, q);
-    if (q.best < 0) return std::nullopt;
+    const auto found = w.index.sweep(origin, radius, glm::normalize(direction), reach, mask,
+                                     w.triggers_seen(triggers));
+    if (!found) return std::nullopt;
     RayHit hit;
-    hit.collider = w.id_of(static_cast<uint32_t>(q.best));
-    hit.distance = q.m_closestHitFraction * reach;
-    hit.point = from_bt(q.point);
-    hit.normal = glm::normalize(from_bt(q.normal));
+    hit.collider = w.id_of(found->id);
+    hit.distance = found->hit.distance;
+    hit.point = found->hit.point;
+    hit.normal = glm::normalize(found->hit.normal);
     return hit;
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/physics/physics_world.h"
 
+#include <optional>
+
 namespace toni {
 
 // A collider's shape with its object's scale applied, in metres, as the simulation uses it.
@@ -18,8 +20,31 @@ struct ScaledShape {
 // Negative sizes count as positive; sizes below a tenth of a millimetre are raised to it.
 ScaledShape scale_shape(const Shape& shape);
 
-// Distance from the shape's surface to `point`, given in the shape's frame (its centre at the
-// origin, axes those of its object); negative inside, the depth below the surface.
+// The functions below work in the shape's frame: its centre at the origin, the axes those of its
+// object (a capsule runs along y).
+
+// Distance from the shape's surface to `point`; negative inside, the depth below the surface.
 float surface_distance(const ScaledShape& shape, const Vec3& point);
+
+// Half the size of the world box around the shape when its frame is turned by `rotation`.
+Vec3 bounds_half_extents(const ScaledShape& shape, const Quat& rotation);
+
+struct ShapeHit {
+    float distance = 0.0f; // metres along the query (a sweep: how far the sphere's centre moved)
+    Vec3 point{0.0f};      // on the shape's surface
+    Vec3 normal{0.0f};     // unit, out of the shape at `point`
+};
+
+// Where a ray from `origin` along the unit `direction` first meets the shape, within
+// max_distance metres. A ray starting inside the shape meets nothing; one starting on its
+// surface and going in meets it at 0.
+std::optional<ShapeHit> raycast_shape(const ScaledShape& shape, const Vec3& origin,
+                                      const Vec3& direction, float max_distance);
+
+// Where a sphere of `radius` (> 0) moving from `origin` along the unit `direction` first touches
+// the shape, within max_distance metres: a ray against the shape grown by the radius (a box
+// becomes a rounded box). A sphere that touches the shape at the origin meets nothing.
+std::optional<ShapeHit> sweep_sphere_shape(const ScaledShape& shape, const Vec3& origin,
+                                           float radius, const Vec3& direction, float max_distance);
 
 } // namespace toni

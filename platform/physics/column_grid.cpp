@@ -1,0 +1,113 @@
+#include "platform/physics/column_grid.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace toni {
+
+namespace {
+// Columns beyond this index (about 33,000 km out) share the outermost one.
+constexpr float k_max_column = 16777216.0f;
+constexpr size_t k_first_buckets = 256;
+
+ColumnGrid::Range merged(const ColumnGrid::Range& a, const ColumnGrid::Range& b) {
+    return {std::min(a.x0, b.x0), std::min(a.z0, b.z0), std::max(a.x1, b.x1), std::max(a.z1, b.z1)};
+}
+} // namespace
+
+int32_t ColumnGrid::column_of(float v) {
+    // Edges at odd metres: levels are laid out on round coordinates (roads, walls, the world's
+    // centre), and edges right there would file everything standing on them twice.
+    const float c = v * (1.0f / k_cell) - 0.5f;
+    if (!(c > -k_max_column)) return -static_cast<int32_t>(k_max_column); // NaN too
+    if (c > k_max_column) return static_cast<int32_t>(k_max_column);
+    return static_cast<int32_t>(std::floor(c));
+}
+
+ColumnGrid::Range ColumnGrid::range_of(const Vec3& lo, const Vec3& hi) {
+    return {column_of(lo.x), column_of(lo.z), column_of(hi.x), column_of(hi.z)};
+}
+
+uint32_t ColumnGrid::bucket_of(int32_t x, int32_t z) const {
+    uint32_t h = static_cast<uint32_t>(x) * 0x9e3779b1u + static_cast<uint32_t>(z) * 0x85ebca77u;
+    h ^= h >> 15;
+    return h & static_cast<uint32_t>(buckets_.size() - 1);
+}
+
+void ColumnGrid::add_records(const Entry& e) {
+    for (int32_t x = e.range.x0; x <= e.range.x1; ++x)
+        for (int32_t z = e.range.z0; z <= e.range.z1; ++z)
+            buckets_[bucket_of(x, z)].push_back(e.ref);
+}
+
+void ColumnGrid::remove_records(const Entry& e, uint32_t id) {
+    for (int32_t x = e.range.x0; x <= e.range.x1; ++x)
+        for (int32_t z = e.range.z0; z <= e.range.z1; ++z) {
+            std::vector<Ref>& bucket = buckets_[bucket_of(x, z)];
+            const auto at = std::find_if(bucket.begin(), bucket.end(),
+                                         [id](const Ref& r) { return r.id == id; });
+            assert(at != bucket.end());
+            *at = bucket.back();
+            bucket.pop_back();
+        }
+}
+
+void ColumnGrid::file(uint32_t id, const Range& range, bool flag, uint32_t tag) {
+    if (id >= entries_.size()) entries_.resize(id + 1);
+    if (buckets_.empty()) buckets_.resize(k_first_buckets);
+    Entry& e = entries_[id];
+    if (e.filed) {
+        if (e.range == range) {
+            if (e.ref.flag != (flag ? 1u : 0u) || e.ref.tag != tag) retag(id, flag, tag);
+            return;
+        }
+        remove_records(e, id);
+        records_ -= e.range.cells();
+    } else {
+        e.filed = true;
+        e.member = static_cast<uint32_t>(members_.size());
+        members_.push_back(id);
+    }
+    e.ref = {id, flag ? 1u : 0u, tag};
+    extent_ = members_.size() == 1 ? range : merged(extent_, range);
+    e.range = range;
+    add_records(e);
+    records_ += range.cells();
+    if (records_ > 2 * static_cast<int64_t>(buckets_.size())) grow();
+}
+
+void ColumnGrid::unfile(uint32_t id) {
+    Entry& e = entries_[id];
+    assert(e.filed);
+    remove_records(e, id);
+    records_ -= e.range.cells();
+    const uint32_t last = members_.back();
+    members_[e.member] = last;
+    entries_[last].member = e.member;
+    members_.pop_back();
+    e.filed = false;
+}
+
+void ColumnGrid::retag(uint32_t id, bool flag, uint32_t tag) {
+    Entry& e = entries_[id];
+    e.ref.flag = flag ? 1u : 0u;
+    e.ref.tag = tag;
+    for (int32_t x = e.range.x0; x <= e.range.x1; ++x)
+        for (int32_t z = e.range.z0; z <= e.range.z1; ++z)
+            for (Ref& r : buckets_[bucket_of(x, z)])
+                if (r.id == id) r = e.ref;
+}
+
+void ColumnGrid::grow() {
+    size_t n = buckets_.size();
+    while (static_cast<int64_t>(n) < records_) n *= 2;
+    buckets_.assign(n, {});
+    extent_ = entries_[members_.front()].range;
+    for (uint32_t id : members_) {
+        add_records(entries_[id]);
+        extent_ = merged(extent_, entries_[id].range);
+    }
+}
+
+} // namespace toni

@@ -1,0 +1,325 @@
+#include "platform/physics/query_index.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace toni {
+
+namespace {
+
+using Range = ColumnGrid::Range;
+constexpr float k_cell = ColumnGrid::k_cell;
+// Queries whose way covers at most this many columns visit them all, in no order.
+constexpr int64_t k_small_way = 9;
+// Metres added around boxes and ways (see Box).
+constexpr float k_pad = 1e-3f;
+
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A query's way from its origin, ready for many box tests.
+struct Way {
+    Vec3 origin;
+    Vec3 inverse; // 1 / direction, where the direction is not 0
+    bool flat[3]; // the direction is 0 along the axis
+
+    Way(const Vec3& o, const Vec3& direction) : origin(o), inverse(0.0f) {
+        for (int i = 0; i < 3; ++i) {
+            flat[i] = direction[i] == 0.0f;
+            if (!flat[i]) inverse[i] = 1.0f / direction[i];
+        }
+    }
+    // Whether the first `reach` metres meet the box.
+    bool meets(float reach, const Vec3& lo, const Vec3& hi) const {
+        float t0 = 0.0f, t1 = reach;
+        for (int i = 0; i < 3; ++i) {
+            if (flat[i]) {
+                if (origin[i] < lo[i] || origin[i] > hi[i]) return false;
+                continue;
+            }
+            float ta = (lo[i] - origin[i]) * inverse[i];
+            float tb = (hi[i] - origin[i]) * inverse[i];
+            if (ta > tb) std::swap(ta, tb);
+            t0 = std::max(t0, ta);
+            t1 = std::min(t1, tb);
+            if (t0 > t1) return false;
+        }
+        return true;
+    }
+};
+
+// Whether the shape looks different turned by `rotation`: a sphere never does, and a capsule
+// turned only about its own axis (a walker facing its way) does not either.
+bool turns(const ScaledShape& shape, const Quat& rotation) {
+    switch (shape.kind) {
+    case ShapeKind::sphere:
+        return false;
+    case ShapeKind::capsule:
+        return rotation.x != 0.0f || rotation.z != 0.0f;
+    case ShapeKind::box:
+        break;
+    }
+    return rotation.x != 0.0f || rotation.y != 0.0f || rotation.z != 0.0f;
+}
+
+} // namespace
+
+// ---- membership
+
+void QueryIndex::insert(uint32_t id, const ScaledShape& shape, const Pose& frame, int layer,
+                        bool trigger, uint32_t order) {
+    if (id >= items_.size()) {
+        items_.resize(id + 1);
+        boxes_.resize(id + 1);
+        marks_.resize(id + 1, 0);
+    }
+    Item& item = items_[id];
+    assert(!item.present);
+    item = Item{};
+    item.shape = shape;
+    item.position = frame.position;
+    item.rotation = frame.rotation;
+    item.layer_bit = 1u << layer;
+    item.order = order;
+    item.trigger = trigger;
+    item.present = true;
+    place(item, id);
+}
+
+void QueryIndex::remove(uint32_t id) {
+    Item& item = items_[id];
+    assert(item.present);
+    unfile(item, id);
+    item.present = false;
+}
+
+void QueryIndex::move(uint32_t id, const Pose& frame) {
+    Item& item = items_[id];
+    item.position = frame.position;
+    item.rotation = frame.rotation;
+    place(item, id);
+}
+
+void QueryIndex::reshape(uint32_t id, const ScaledShape& shape, const Pose& frame) {
+    items_[id].shape = shape;
+    move(id, frame);
+}
+
+void QueryIndex::set_layer(uint32_t id, int layer) {
+    Item& item = items_[id];
+    item.layer_bit = 1u << layer;
+    if (!item.wide) grid_.retag(id, item.trigger, item.layer_bit);
+}
+
+void QueryIndex::place(Item& item, uint32_t id) {
+    item.turned = turns(item.shape, item.rotation);
+    const Vec3 half = bounds_half_extents(item.shape, item.rotation) + k_pad;
+    Box& box = boxes_[id];
+    box.lo = item.position - half;
+    box.hi = item.position + half;
+    const Range r = ColumnGrid::range_of(box.lo, box.hi);
+    const bool wide = !finite(box.lo) || !finite(box.hi) || !ColumnGrid::fits(r);
+    if (wide) {
+        if (item.wide) return;
+        if (grid_.filed(id)) grid_.unfile(id);
+        item.wide = true;
+        item.member = static_cast<uint32_t>(wide_.size());
+        wide_.push_back(id);
+        return;
+    }
+    if (item.wide) unfile(item, id);
+    grid_.file(id, r, item.trigger, item.layer_bit);
+}
+
+void QueryIndex::unfile(Item& item, uint32_t id) {
+    if (!item.wide) {
+        grid_.unfile(id);
+        return;
+    }
+    const uint32_t last = wide_.back();
+    wide_[item.member] = last;
+    items_[last].member = item.member;
+    wide_.pop_back();
+    item.wide = false;
+}
+
+// ---- queries
+
+uint32_t QueryIndex::next_mark() const {
+    if (++mark_ == 0) {
+        std::fill(marks_.begin(), marks_.end(), 0u);
+        mark_ = 1;
+    }
+    return mark_;
+}
+
+template <class Visit>
+void QueryIndex::visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers, uint32_t mark,
+                              Visit& visit) const {
+    for (const ColumnGrid::Ref& r : grid_.column(x, z)) {
+        if (!(r.tag & mask.bits) || (r.flag && !triggers)) continue;
+        if (marks_[r.id] == mark) continue;
+        marks_[r.id] = mark;
+        visit(r.id);
+    }
+}
+
+template <class Visit>
+void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, float& reach,
+                      LayerMask mask, bool triggers, Visit&& visit) const {
+    const auto seen = [&](const Item& item) {
+        return (item.layer_bit & mask.bits) && (triggers || !item.trigger);
+    };
+    for (uint32_t id : wide_)
+        if (seen(items_[id])) visit(id);
+    const std::vector<uint32_t>& members = grid_.members();
+    if (members.empty()) return;
+
+    // The part of the way over the grid's extent.
+    const float pad = radius + k_pad;
+    const Range& extent = grid_.extent();
+    const Vec3 grid_lo(static_cast<float>(extent.x0) * k_cell, 0.0f,
+                       static_cast<float>(extent.z0) * k_cell);
+    const Vec3 grid_hi(static_cast<float>(extent.x1 + 1) * k_cell, 0.0f,
+                       static_cast<float>(extent.z1 + 1) * k_cell);
+    float t0 = 0.0f, t1 = reach;
+    for (int a : {0, 2}) {
+        const float lo = grid_lo[a] - pad, hi = grid_hi[a] + pad;
+        if (direction[a] == 0.0f) {
+            if (origin[a] < lo || origin[a] > hi) return;
+            continue;
+        }
+        float ta = (lo - origin[a]) / direction[a];
+        float tb = (hi - origin[a]) / direction[a];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+    }
+    if (t0 > t1) return;
+    const Vec3 a = origin + direction * t0, b = origin + direction * t1;
+    const Range way = ColumnGrid::range_of(glm::min(a, b) - pad, glm::max(a, b) + pad);
+
+    const int major = std::abs(direction.x) >= std::abs(direction.z) ? 0 : 2;
+    const int minor = 2 - major;
+    const float along = direction[major];
+    const int32_t first =
+        major == 0 ? (along > 0 ? way.x0 : way.x1) : (along > 0 ? way.z0 : way.z1);
+    const int32_t last = major == 0 ? (along > 0 ? way.x1 : way.x0) : (along > 0 ? way.z1 : way.z0);
+    const int64_t columns = std::abs(static_cast<int64_t>(last) - first) + 1;
+    const uint32_t mark = next_mark();
+    if (way.cells() <= k_small_way || along == 0.0f) {
+        if (way.cells() <= static_cast<int64_t>(members.size())) {
+            for (int32_t x = way.x0; x <= way.x1; ++x)
+                for (int32_t z = way.z0; z <= way.z1; ++z)
+                    visit_column(x, z, mask, triggers, mark, visit);
+            return;
+        }
+    } else if (columns * 4 <= static_cast<int64_t>(members.size())) {
+        // Column after column along the major axis, each with the minor-axis cells the way
+        // (grown by the radius) crosses there.
+        const int32_t lo_minor = minor == 0 ? way.x0 : way.z0;
+        const int32_t hi_minor = minor == 0 ? way.x1 : way.z1;
+        const int32_t step = along > 0 ? 1 : -1;
+        const float inv = 1.0f / along;
+        for (int32_t c = first;; c += step) {
+            const float lo_edge = static_cast<float>(c) * k_cell - pad;
+            const float hi_edge = static_cast<float>(c + 1) * k_cell + pad;
+            const float near = along > 0 ? lo_edge : hi_edge;
+            const float far = along > 0 ? hi_edge : lo_edge;
+            const float ta = std::max((near - origin[major]) * inv, t0);
+            if (ta > reach) break;
+            const float tb = std::min((far - origin[major]) * inv, reach);
+            if (ta <= tb) {
+                const float m0 = origin[minor] + direction[minor] * ta;
+                const float m1 = origin[minor] + direction[minor] * tb;
+                const int32_t n0 =
+                    std::max(ColumnGrid::column_of(std::min(m0, m1) - pad), lo_minor);
+                const int32_t n1 =
+                    std::min(ColumnGrid::column_of(std::max(m0, m1) + pad), hi_minor);
+                for (int32_t n = n0; n <= n1; ++n) {
+                    if (major == 0)
+                        visit_column(c, n, mask, triggers, mark, visit);
+                    else
+                        visit_column(n, c, mask, triggers, mark, visit);
+                }
+            }
+            if (c == last) break;
+        }
+        return;
+    }
+    // A way over more columns than there are shapes: each shape instead.
+    for (uint32_t id : members)
+        if (seen(items_[id])) visit(id);
+}
+
+std::optional<QueryIndex::Hit> QueryIndex::raycast(const Vec3& origin, const Vec3& direction,
+                                                   float max_distance, LayerMask mask,
+                                                   bool triggers) const {
+    std::optional<Hit> best;
+    uint32_t best_order = 0;
+    float reach = max_distance;
+    const Way way(origin, direction);
+    walk(origin, direction, 0.0f, reach, mask, triggers, [&](uint32_t id) {
+        if (!way.meets(reach, boxes_[id].lo, boxes_[id].hi)) return;
+        const Item& item = items_[id];
+        const auto hit = raycast_shape(item.shape, item.into(origin - item.position),
+                                       item.into(direction), reach);
+        if (!hit || (best && hit->distance == reach && item.order > best_order)) return;
+        reach = hit->distance;
+        best_order = item.order;
+        best = Hit{id, item.out_of(*hit)};
+    });
+    return best;
+}
+
+std::optional<QueryIndex::Hit> QueryIndex::sweep(const Vec3& origin, float radius,
+                                                 const Vec3& direction, float max_distance,
+                                                 LayerMask mask, bool triggers) const {
+    std::optional<Hit> best;
+    uint32_t best_order = 0;
+    float reach = max_distance;
+    const Way way(origin, direction);
+    walk(origin, direction, radius, reach, mask, triggers, [&](uint32_t id) {
+        if (!way.meets(reach, boxes_[id].lo - radius, boxes_[id].hi + radius)) return;
+        const Item& item = items_[id];
+        const auto hit = sweep_sphere_shape(item.shape, item.into(origin - item.position), radius,
+                                            item.into(direction), reach);
+        if (!hit || (best && hit->distance == reach && item.order > best_order)) return;
+        reach = hit->distance;
+        best_order = item.order;
+        best = Hit{id, item.out_of(*hit)};
+    });
+    return best;
+}
+
+void QueryIndex::overlap(const Vec3& center, float radius, LayerMask mask, bool triggers,
+                         std::vector<uint32_t>& out) const {
+    const float reach = radius + k_pad;
+    auto consider = [&](uint32_t id) {
+        const Vec3 gap = glm::clamp(center, boxes_[id].lo, boxes_[id].hi) - center;
+        if (glm::dot(gap, gap) > radius * radius) return;
+        const Item& item = items_[id];
+        if (surface_distance(item.shape, item.into(center - item.position)) <= radius)
+            out.push_back(id);
+    };
+    const auto seen = [&](const Item& item) {
+        return (item.layer_bit & mask.bits) && (triggers || !item.trigger);
+    };
+    for (uint32_t id : wide_)
+        if (seen(items_[id])) consider(id);
+    const std::vector<uint32_t>& members = grid_.members();
+    if (members.empty()) return;
+    const Range r = ColumnGrid::range_of(center - reach, center + reach);
+    if (r.cells() > static_cast<int64_t>(members.size())) {
+        for (uint32_t id : members)
+            if (seen(items_[id])) consider(id);
+        return;
+    }
+    const uint32_t mark = next_mark();
+    for (int32_t x = r.x0; x <= r.x1; ++x)
+        for (int32_t z = r.z0; z <= r.z1; ++z) visit_column(x, z, mask, triggers, mark, consider);
+}
+
+} // namespace toni

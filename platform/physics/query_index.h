@@ -1,0 +1,97 @@
+#pragma once
+
+#include "platform/core/layers.h"
+#include "platform/physics/column_grid.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/shape_geometry.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace toni {
+
+// The shapes that queries see, placed in the world and filed in a ColumnGrid by their bounding
+// boxes, so a crowd walking costs little. Shapes too wide for a few columns (the ground) are kept
+// on a list that every query tests. A query gathers the shapes on its mask in the columns it
+// passes, nearest columns first, and tests each once against its true shape.
+//
+// Ids are the owner's small integers (collider slots).
+class QueryIndex {
+public:
+    struct Hit {
+        uint32_t id = 0;
+        ShapeHit hit; // world space
+    };
+
+    // `frame`: the shape's centre and axes in the world. `order` breaks ties between hits at one
+    // distance: the lower wins.
+    void insert(uint32_t id, const ScaledShape& shape, const Pose& frame, int layer, bool trigger,
+                uint32_t order);
+    void remove(uint32_t id);
+    void move(uint32_t id, const Pose& frame);
+    void reshape(uint32_t id, const ScaledShape& shape, const Pose& frame);
+    void set_layer(uint32_t id, int layer);
+
+    // The nearest shape on `mask` along the ray within max_distance; `direction` is unit.
+    // Shapes containing the origin are not hit.
+    std::optional<Hit> raycast(const Vec3& origin, const Vec3& direction, float max_distance,
+                               LayerMask mask, bool triggers) const;
+    // The first shape a sphere of `radius` (> 0) meets moving from `origin` along the unit
+    // `direction`; shapes it touches at the origin are not hit.
+    std::optional<Hit> sweep(const Vec3& origin, float radius, const Vec3& direction,
+                             float max_distance, LayerMask mask, bool triggers) const;
+    // Every shape on `mask` touching or inside the sphere, appended to `out` in no set order.
+    void overlap(const Vec3& center, float radius, LayerMask mask, bool triggers,
+                 std::vector<uint32_t>& out) const;
+
+private:
+    // The world bounding box, a millimetre wider all round so that rounding never files a
+    // shape one column short of where a query looks for it. Kept apart from the rest: a query
+    // reads many boxes for each shape it tests.
+    struct Box {
+        Vec3 lo{0.0f}, hi{0.0f};
+    };
+    struct Item {
+        Vec3 position{0.0f};
+        Quat rotation = k_identity;
+        ScaledShape shape;
+        uint32_t layer_bit = 0;
+        uint32_t order = 0;
+        bool trigger = false;
+        bool present = false;
+        bool wide = false;   // on the list every query tests, not in the grid
+        uint32_t member = 0; // its place in wide_
+        bool turned = false; // its rotation matters to its shape
+
+        // A world offset or direction in the shape's frame, and a hit back in the world.
+        Vec3 into(const Vec3& v) const { return turned ? glm::conjugate(rotation) * v : v; }
+        ShapeHit out_of(const ShapeHit& local) const {
+            if (!turned) return {local.distance, position + local.point, local.normal};
+            return {local.distance, position + rotation * local.point, rotation * local.normal};
+        }
+    };
+
+    void place(Item& item, uint32_t id); // its box, and where it is filed
+    void unfile(Item& item, uint32_t id);
+
+    uint32_t next_mark() const;
+    // Calls visit(id) once for each shape on the mask that a sphere of `radius` may meet moving
+    // from `origin` along `direction` up to `reach` metres, which visit may shorten; columns
+    // come nearest first so that shortening ends the walk early.
+    template <class Visit>
+    void walk(const Vec3& origin, const Vec3& direction, float radius, float& reach, LayerMask mask,
+              bool triggers, Visit&& visit) const;
+    template <class Visit>
+    void visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers, uint32_t mark,
+                      Visit& visit) const;
+
+    std::vector<Item> items_;
+    std::vector<Box> boxes_; // by id
+    ColumnGrid grid_;        // flag: trigger, tag: layer bit
+    std::vector<uint32_t> wide_;
+    mutable std::vector<uint32_t> marks_; // the query that last saw each id
+    mutable uint32_t mark_ = 0;
+};
+
+} // namespace toni
