@@ -1,5 +1,6 @@
 #include "game/player/register_player_types.h"
 
+#include "game/player/characterController.h"
 #include "game/player/toni_animation.h"
 #include "platform/core/registry.h"
 
@@ -7,6 +8,7 @@ namespace toni {
 
 void register_player_types() {
     Registry::shared().add<toni_animation>("toni_animation");
+    Registry::shared().add<characterController>("characterController");
 }
 
 } // namespace toni
