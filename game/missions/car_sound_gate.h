@@ -1,9 +1,5 @@
 #pragma once
 
-namespace toni {
-
-// The car engine sound's gate: while false, cars make no engine sound. True at program start;
-// only the mission loading writes it (false from its first step to its last).
-inline bool start_audio = true;
-
-} // namespace toni
+// The car engine sound's gate lives with the car physics (start_audio): while false, cars make no
+// engine sound. Only the mission loading writes it (false from its first step to its last).
+#include "platform/vehicles/car_engine_sound.h"

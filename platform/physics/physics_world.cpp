@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 #include "platform/physics/grid_broadphase.h"
 #include "platform/physics/pair_tracker.h"
+#include "platform/physics/physics_internal.h"
 #include "platform/physics/query_index.h"
 #include "platform/physics/shape_geometry.h"
 
@@ -939,6 +940,10 @@ std::optional<RayHit> PhysicsWorld::sphere_cast(const Vec3& origin, float radius
     hit.point = found->hit.point;
     hit.normal = glm::normalize(found->hit.normal);
     return hit;
+}
+
+btRigidBody* bullet_rigid_body(PhysicsWorld& world, BodyId body) {
+    return world.impl_->valid(body) ? world.impl_->bodies[body.index].rigid.get() : nullptr;
 }
 
 } // namespace toni

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+class btRigidBody;
+
 namespace toni {
 
 // Handles into a PhysicsWorld. A default-made handle names nothing; a handle whose collider or
@@ -193,6 +195,8 @@ public:
                                       QueryTriggers triggers = QueryTriggers::use_global) const;
 
 private:
+    friend btRigidBody* bullet_rigid_body(PhysicsWorld& world, BodyId body); // physics_internal.h
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

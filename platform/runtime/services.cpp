@@ -17,11 +17,13 @@
 #include "platform/physics/physics_system.h"
 #include "platform/ui/register_ui_types.h"
 #include "platform/ui/ui_system.h"
+#include "platform/vehicles/vehicle_system.h"
 
 namespace toni {
 
 void install_services(World& world) {
     world.add_system<PhysicsSystem>();
+    world.add_system<VehicleSystem>(); // right after the physics step
     auto& navigation = world.add_system<NavigationSystem>();
     navigation.set_geometry_source(gather_static_colliders);
     world.add_system<AnimationSystem>();
@@ -41,6 +43,7 @@ void register_platform_types() {
     register_ui_types();
     register_audio_types(Registry::shared());
     register_input_types();
+    register_vehicle_types();
 }
 
 } // namespace toni
