@@ -3,6 +3,7 @@
 #include "game/inventory/inventory_bag.h"
 #include "game/missions/car_sound_gate.h"
 #include "game/missions/log_panel.h"
+#include "game/player/characterController.h"
 #include "game/player/toni_animation.h"
 #include "game/state/GameManager.h"
 #include "game/state/settings_keys.h"
@@ -309,11 +310,15 @@ void LevelManager::set_player_parameter(const char* name, bool value) {
 }
 
 void LevelManager::set_player_death_mode(bool on) {
+    // The guard scene's simple player has no sequencer: its controller takes the lock.
     if (auto* sequencer = Player ? Player->get_component<toni_animation>() : nullptr)
         sequencer->in_death_mode = on;
+    else if (auto* simple = Player ? Player->get_component<characterController>() : nullptr)
+        simple->in_death_mode = on;
     else
         log_error("'" + (Player ? Player->name() : std::string("Player")) +
-                  "' has no toni_animation: movement is not locked while it dies");
+                  "' has no toni_animation or characterController: movement is not locked "
+                  "while it dies");
 }
 
 Sequence LevelManager::Player_Death_And_Reset_Level() {

@@ -1,7 +1,9 @@
 #include "game/npc/register_npc_types.h"
 
 #include "game/npc/CivilianBehaviour.h"
+#include "game/npc/Patrol.h"
 #include "game/npc/mThirdPersonCharacter.h"
+#include "game/npc/police_border.h"
 #include "game/npc/testnav.h"
 #include "platform/core/registry.h"
 
@@ -12,6 +14,8 @@ void register_npc_types() {
     r.add<mThirdPersonCharacter>("mThirdPersonCharacter");
     r.add<CivilianBehaviour>("CivilianBehaviour");
     r.add<testnav>("testnav");
+    r.add<Patrol>("Patrol");
+    r.add<police_border>("police_border");
 }
 
 } // namespace toni
