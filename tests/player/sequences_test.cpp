@@ -44,7 +44,7 @@ TEST_F(SequencesTest, AnAttackFromIdlePlaysItsClipForItsLengthAndGivesWalkingBac
     for (AttackRow row :
          {AttackRow{"punch", &toni_animation::hand_attack, "attack_hand", "Punching", 1.6},
           AttackRow{"gun", &toni_animation::gun_attack, "attack_gun", "Shooting", 0.56}}) {
-        act([&] { (toni->*row.operation)(); });
+        act([t = toni, op = row.operation] { (t->*op)(); });
         EXPECT_FALSE(toni->duo_animation) << row.what;
         EXPECT_EQ(clip(), "Idle") << row.what; // the 0.01 s opening
         step();
@@ -255,7 +255,7 @@ TEST_F(SequencesTest, JumpsPlayFromAnyClipAndAlwaysGiveWalkingBack) {
         for (const char* state : {"Idle", "Running", "Punching", "Hurt"}) {
             const std::string what = std::string(jump.parameter) + " from " + state;
             ASSERT_TRUE(anim().force_state(state));
-            act([&] { (toni->*jump.operation)(); });
+            act([t = toni, op = jump.operation] { (t->*op)(); });
             EXPECT_FALSE(toni->duo_animation) << what;
             EXPECT_TRUE(param(jump.parameter)) << what;
             const double jumped = seconds_until([&] { return toni->duo_animation; });
