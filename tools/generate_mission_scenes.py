@@ -30,6 +30,14 @@ CIVILIANS = 25
 # On the road 10 m south of the base at the origin (7 m clear of its 6 x 6 volume).
 RESPAWN = [0, 0, -10]
 
+# The pickup type table, in its order (sprite i pictures type i): six coin colours, three jar
+# shapes in six colours each, the lamp. A pickup's object name is its type.
+COLOURS = ["black", "blue", "green", "pink", "red", "yellow"]
+PICKUP_TYPES = (["Coin_black_evil"] + [f"Coin_{c}" for c in COLOURS[1:]]
+                + [f"jar_{shape}_{c}" for shape in ("big", "cup", "small") for c in COLOURS]
+                + ["lamp"])
+PICKUP_SPRITES = [f"pickup_{name.lower()}" for name in PICKUP_TYPES]
+
 # The soldiers' tour and the civilians' loop of the benchmark city, in crossings (a, b).
 CITY_TOUR = [
     (0, 0), (1, 0), (2, 0), (3, 0), (5, 0), (6, 0), (7, 0), (8, 0), (8, 1), (8, 2), (8, 3),
@@ -147,6 +155,12 @@ def ui(scene_title):
         {"type": "Panel", "sprite": "panel"}], "children": [
         image(f"slot_{k}", "slot_empty", (*CENTRE, (-210 + 84 * k, 0)), (72, 72), active=False)
         for k in range(6)]}
+    # Below the bag panel: eight slots, filled in pickup order.
+    pickup_panel = {"name": "pickup_panel", "active": False, "components": [
+        rect((0.5, 1), (0.5, 1), (0, -220), (8 * 84 + 24, 100), pivot=(0.5, 1)),
+        {"type": "Panel", "sprite": "panel"}], "children": [
+        image(f"slot_{k}", "slot_empty", (*CENTRE, (-294 + 84 * k, 0)), (72, 72), active=False)
+        for k in range(8)]}
     level_panel = {"name": "level_panel", "active": False, "components": [
         rect(*CENTRE, (0, 0), (900, 360)), {"type": "Panel", "sprite": "panel"}], "children": [
         label("title", "", (*CENTRE, (0, 120)), (860, 80), font=56),
@@ -162,8 +176,8 @@ def ui(scene_title):
     log = label("txt_Log", "", ((0.5, 0), (0.5, 0), (0, 150)), (1000, 70), font=30,
                 active=False, arabic=True, color=(1, 0.95, 0.6, 1))
     return {"name": "Canvas", "components": [rect((0, 0), (1, 1), (0, 0), (0, 0))],
-            "children": [top_panel, walk_controls, joystick, bag_panel, log, level_panel,
-                         loading_panel]}
+            "children": [top_panel, walk_controls, joystick, bag_panel, pickup_panel, log,
+                         level_panel, loading_panel]}
 
 
 # ---- templates
@@ -179,6 +193,8 @@ def toni():
             # The sequencer walks the player from the controls and plays its actions.
             {"type": "toni_animation"},
             {"type": "inventory_bag", "inventory_Sprites": [s for _, _, s in ITEMS],
+             "Default_Sprite": "slot_empty"},
+            {"type": "playerinventory", "inventory_Sprites": PICKUP_SPRITES,
              "Default_Sprite": "slot_empty"},
         ],
         "children": [
@@ -229,6 +245,52 @@ def civilian(k):
                      [{"type": "CivilianBehaviour"}])
 
 
+# ---- pickups and the sky
+
+def sky():
+    """The scene's skies: the active child of "Sky" is the one in place; a skull brings the
+    night."""
+    return {"name": "Sky", "children": [{"name": "SkyDay"}, {"name": "SkyNight", "active": False}]}
+
+
+def pickup(name, tag, at):
+    """A body-less trigger on layer 2, tagged by its kind."""
+    return {"name": name, "tag": tag, "layer": "Ignore Raycast", "position": r(at), "components": [
+        {"type": "SphereCollider", "isTrigger": True, "radius": 0.5}]}
+
+
+def pickup_kind(name):
+    for prefix, kind in (("Coin_", "coin"), ("jar_", "jar"), ("skull", "skull")):
+        if name.startswith(prefix):
+            return kind
+    return "lamp"
+
+
+def city_pickups(city):
+    """Rows of pickups in the middle of road halves that carry no waypoint, spawn point or
+    scripted walk, 2 m apart along the road, at the items' height."""
+    def halfway(a, b, east):  # the middle of the road from crossing (a, b) east or north
+        x, _, z = city.crossing(a, b)
+        return (x + 10, z) if east else (x, z + 10)
+
+    def row(names, middle, along):
+        out = []
+        for k, name in enumerate(names):
+            d = 2 * k - (len(names) - 1)
+            out.append(pickup(name, pickup_kind(name),
+                              [middle[0] + along[0] * d, 0.6, middle[1] + along[1] * d]))
+        return out
+
+    return {"name": "pickups", "children": [
+        *row(PICKUP_TYPES[:6], halfway(1, 1, True), (1, 0)),
+        *row(["jar_big_red", "jar_cup_blue", "jar_small_green"], halfway(7, 5, False), (0, 1)),
+        *row(["jar_big_yellow", "jar_cup_pink", "lamp", "jar_small_black"], halfway(2, 7, True),
+             (1, 0)),
+        *row(["skull_1"], halfway(6, 3, True), (1, 0)),
+        *row(["skull_2"], halfway(1, 3, False), (0, 1)),
+    ]}
+
+
 # ---- scenes
 
 def points(parent, positions, prefix):
@@ -266,7 +328,10 @@ def mission_scene(city, title, manager, patrol, items, civilians=None):
         {"name": "Respawn_point", "position": RESPAWN},
         {"template": "Toni", "position": RESPAWN, "overrides": [
             {"type": "inventory_bag", "inventory_panel": "Canvas/bag_panel",
-             "txt_Log": "Canvas/txt_Log"}]},
+             "txt_Log": "Canvas/txt_Log"},
+            {"type": "playerinventory", "SkyNight": "Sky/SkyNight",
+             "inventory_panel": "Canvas/pickup_panel", "txt_Log": "Canvas/txt_Log"}]},
+        sky(),
         {"name": "cinema_camera", "active": False, "position": [24, 18, -24],
          "rotation": [30, -45, 0]},
         points("item_points", items, "item_point_"),
@@ -323,7 +388,9 @@ def city_scene():
     items = [east(a, b) for b in (0, 2, 6, 8) for a in (0, 2, 5, 7)]
     items += [north(a, 4) for a in (0, 2, 6, 8)] + [north(4, 7)]
     manager = manager_fields("SceneAManager", len(patrol), len(items), True)
-    return mission_scene(city, "the city", manager, patrol, items, civilians)
+    scene = mission_scene(city, "the city", manager, patrol, items, civilians)
+    scene["objects"].append(city_pickups(city))
+    return scene
 
 
 def mission2_scene():

@@ -36,7 +36,7 @@ protected:
         register_inventory_types();
         GM::inventory_collected_in_current_mission = 0;
         GM::inventory_wanted_in_this_mission = 1;
-        world.load_scene_file_now(TONI_TEST_FIXTURES "/bag_scene.json");
+        world.load_scene_file_now(TONI_TEST_FIXTURES "/player_scene.json");
         step();
     }
 
