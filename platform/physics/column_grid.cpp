@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
 
 namespace toni {
 
@@ -17,12 +16,13 @@ ColumnGrid::Range merged(const ColumnGrid::Range& a, const ColumnGrid::Range& b)
 } // namespace
 
 int32_t ColumnGrid::column_of(float v) {
-    // Edges at odd metres: levels are laid out on round coordinates (roads, walls, the world's
-    // centre), and edges right there would file everything standing on them twice.
-    const float c = v * (1.0f / k_cell) - 0.5f;
+    const float c = v * (1.0f / k_cell) - 0.5f;                           // see edge()
     if (!(c > -k_max_column)) return -static_cast<int32_t>(k_max_column); // NaN too
     if (c > k_max_column) return static_cast<int32_t>(k_max_column);
-    return static_cast<int32_t>(std::floor(c));
+    // Rounded down by truncating a positive double: no branches, unlike std::floor.
+    constexpr double k_shift = 2.0 * k_max_column;
+    return static_cast<int32_t>(static_cast<int64_t>(static_cast<double>(c) + k_shift) -
+                                static_cast<int64_t>(k_shift));
 }
 
 ColumnGrid::Range ColumnGrid::range_of(const Vec3& lo, const Vec3& hi) {

@@ -31,7 +31,11 @@ public:
         uint32_t tag;
     };
 
+    // The column holding coordinate `v` (along x or z), and where column `c` begins. Columns
+    // begin at odd metres: levels are laid out on round coordinates (roads, walls, the world's
+    // centre), and edges right there would file everything standing on them twice.
     static int32_t column_of(float v);
+    static float edge(int32_t c) { return (static_cast<float>(c) + 0.5f) * k_cell; }
     static Range range_of(const Vec3& lo, const Vec3& hi);
     // Whether a box over these columns belongs in the grid: at most about 16 m wide along x
     // and z (wider ones, like the ground, would fill many columns and are better tested on

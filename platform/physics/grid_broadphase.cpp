@@ -53,6 +53,7 @@ btBroadphaseProxy* GridBroadphase::createProxy(const btVector3& aabb_min, const 
     p.m_aabbMax = aabb_max;
     p.slot = slot;
     p.wide = false;
+    count_group(group, 1);
     file(p);
     find_partners(p);
     return &p;
@@ -61,6 +62,7 @@ btBroadphaseProxy* GridBroadphase::createProxy(const btVector3& aabb_min, const 
 void GridBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
     Proxy& p = *static_cast<Proxy*>(proxy);
     pairs_.removeOverlappingPairsContainingProxy(&p, dispatcher);
+    count_group(p.m_collisionFilterGroup, -1);
     unfile(p);
     p.m_clientObject = nullptr;
     free_.push_back(p.slot);
@@ -117,9 +119,21 @@ void GridBroadphase::consider(Proxy& p, Proxy& other) {
     pairs_.addOverlappingPair(&p, &other); // no-op for a pair it has
 }
 
+void GridBroadphase::count_group(int group, int by) {
+    for (int bit = 0; bit < 32; ++bit) {
+        if (!(static_cast<uint32_t>(group) & (1u << bit))) continue;
+        group_counts_[bit] += by;
+        if (group_counts_[bit] > 0)
+            groups_present_ |= 1u << bit;
+        else
+            groups_present_ &= ~(1u << bit);
+    }
+}
+
 void GridBroadphase::find_partners(Proxy& p) {
     const auto group = static_cast<uint32_t>(p.m_collisionFilterGroup);
     const auto mask = static_cast<uint32_t>(p.m_collisionFilterMask);
+    if (!(mask & groups_present_)) return;
     for (uint32_t s : wide_) {
         Proxy& other = *proxies_[s];
         if (pass(group, mask, tag_of(other))) consider(p, other);

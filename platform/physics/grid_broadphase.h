@@ -53,6 +53,7 @@ private:
     // Pairs `p` with every box it overlaps whose filters let them pair.
     void find_partners(Proxy& p);
     void consider(Proxy& p, Proxy& other);
+    void count_group(int group, int by);
 
     btHashedOverlappingPairCache pairs_;
     std::vector<std::unique_ptr<Proxy>> proxies_; // by slot; null when free
@@ -62,6 +63,10 @@ private:
     std::vector<uint32_t> marks_;
     uint32_t mark_ = 0;
     int next_uid_ = 1;
+    // Proxies by filter group bit, and the bits some proxy has: a box whose mask takes none of
+    // them has no partner to look for.
+    int group_counts_[32] = {};
+    uint32_t groups_present_ = 0;
 };
 
 } // namespace toni

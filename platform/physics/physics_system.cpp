@@ -36,6 +36,16 @@ Placement placement_of(const SceneObject& object) {
     return out;
 }
 
+// Its lossy scale alone, multiplied in the same order as placement_of() does.
+Vec3 scale_of(const SceneObject& object) {
+    const SceneObject* chain[k_max_depth];
+    int n = 0;
+    for (const SceneObject* p = &object; p && n < k_max_depth; p = p->parent()) chain[n++] = p;
+    Vec3 scale(1.0f);
+    for (int i = n - 1; i >= 0; --i) scale *= chain[i]->local_scale();
+    return scale;
+}
+
 // Changes whenever the object or anything above it (below `stop`) moves, or it is put under
 // other objects.
 uint64_t stamp_of(const SceneObject& object, const SceneObject* stop = nullptr) {
@@ -244,7 +254,11 @@ void PhysicsSystem::sync(Collider& c) {
     Shape shape = c.shape();
     shape.scale = c.applied_shape_.scale;
     const uint64_t stamp = stamp_of(object);
-    if (stamp != c.stamp_) {
+    if (stamp != c.stamp_ && c.body_ && &c.body_->object() == &object) {
+        // On its body's own object the body carries it along: only its scale is news.
+        c.stamp_ = stamp;
+        shape.scale = scale_of(object);
+    } else if (stamp != c.stamp_) {
         c.stamp_ = stamp;
         const Placement at = placement_of(object);
         shape.scale = at.scale;

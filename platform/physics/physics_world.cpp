@@ -329,13 +329,40 @@ struct PhysicsWorld::Impl {
             world.updateSingleAabb(c.object.get());
         }
     }
+    // The same for a kinematic body, from the boxes queries keep for its colliders (around
+    // the shapes themselves, so never smaller than Bullet's) with Bullet's contact threshold
+    // added, instead of asking each Bullet object for its box.
+    void place_kinematic_in_broadphase(BodySlot& b) {
+        const Vec3 gap(gContactBreakingThreshold);
+        QueryIndex::Box solid;
+        bool any_solid = false;
+        for (uint32_t s : b.attached) {
+            ColliderSlot& c = colliders[s];
+            if (!c.in_world) continue;
+            const QueryIndex::Box& box = index.bounds(s);
+            if (c.child >= 0) {
+                solid.lo = any_solid ? glm::min(solid.lo, box.lo) : box.lo;
+                solid.hi = any_solid ? glm::max(solid.hi, box.hi) : box.hi;
+                any_solid = true;
+                continue;
+            }
+            c.object->setWorldTransform(object_transform(b) * to_bt(c.pose) * shape_offset(c));
+            broadphase.setAabb(c.object->getBroadphaseHandle(), to_bt(box.lo - gap),
+                               to_bt(box.hi + gap), &dispatcher);
+        }
+        if (any_solid)
+            broadphase.setAabb(b.rigid->getBroadphaseHandle(), to_bt(solid.lo - gap),
+                               to_bt(solid.hi + gap), &dispatcher);
+        else
+            world.updateSingleAabb(b.rigid.get());
+    }
     // Bullet's box pass, inside each step before pairs are looked for: teleported bodies, then
     // every dynamic body (its box grown along the motion Bullet predicts), in slot order.
     void update_boxes() {
         for (uint32_t s : moved_bodies) {
             BodySlot& b = bodies[s];
             b.moved = false;
-            if (b.alive && b.settings.kind == BodyKind::kinematic) place_in_broadphase(b);
+            if (b.alive && b.settings.kind == BodyKind::kinematic) place_kinematic_in_broadphase(b);
         }
         moved_bodies.clear();
         for (BodySlot& b : bodies)

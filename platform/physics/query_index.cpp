@@ -9,7 +9,6 @@ namespace toni {
 namespace {
 
 using Range = ColumnGrid::Range;
-constexpr float k_cell = ColumnGrid::k_cell;
 // Queries whose way covers at most this many columns visit them all, in no order.
 constexpr int64_t k_small_way = 9;
 // Metres added around boxes and ways (see Box).
@@ -156,10 +155,15 @@ uint32_t QueryIndex::next_mark() const {
 }
 
 template <class Visit>
-void QueryIndex::visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers, uint32_t mark,
-                              Visit& visit) const {
+void QueryIndex::visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers,
+                              const Box& bounds, uint32_t mark, Visit& visit) const {
     for (const ColumnGrid::Ref& r : grid_.column(x, z)) {
         if (!(r.tag & mask.bits) || (r.flag && !triggers)) continue;
+        const Box& b = boxes_[r.id];
+        // All six compared at once: most boxes in a column are beside the query's.
+        if (!((b.lo.x <= bounds.hi.x) & (b.hi.x >= bounds.lo.x) & (b.lo.y <= bounds.hi.y) &
+              (b.hi.y >= bounds.lo.y) & (b.lo.z <= bounds.hi.z) & (b.hi.z >= bounds.lo.z)))
+            continue;
         if (marks_[r.id] == mark) continue;
         marks_[r.id] = mark;
         visit(r.id);
@@ -180,10 +184,8 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
     // The part of the way over the grid's extent.
     const float pad = radius + k_pad;
     const Range& extent = grid_.extent();
-    const Vec3 grid_lo(static_cast<float>(extent.x0) * k_cell, 0.0f,
-                       static_cast<float>(extent.z0) * k_cell);
-    const Vec3 grid_hi(static_cast<float>(extent.x1 + 1) * k_cell, 0.0f,
-                       static_cast<float>(extent.z1 + 1) * k_cell);
+    const Vec3 grid_lo(ColumnGrid::edge(extent.x0), 0.0f, ColumnGrid::edge(extent.z0));
+    const Vec3 grid_hi(ColumnGrid::edge(extent.x1 + 1), 0.0f, ColumnGrid::edge(extent.z1 + 1));
     float t0 = 0.0f, t1 = reach;
     for (int a : {0, 2}) {
         const float lo = grid_lo[a] - pad, hi = grid_hi[a] + pad;
@@ -199,7 +201,8 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
     }
     if (t0 > t1) return;
     const Vec3 a = origin + direction * t0, b = origin + direction * t1;
-    const Range way = ColumnGrid::range_of(glm::min(a, b) - pad, glm::max(a, b) + pad);
+    const Box bounds{glm::min(a, b) - pad, glm::max(a, b) + pad};
+    const Range way = ColumnGrid::range_of(bounds.lo, bounds.hi);
 
     const int major = std::abs(direction.x) >= std::abs(direction.z) ? 0 : 2;
     const int minor = 2 - major;
@@ -213,7 +216,7 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
         if (way.cells() <= static_cast<int64_t>(members.size())) {
             for (int32_t x = way.x0; x <= way.x1; ++x)
                 for (int32_t z = way.z0; z <= way.z1; ++z)
-                    visit_column(x, z, mask, triggers, mark, visit);
+                    visit_column(x, z, mask, triggers, bounds, mark, visit);
             return;
         }
     } else if (columns * 4 <= static_cast<int64_t>(members.size())) {
@@ -224,8 +227,8 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
         const int32_t step = along > 0 ? 1 : -1;
         const float inv = 1.0f / along;
         for (int32_t c = first;; c += step) {
-            const float lo_edge = static_cast<float>(c) * k_cell - pad;
-            const float hi_edge = static_cast<float>(c + 1) * k_cell + pad;
+            const float lo_edge = ColumnGrid::edge(c) - pad;
+            const float hi_edge = ColumnGrid::edge(c + 1) + pad;
             const float near = along > 0 ? lo_edge : hi_edge;
             const float far = along > 0 ? hi_edge : lo_edge;
             const float ta = std::max((near - origin[major]) * inv, t0);
@@ -240,9 +243,9 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
                     std::min(ColumnGrid::column_of(std::max(m0, m1) + pad), hi_minor);
                 for (int32_t n = n0; n <= n1; ++n) {
                     if (major == 0)
-                        visit_column(c, n, mask, triggers, mark, visit);
+                        visit_column(c, n, mask, triggers, bounds, mark, visit);
                     else
-                        visit_column(n, c, mask, triggers, mark, visit);
+                        visit_column(n, c, mask, triggers, bounds, mark, visit);
                 }
             }
             if (c == last) break;
@@ -311,7 +314,8 @@ void QueryIndex::overlap(const Vec3& center, float radius, LayerMask mask, bool 
         if (seen(items_[id])) consider(id);
     const std::vector<uint32_t>& members = grid_.members();
     if (members.empty()) return;
-    const Range r = ColumnGrid::range_of(center - reach, center + reach);
+    const Box bounds{center - reach, center + reach};
+    const Range r = ColumnGrid::range_of(bounds.lo, bounds.hi);
     if (r.cells() > static_cast<int64_t>(members.size())) {
         for (uint32_t id : members)
             if (seen(items_[id])) consider(id);
@@ -319,7 +323,8 @@ void QueryIndex::overlap(const Vec3& center, float radius, LayerMask mask, bool 
     }
     const uint32_t mark = next_mark();
     for (int32_t x = r.x0; x <= r.x1; ++x)
-        for (int32_t z = r.z0; z <= r.z1; ++z) visit_column(x, z, mask, triggers, mark, consider);
+        for (int32_t z = r.z0; z <= r.z1; ++z)
+            visit_column(x, z, mask, triggers, bounds, mark, consider);
 }
 
 } // namespace toni

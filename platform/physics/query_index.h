@@ -45,13 +45,14 @@ public:
     void overlap(const Vec3& center, float radius, LayerMask mask, bool triggers,
                  std::vector<uint32_t>& out) const;
 
-private:
-    // The world bounding box, a millimetre wider all round so that rounding never files a
-    // shape one column short of where a query looks for it. Kept apart from the rest: a query
-    // reads many boxes for each shape it tests.
+    // A shape's world bounding box, a millimetre wider all round so that rounding never files
+    // it one column short of where a query looks for it.
     struct Box {
         Vec3 lo{0.0f}, hi{0.0f};
     };
+    const Box& bounds(uint32_t id) const { return boxes_[id]; }
+
+private:
     struct Item {
         Vec3 position{0.0f};
         Quat rotation = k_identity;
@@ -82,12 +83,14 @@ private:
     template <class Visit>
     void walk(const Vec3& origin, const Vec3& direction, float radius, float& reach, LayerMask mask,
               bool triggers, Visit&& visit) const;
+    // Calls visit(id) for the shapes on the mask in the column whose boxes overlap `bounds`,
+    // once for each `mark`.
     template <class Visit>
-    void visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers, uint32_t mark,
-                      Visit& visit) const;
+    void visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers, const Box& bounds,
+                      uint32_t mark, Visit& visit) const;
 
     std::vector<Item> items_;
-    std::vector<Box> boxes_; // by id
+    std::vector<Box> boxes_; // by id; apart from the rest, as a query reads many of them
     ColumnGrid grid_;        // flag: trigger, tag: layer bit
     std::vector<uint32_t> wide_;
     mutable std::vector<uint32_t> marks_; // the query that last saw each id

@@ -93,6 +93,39 @@ TEST_F(PhysicsWorldTest, SteadyStepsAndQueriesAllocateNothing) {
     EXPECT_EQ(g_allocations.load(), 0);
 }
 
+// A crowd of kinematic walkers 0.2 m apart, overlapping one another, teleported along a road
+// every step and asking what their motors ask: shapes move between the query grid's columns
+// and the broadphase's, and every query meets several neighbours.
+TEST_F(PhysicsWorldTest, KinematicCrowdTeleportedAndQueriedAllocatesNothing) {
+    add_static(Shape::box(Vec3(200.0f, 1.0f, 200.0f)), Vec3(0.0f, -0.5f, 0.0f), false, 8);
+    add_static(Shape::box(Vec3(4.0f)), Vec3(0.0f, 1.0f, 3.0f), true, 2); // a trigger beside it
+    std::vector<BodyId> walkers;
+    for (int i = 0; i < 200; ++i) {
+        const BodyId b = add_body(BodyKind::kinematic, Vec3(-20.0f + 0.2f * i, 0.0f, 2.0f));
+        add_on(b, Shape::capsule(0.4f, 1.8f, Vec3(0.0f, 0.9f, 0.0f)), false, Vec3(0.0f), 12);
+        walkers.push_back(b);
+    }
+    int n = 0;
+    const auto one_step = [&] {
+        // Two seconds one way, two back: the second period repeats the first.
+        const float dx = (n++ / 100) % 2 == 0 ? 0.04f : -0.04f;
+        for (BodyId b : walkers) {
+            const Vec3 p = physics.pose(b).position + Vec3(dx, 0.0f, 0.0f);
+            physics.set_pose(b, {p, glm::angleAxis(dx > 0 ? 1.57f : -1.57f, Vec3(0, 1, 0))});
+            physics.raycast(p + Vec3(0, 0.1f, 0), Vec3(0, -1, 0), 0.1f);
+            physics.sphere_cast(p + Vec3(0, 0.2f, 0), 0.2f, Vec3(0, 1, 0), 1.6f, LayerMask::all(),
+                                QueryTriggers::ignore);
+        }
+        physics.step(k_dt);
+    };
+    btAlignedAllocSetCustom(counted_malloc, plain_free);
+    for (int i = 0; i < 200; ++i) one_step();
+    g_counting = true;
+    for (int i = 0; i < 200; ++i) one_step();
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+}
+
 struct HookCounter : Behaviour {
     long hooks = 0;
     void on_trigger_enter(Collider&) override { ++hooks; }

@@ -264,26 +264,40 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ExactShapeQueries, ::testing::ValuesIn(k_shapes
 
 // ---- the world: every query against testing each collider in turn
 
+struct Street {
+    const char* name;
+    int statics, bodies;
+    float size; // the largest a collider's measures get, metres
+    bool wide;  // a ground and a long wall, too wide for the grid's columns
+    bool far;   // a few colliders kilometres away
+};
+
+void PrintTo(const Street& s, std::ostream* out) {
+    *out << s.name;
+}
+
 // A random street: static colliders and bodies of one or two colliders (some triggers, some
-// turned, on four layers), a ground and a long wall too wide for the grid's columns, and a few
-// colliders kilometres away. Between rounds of queries it is shaken: bodies and statics moved,
-// shapes, layers and triggers changed, colliders disabled and enabled, moved between bodies.
-class RandomWorld : public ::testing::Test {
+// turned, on four layers), perhaps a ground and a long wall, perhaps a few colliders
+// kilometres away. Between rounds of queries it is shaken: bodies and statics moved, shapes, layers
+// and triggers changed, colliders disabled and enabled, moved between bodies.
+class RandomWorld : public ::testing::TestWithParam<Street> {
 protected:
     PhysicsWorld physics;
     std::vector<ColliderId> colliders;
     std::vector<BodyId> bodies;
     Random rng{21};
+    size_t first_loose_ = 0; // the colliders shaken about start here
 
     Shape random_shape() {
+        const float size = GetParam().size;
         switch (rng.below(3)) {
         case 0:
             return Shape::box(
-                Vec3(rng.uniform(0.1f, 4.0f), rng.uniform(0.1f, 4.0f), rng.uniform(0.1f, 4.0f)));
+                Vec3(rng.uniform(0.02f, size), rng.uniform(0.02f, size), rng.uniform(0.02f, size)));
         case 1:
-            return Shape::sphere(rng.uniform(0.1f, 2.0f));
+            return Shape::sphere(rng.uniform(0.01f, size / 2));
         default:
-            return Shape::capsule(rng.uniform(0.1f, 1.0f), rng.uniform(0.2f, 4.0f));
+            return Shape::capsule(rng.uniform(0.01f, size / 4), rng.uniform(0.05f, size));
         }
     }
     Pose random_pose() {
@@ -303,22 +317,26 @@ protected:
     }
 
     void SetUp() override {
-        ColliderSettings ground;
-        ground.shape = Shape::box(Vec3(300.0f, 1.0f, 300.0f));
-        colliders.push_back(physics.create_collider(ground, {Vec3(0, -1.5f, 0), k_identity}));
-        ColliderSettings wall;
-        wall.shape = Shape::box(Vec3(100.0f, 6.0f, 0.5f));
-        wall.layer = 1;
-        colliders.push_back(
-            physics.create_collider(wall, {Vec3(0, 3, 25), glm::angleAxis(0.3f, Vec3(0, 1, 0))}));
-        for (int i = 0; i < 4; ++i) {
+        const Street& street = GetParam();
+        if (street.wide) {
+            ColliderSettings ground;
+            ground.shape = Shape::box(Vec3(300.0f, 1.0f, 300.0f));
+            colliders.push_back(physics.create_collider(ground, {Vec3(0, -1.5f, 0), k_identity}));
+            ColliderSettings wall;
+            wall.shape = Shape::box(Vec3(100.0f, 6.0f, 0.5f));
+            wall.layer = 1;
+            colliders.push_back(physics.create_collider(
+                wall, {Vec3(0, 3, 25), glm::angleAxis(0.3f, Vec3(0, 1, 0))}));
+        }
+        for (int i = 0; i < (street.far ? 4 : 0); ++i) {
             ColliderSettings far = random_settings();
             colliders.push_back(physics.create_collider(
                 far, {Vec3(5000.0f * (i % 2 ? 1 : -1), 0.0f, 3000.0f * i), k_identity}));
         }
-        for (int i = 0; i < 200; ++i)
+        first_loose_ = colliders.size();
+        for (int i = 0; i < street.statics; ++i)
             colliders.push_back(physics.create_collider(random_settings(), random_pose()));
-        for (int i = 0; i < 80; ++i) {
+        for (int i = 0; i < street.bodies; ++i) {
             BodySettings b;
             b.kind = rng.chance(0.5f) ? BodyKind::kinematic : BodyKind::dynamic;
             b.use_gravity = false;
@@ -332,10 +350,11 @@ protected:
     }
 
     void shake() {
-        for (int i = 0; i < 40; ++i)
-            physics.set_pose(bodies[static_cast<size_t>(rng.below(80))], random_pose());
-        for (int i = 0; i < 40; ++i) {
-            const ColliderId c = colliders[static_cast<size_t>(6 + rng.below(200))];
+        const int statics = GetParam().statics, n = static_cast<int>(bodies.size());
+        for (int i = 0; i < n / 2; ++i)
+            physics.set_pose(bodies[static_cast<size_t>(rng.below(n))], random_pose());
+        for (int i = 0; i < statics / 5; ++i) {
+            const ColliderId c = colliders[first_loose_ + static_cast<size_t>(rng.below(statics))];
             switch (rng.below(6)) {
             case 0:
                 physics.set_pose(c, random_pose());
@@ -353,7 +372,7 @@ protected:
                 physics.set_enabled(c, !physics.settings(c).enabled);
                 break;
             default:
-                physics.attach(c, bodies[static_cast<size_t>(rng.below(80))],
+                physics.attach(c, bodies[static_cast<size_t>(rng.below(n))],
                                {rng.in_box(Vec3(1.0f)), k_identity});
                 break;
             }
@@ -419,12 +438,19 @@ protected:
     }
 };
 
-TEST_F(RandomWorld, RaysAndSweepsFindWhatTestingEveryColliderFinds) {
+TEST_P(RandomWorld, RaysAndSweepsFindWhatTestingEveryColliderFinds) {
     for (int round = 0; round < 4; ++round) {
         for (int i = 0; i < 600; ++i) {
             const bool sweep = i % 2 == 1;
             const Vec3 origin = random_origin();
-            const Vec3 direction = random_direction();
+            // Half of them aimed at a collider, to meet small ones from afar.
+            const Vec3 aim =
+                physics
+                    .world_pose(colliders[first_loose_ +
+                                          static_cast<size_t>(rng.below(GetParam().statics))])
+                    .position;
+            const Vec3 direction =
+                rng.chance(0.5f) ? glm::normalize(aim - origin) : random_direction();
             const float radius = sweep ? rng.uniform(0.05f, 1.5f) : 0.0f;
             const float max_distance = random_distance();
             const LayerMask mask = random_mask();
@@ -447,7 +473,7 @@ TEST_F(RandomWorld, RaysAndSweepsFindWhatTestingEveryColliderFinds) {
     }
 }
 
-TEST_F(RandomWorld, SphereOverlapsFindWhatTestingEveryColliderFinds) {
+TEST_P(RandomWorld, SphereOverlapsFindWhatTestingEveryColliderFinds) {
     std::vector<ColliderId> found, want;
     for (int round = 0; round < 4; ++round) {
         for (int i = 0; i < 300; ++i) {
@@ -479,6 +505,16 @@ TEST_F(RandomWorld, SphereOverlapsFindWhatTestingEveryColliderFinds) {
         shake();
     }
 }
+
+const Street k_streets[] = {
+    {"crowded", 200, 80, 4.0f, true, true},
+    {"sparse", 25, 10, 4.0f, false, true},
+    {"pebbles", 600, 100, 0.3f, false, false},
+    {"pebbles_on_the_ground", 600, 100, 0.3f, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Streets, RandomWorld, ::testing::ValuesIn(k_streets),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace toni::testing

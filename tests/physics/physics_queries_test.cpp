@@ -72,6 +72,29 @@ TEST_F(Raycast, AHitWithinTheMaximumDistanceCounts) {
     }
 }
 
+TEST_F(Raycast, TheMotorsGroundRayReachesTheGroundRightAtItsEnd) {
+    // A walker's ground ray: from 0.1 m above its feet, 0.1 m down, inside its own capsule and
+    // its neighbours' in a crowd 0.2 m apart.
+    add_static(Shape::box(Vec3(200.0f, 1.0f, 200.0f)), Vec3(0.0f, -0.5f, 0.0f));
+    for (int i = -3; i <= 3; ++i) {
+        const BodyId b = add_body(BodyKind::kinematic, Vec3(0.2f * static_cast<float>(i), 0, 0));
+        add_on(b, Shape::capsule(0.4f, 1.8f, Vec3(0.0f, 0.9f, 0.0f)));
+    }
+    struct Case {
+        float feet; // metres above the ground
+        bool grounded;
+    };
+    for (const Case c :
+         {Case{0.0f, true}, Case{-0.01f, true}, Case{0.0001f, false}, Case{0.01f, false}}) {
+        const auto hit = physics.raycast(Vec3(0.0f, c.feet + 0.1f, 0.0f), -k_up, 0.1f);
+        EXPECT_EQ(hit.has_value(), c.grounded) << "feet at " << c.feet;
+        if (hit) {
+            EXPECT_NEAR(hit->distance, c.feet + 0.1f, 1e-6f);
+            EXPECT_EQ(hit->normal, k_up);
+        }
+    }
+}
+
 TEST_F(Raycast, TriggersAreHitUnlessIgnored) {
     const ColliderId trigger = add_static(Shape::sphere(1.0f), Vec3(5.0f, 0.0f, 0.0f), true);
     const ColliderId wall = add_static(Shape::box(Vec3(1.0f)), Vec3(10.0f, 0.0f, 0.0f));
@@ -115,6 +138,31 @@ TEST_F(Raycast, ChildColliderOnTheMaskIsHitThroughItsBody) {
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider, head);
     EXPECT_FALSE(physics.raycast(Vec3(0.0f), k_x, 20.0f, LayerMask::of({k_buildings})));
+}
+
+TEST_F(Raycast, ALongRayFindsASmallBallWhereverAlongItTheBallLies) {
+    // Many colliders far off, so that the ray walks the grid column by column rather than
+    // testing each collider.
+    for (int i = 0; i < 100; ++i)
+        add_static(Shape::sphere(0.05f), Vec3(-30.0f + 0.6f * static_cast<float>(i), 0.0f, -40.0f));
+    const Vec3 ways[] = {{1.0f, 0.0f, 0.1f},   {1.0f, 0.0f, -0.3f}, {-1.0f, 0.0f, 0.2f},
+                         {-1.0f, 0.0f, -0.7f}, {0.1f, 0.0f, 1.0f},  {-0.4f, 0.0f, 1.0f},
+                         {0.3f, 0.0f, -1.0f},  {-0.9f, 0.0f, -1.0f}};
+    for (const Vec3& way : ways) {
+        const Vec3 dir = glm::normalize(way);
+        const Vec3 origin = Vec3(0.3f, 0.0f, 0.7f) - dir * 12.0f;
+        const Vec3 side = glm::normalize(glm::cross(dir, k_up));
+        // A ball 4 cm from the ray's line every 0.13 m along its 24 m.
+        for (float along = 0.5f; along < 24.0f; along += 0.13f) {
+            const ColliderId ball =
+                add_static(Shape::sphere(0.05f), origin + dir * along + side * 0.04f);
+            const auto hit = physics.raycast(origin, dir, 30.0f);
+            ASSERT_TRUE(hit) << "ball " << along << " m along " << way.x << ", " << way.z;
+            EXPECT_EQ(hit->collider, ball);
+            EXPECT_NEAR(hit->distance, along - 0.03f, 1e-3f);
+            physics.destroy_collider(ball);
+        }
+    }
 }
 
 class OverlapSphere : public PhysicsWorldTest {
