@@ -1,11 +1,7 @@
-#include "game/frontend/register_frontend_types.h"
 #include "game/inventory/inventory_bag.h"
-#include "game/inventory/register_inventory_types.h"
 #include "game/missions/Scene14_2Manager.h"
-#include "game/missions/register_missions_types.h"
 #include "game/npc/Patrol.h"
 #include "game/player/characterController.h"
-#include "game/player/register_player_types.h"
 #include "game/state/GameManager.h"
 #include "platform/core/assets.h"
 #include "platform/core/layers.h"
@@ -19,7 +15,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/ui_system.h"
-#include "tests/npc/npc_world.h"
+#include "tests/npc/scene_world.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,37 +31,14 @@ namespace {
 
 using GM = GameManager;
 
-// The guard scene, build index 2, with every game type known and the global state at its
-// program-start values.
-class GuardSceneTest : public testing::NpcWorld {
+// The guard scene, build index 2.
+class GuardSceneTest : public testing::SceneWorld {
 protected:
-    GuardSceneTest() {
-        register_player_types();
-        register_inventory_types();
-        register_missions_types();
-        register_frontend_types();
-        GM::Player_Health = 100;
-        GM::Player_Money = 0;
-        GM::general_mission_number = 0;
-        GM::inventory_wanted_in_this_mission = 0;
-        GM::Player_is_Dead = false;
-        GM::inventory_collected_in_current_mission = 0;
-        GM::GAME_STARTED = false;
-    }
-    ~GuardSceneTest() override {
-        GM::Player_Health = 100;
-        GM::Player_is_Dead = false;
-        GM::GAME_STARTED = false;
-    }
-
-    void start() {
-        world.load_scene_now("2");
-        step();
-    }
+    void start() { start_scene("2"); }
     LevelManager& manager() const {
         return *world.find("Main")->child(0)->get_component<LevelManager>();
     }
-    // The spawned guards, by name.
+    // The spawned guards.
     std::vector<Patrol*> guards() const {
         std::vector<Patrol*> out;
         for (SceneObject* o : world.all_objects())
@@ -73,10 +46,6 @@ protected:
                 p && !o->is_template() && !o->pending_destroy())
                 out.push_back(p);
         return out;
-    }
-    bool logged_error() const {
-        return std::any_of(log.begin(), log.end(),
-                           [](const LogLine& l) { return l.level == LogLevel::error; });
     }
 };
 
