@@ -14,6 +14,8 @@ its waypoints). Run it from anywhere; it rewrites its output in place.
 import json
 from pathlib import Path
 
+from frontend_ui import pause_menu
+
 ASSETS = Path(__file__).resolve().parent.parent / "assets"
 
 # The mission item catalogue, in its order: (template file, object name, sprite).
@@ -124,6 +126,10 @@ def button(name, sprite, at, size):
 CENTRE = ((0.5, 0.5), (0.5, 0.5))
 
 
+# The pause menu of both mission scenes: its behaviour object and its two panels.
+PAUSE_OBJECTS, PAUSE_PANELS = pause_menu(canvas="Canvas", theme="theme", manager="Main/gate")
+
+
 def ui(scene_title):
     """The HUD and panels both mission scenes share (child orders are the game's)."""
     top_panel = {"name": "top_panel", "components": [
@@ -137,6 +143,10 @@ def ui(scene_title):
                       image("heart", "heart", ((0, 0.5), (0, 0.5), (-28, 0)), (40, 40))),
         button("pause_button", "icon_pause", ((1, 0.5), (1, 0.5), (-48, 0)), (56, 56)),
     ]}
+    pause_click = top_panel["children"][2]["components"][2]
+    pause_click.update({"on_click_objects": ["pause_menu"],
+                        "on_click_components": ["PauseMenuBehaviour"],
+                        "on_click_operations": ["pause"]})
     walk_controls = {"name": "walk_controls", "components": [
         rect((1, 0), (1, 0), (-200, 170), (360, 300))], "children": [
         button("Jump", "icon_jump", (*CENTRE, (100, 60)), (110, 110)),
@@ -175,9 +185,10 @@ def ui(scene_title):
     ]}
     log = label("txt_Log", "", ((0.5, 0), (0.5, 0), (0, 150)), (1000, 70), font=30,
                 active=False, arabic=True, color=(1, 0.95, 0.6, 1))
+    # The pause menu's panels come last: shown, they cover everything and take every tap.
     return {"name": "Canvas", "components": [rect((0, 0), (1, 1), (0, 0), (0, 0))],
             "children": [top_panel, walk_controls, joystick, bag_panel, pickup_panel, log,
-                         level_panel, loading_panel]}
+                         level_panel, loading_panel, *PAUSE_PANELS]}
 
 
 # ---- templates
@@ -291,32 +302,6 @@ def city_pickups(city):
     ]}
 
 
-# ---- the police checkpoint
-
-def city_checkpoint(city):
-    """The road east from crossing (2, 3), which no waypoint, spawn point or pickup uses, closed
-    by a barrier halfway; the checkpoint's volume lies across the road on the barrier's east side,
-    its two policemen beside it facing east."""
-    x, _, z = city.crossing(2, 3)
-    middle = x + 10
-    return {"name": "checkpoint", "children": [
-        {"name": "barrier", "layer": "buildings", "position": r([middle, 0.6, z]),
-         "components": [{"type": "BoxCollider", "size": [0.5, 1.2, 10]}]},
-        {"name": "checkpoint_volume", "layer": "Ignore Raycast", "position": r([middle + 2.5, 0, z]),
-         "components": [
-             {"type": "BoxCollider", "isTrigger": True, "size": [4, 3, 10], "center": [0, 1.5, 0]},
-             {"type": "police_border", "Soldier1": "checkpoint/policeman_1",
-              "Soldier2": "checkpoint/policeman_2", "dur_talking": 10,
-              "txt_Log": "Canvas/txt_Log"}]},
-        *[{"name": f"policeman_{k}", "layer": "civilians",
-           "position": r([middle + 1.5, 0, z + side]), "rotation": [0, 90, 0],
-           "components": [
-               {"type": "CapsuleCollider", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
-               {"type": "Animator", "controller": "policeman"}]}
-          for k, side in ((1, -3), (2, 3))],
-    ]}
-
-
 # ---- scenes
 
 def points(parent, positions, prefix):
@@ -365,6 +350,9 @@ def mission_scene(city, title, manager, patrol, items, civilians=None):
     ]
     if civilians:
         objects.append(points("Ai_Civillian", civilians, "c"))
+    objects.append({"name": "theme", "components": [
+        {"type": "AudioSource", "clip": "theme", "loop": True}]})
+    objects.extend(PAUSE_OBJECTS)
     objects.append(ui(title))
     return {"objects": objects}
 
@@ -416,7 +404,6 @@ def city_scene():
     manager = manager_fields("SceneAManager", len(patrol), len(items), True)
     scene = mission_scene(city, "the city", manager, patrol, items, civilians)
     scene["objects"].append(city_pickups(city))
-    scene["objects"].append(city_checkpoint(city))
     return scene
 
 

@@ -1,11 +1,8 @@
 #include "game/inventory/pickup_types.h"
 #include "game/inventory/playerinventory.h"
-#include "game/inventory/register_inventory_types.h"
 #include "game/missions/LevelManager.h"
 #include "game/missions/SceneAManager.h"
-#include "game/missions/register_missions_types.h"
-#include "game/npc/register_npc_types.h"
-#include "game/player/register_player_types.h"
+#include "game/register_game_types.h"
 #include "platform/core/layers.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
@@ -34,11 +31,7 @@ class PickupSceneTest : public testing::TestWorld {
 protected:
     PickupSceneTest() {
         install_services(world);
-        register_platform_types();
-        register_npc_types();
-        register_player_types();
-        register_inventory_types();
-        register_missions_types();
+        register_game_types();
     }
     void load(const char* index) {
         world.load_scene_now(index);

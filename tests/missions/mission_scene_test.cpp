@@ -13,6 +13,7 @@
 #include "platform/ui/arabic_text.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/selectable.h"
+#include "platform/ui/ui_system.h"
 #include "tests/missions/mission_world.h"
 
 #include <fstream>
@@ -244,6 +245,29 @@ INSTANTIATE_TEST_SUITE_P(Fields, ShortArrayTest,
                          [](const auto& info) {
                              return std::string(info.param.file).substr(0, 4) + "_" +
                                     info.param.field;
+                         });
+
+class MissionScenePause : public testing::MissionWorld,
+                          public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MissionScenePause, TheHudPauseButtonPausesAndContinueGoesOn) {
+    world.load_scene_now(GetParam());
+    step();
+    auto* ui = world.system<UiSystem>();
+    ui->tap(*world.find("Canvas/top_panel/pause_button"));
+    step();
+    EXPECT_EQ(world.time_scale(), 0.0f);
+    SceneObject* panel = world.find("Canvas/pausepanel");
+    ASSERT_NE(panel, nullptr);
+    ui->tap(*world.find("Canvas/pausepanel/Continue"));
+    step();
+    EXPECT_EQ(world.time_scale(), 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, MissionScenePause, ::testing::Values("1", "14"),
+                         [](const auto& info) {
+                             return info.param[0] == '1' && info.param[1] == 0 ? "City"
+                                                                               : "Mission2";
                          });
 
 class MissionSceneRefusal : public testing::MissionWorld {};

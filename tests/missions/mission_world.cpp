@@ -1,10 +1,7 @@
 #include "tests/missions/mission_world.h"
 
-#include "game/inventory/register_inventory_types.h"
 #include "game/missions/car_sound_gate.h"
-#include "game/missions/register_missions_types.h"
-#include "game/npc/register_npc_types.h"
-#include "game/player/register_player_types.h"
+#include "game/register_game_types.h"
 #include "game/state/GameManager.h"
 #include "platform/runtime/services.h"
 #include "platform/ui/arabic_text.h"
@@ -21,11 +18,7 @@ void Reloader::update() {
 
 MissionWorld::MissionWorld() {
     install_services(world);
-    register_platform_types();
-    register_npc_types();
-    register_player_types();
-    register_inventory_types();
-    register_missions_types();
+    register_game_types();
     // One copy of the global state serves every test in this program.
     GameManager::Player_Health = 0;
     GameManager::Player_Money = 0;
