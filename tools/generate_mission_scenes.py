@@ -302,6 +302,32 @@ def city_pickups(city):
     ]}
 
 
+# ---- the police checkpoint
+
+def city_checkpoint(city):
+    """The road east from crossing (2, 3), which no waypoint, spawn point or pickup uses, closed
+    by a barrier halfway; the checkpoint's volume lies across the road on the barrier's east side,
+    its two policemen beside it facing east."""
+    x, _, z = city.crossing(2, 3)
+    middle = x + 10
+    return {"name": "checkpoint", "children": [
+        {"name": "barrier", "layer": "buildings", "position": r([middle, 0.6, z]),
+         "components": [{"type": "BoxCollider", "size": [0.5, 1.2, 10]}]},
+        {"name": "checkpoint_volume", "layer": "Ignore Raycast", "position": r([middle + 2.5, 0, z]),
+         "components": [
+             {"type": "BoxCollider", "isTrigger": True, "size": [4, 3, 10], "center": [0, 1.5, 0]},
+             {"type": "police_border", "Soldier1": "checkpoint/policeman_1",
+              "Soldier2": "checkpoint/policeman_2", "dur_talking": 10,
+              "txt_Log": "Canvas/txt_Log"}]},
+        *[{"name": f"policeman_{k}", "layer": "civilians",
+           "position": r([middle + 1.5, 0, z + side]), "rotation": [0, 90, 0],
+           "components": [
+               {"type": "CapsuleCollider", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+               {"type": "Animator", "controller": "policeman"}]}
+          for k, side in ((1, -3), (2, 3))],
+    ]}
+
+
 # ---- scenes
 
 def points(parent, positions, prefix):
@@ -404,6 +430,7 @@ def city_scene():
     manager = manager_fields("SceneAManager", len(patrol), len(items), True)
     scene = mission_scene(city, "the city", manager, patrol, items, civilians)
     scene["objects"].append(city_pickups(city))
+    scene["objects"].append(city_checkpoint(city))
     return scene
 
 

@@ -1,7 +1,9 @@
 #include "game/npc/register_npc_types.h"
 
 #include "game/npc/CivilianBehaviour.h"
+#include "game/npc/EnemyVisibility.h"
 #include "game/npc/Patrol.h"
+#include "game/npc/man1_behaviour.h"
 #include "game/npc/mThirdPersonCharacter.h"
 #include "game/npc/police_border.h"
 #include "game/npc/testnav.h"
@@ -16,6 +18,8 @@ void register_npc_types() {
     r.add<testnav>("testnav");
     r.add<Patrol>("Patrol");
     r.add<police_border>("police_border");
+    r.add<man1_behaviour>("man1_behaviour");
+    r.add<EnemyVisibility>("EnemyVisibility");
 }
 
 } // namespace toni

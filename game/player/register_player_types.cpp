@@ -1,5 +1,6 @@
 #include "game/player/register_player_types.h"
 
+#include "game/player/GunShoot.h"
 #include "game/player/characterController.h"
 #include "game/player/person_in_car.h"
 #include "game/player/player_behaviour.h"
@@ -15,6 +16,7 @@ void register_player_types() {
     Registry::shared().add<player_behaviour>("player_behaviour");
     Registry::shared().add<stop_moving_car>("stop_moving_car");
     Registry::shared().add<person_in_car>("person_in_car");
+    Registry::shared().add<GunShoot>("GunShoot");
 }
 
 } // namespace toni

@@ -50,6 +50,7 @@ void World::step(double real_delta) {
     const Ticks clamped = std::min(real, max_delta_);
     delta_ = static_cast<Ticks>(static_cast<double>(clamped) * time_scale_ + 0.5);
     time_ += delta_;
+    debug_draw_.begin_frame(frame_, time_);
 
     start_pass();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/debug_draw.h"
 #include "platform/core/math.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/sequence.h"
@@ -108,6 +109,10 @@ public:
 
     TemplateLibrary& templates() { return *templates_; }
 
+    // Debug rays and editor lines drawn this frame (and longer-lived ones still shown).
+    DebugDraw& debug_draw() { return debug_draw_; }
+    const DebugDraw& debug_draw() const { return debug_draw_; }
+
     // ---- scenes
     // Loading happens at the end of the frame; the last request in a frame wins.
     void load_scene(int build_index);
@@ -204,6 +209,7 @@ private:
     std::vector<Component*> marked_components_;
     uint64_t next_creation_order_ = 1;
     std::unique_ptr<TemplateLibrary> templates_;
+    DebugDraw debug_draw_;
 
     // sequences
     std::vector<SequenceRun> runs_;

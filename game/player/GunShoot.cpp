@@ -1,0 +1,87 @@
+#include "game/player/GunShoot.h"
+
+#include "game/npc/man1_behaviour.h"
+#include "game/player/toni_animation.h"
+#include "platform/core/debug_draw.h"
+#include "platform/core/log.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/queries.h"
+
+namespace toni {
+
+void GunShoot::declare(TypeBuilder<GunShoot>& t) {
+    t.field("fireRate", &GunShoot::fireRate)
+        .field("gunEnd", &GunShoot::gunEnd)
+        .field("target_canvas_ui", &GunShoot::target_canvas_ui)
+        .field("beatable_mask", &GunShoot::beatable_mask)
+        .operation("Shoot", &GunShoot::Shoot);
+}
+
+void GunShoot::start() {
+    gunAudio = object().get_component<AudioSource>();
+}
+
+void GunShoot::Shoot() {
+    // Strictly later: at time 0, with nextFire 0, nothing fires.
+    if (world().time() <= nextFire) return;
+    log_debug("shoot");
+    start_sequence(shot());
+}
+
+Sequence GunShoot::shot() {
+    SceneObject* marker = target_canvas_ui.get();
+    if (!marker) co_return;
+    if (!marker->active_self()) marker->set_active(true);
+    nextFire = world().time() + fireRate;
+    if (!gunAudio) co_return;
+    gunAudio->play();
+    toni_animation* player = object().root().get_component<toni_animation>();
+    if (!player) co_return;
+    player->gun_attack();
+    start_sequence(marker_timer());
+    co_await wait_seconds(0.01f);
+    Can_See_target();
+}
+
+Sequence GunShoot::marker_timer() {
+    co_await wait_seconds(k_marker_seconds);
+    SceneObject* marker = target_canvas_ui.get();
+    if (marker && marker->active_self()) marker->set_active(false);
+}
+
+bool GunShoot::Can_See_target() {
+    SceneObject* muzzle = gunEnd.get();
+    if (!muzzle) return false;
+    World& w = world();
+    const Vec3 origin = muzzle->position();
+    const Vec3 a = muzzle->forward() * k_range;
+    const Vec3 b(a.x - k_second_ray_shift, a.y, a.z);
+
+    const auto first = physics::raycast(w, origin, a, k_range, beatable_mask);
+    if (first && first->collider->object().compare_tag("Enemy")) {
+        debug_draw_ray(w, origin, first->point - origin, debug_color::k_red);
+        log_debug("Did Hit ");
+        // An "Enemy" that is no soldier (a guard) takes nothing, and the shot ends there.
+        auto* soldier = first->collider->object().get_component<man1_behaviour>();
+        if (!soldier) return false;
+        soldier->enemy_health = -1;
+        return true;
+    }
+    debug_draw_ray(w, origin, a, debug_color::k_blue);
+
+    const auto second = physics::raycast(w, origin, b, k_range, beatable_mask);
+    if (second && second->collider->object().compare_tag("Enemy")) {
+        debug_draw_ray(w, origin, second->point - origin, debug_color::k_red);
+        auto* soldier = second->collider->object().get_component<man1_behaviour>();
+        if (!soldier) return false;
+        soldier->enemy_health = -1;
+        log_debug("Did Hit ");
+        return true;
+    }
+    debug_draw_ray(w, origin, b, debug_color::k_yellow);
+    return false;
+}
+
+} // namespace toni
