@@ -154,6 +154,12 @@ def ui(scene_title):
         button("Fire", "icon_fire", (*CENTRE, (100, -80)), (110, 110)),
         button("Take car", "icon_take_car", (*CENTRE, (-120, 70)), (90, 90)),
     ]}
+    fire_click = walk_controls["children"][2]["components"][2]
+    fire_click.update({"on_click_objects": ["Toni/gun_mount"],
+                       "on_click_components": ["GunShoot"],
+                       "on_click_operations": ["Shoot"]})
+    # The gun's target marker, shown by each shot for 20 s.
+    marker = image("target_marker", "crosshair", (*CENTRE, (0, 40)), (96, 96), active=False)
     # The level manager's Analog: full deflection at the base's rim (radius 0).
     joystick = {"name": "joystick", "components": [
         rect((0, 0), (0, 0), (170, 170), (240, 240)),
@@ -187,8 +193,8 @@ def ui(scene_title):
                 active=False, arabic=True, color=(1, 0.95, 0.6, 1))
     # The pause menu's panels come last: shown, they cover everything and take every tap.
     return {"name": "Canvas", "components": [rect((0, 0), (1, 1), (0, 0), (0, 0))],
-            "children": [top_panel, walk_controls, joystick, bag_panel, pickup_panel, log,
-                         level_panel, loading_panel, *PAUSE_PANELS]}
+            "children": [top_panel, walk_controls, joystick, bag_panel, pickup_panel, marker,
+                         log, level_panel, loading_panel, *PAUSE_PANELS]}
 
 
 # ---- templates
@@ -210,8 +216,12 @@ def toni():
         ],
         "children": [
             {"name": "body", "position": [0, 0.9, 0]},
-            {"name": "gun_mount", "position": [0.25, 1.3, 0.3], "children": [
-                {"name": "gunEnd", "position": [0, 0, 0.45]}]},
+            # Always active: a shot started on an inactive object would start nothing.
+            {"name": "gun_mount", "position": [0.25, 1.3, 0.3], "components": [
+                {"type": "AudioSource", "clip": "gunshot", "play_on_awake": False},
+                {"type": "GunShoot", "gunEnd": "gun_mount/gunEnd",
+                 "beatable_mask": ["soldiers", "buildings"], "fireRate": 0.25}],
+             "children": [{"name": "gunEnd", "position": [0, 0, 0.45]}]},
             {"name": "gun", "active": False, "position": [0.25, 1.2, 0.35]},
             *[{"name": p} for p in parts],
             {"name": "player_camera", "position": [0, 3, -6], "rotation": [15, 0, 0]},
@@ -246,9 +256,15 @@ def character(name, layer, controller, extra, tag=None):
 
 
 def soldier(k):
-    # The reach trigger sits on the root, so that its hooks reach the soldier's behaviour.
-    reach = {"type": "SphereCollider", "isTrigger": True, "radius": 1.2, "center": [0, 0.9, 0]}
-    return character(f"soldier_{k:02d}", "soldiers", "soldier", [reach], tag="Enemy")
+    # The reach trigger sits on the root, so that its hooks reach the soldier's behaviour (and
+    # a gun ray that meets it finds the soldier). Sight sees the player and the buildings only:
+    # the soldiers' own reach triggers would block it.
+    behaviours = [
+        {"type": "man1_behaviour", "enemy_health": 30, "points": [], "speed": 0},
+        {"type": "EnemyVisibility", "player_mask": ["player", "buildings"]},
+        {"type": "SphereCollider", "isTrigger": True, "radius": 1.2, "center": [0, 0.9, 0]},
+    ]
+    return character(f"soldier_{k:02d}", "soldiers", "soldier", behaviours, tag="Enemy")
 
 
 def civilian(k):
@@ -367,7 +383,9 @@ def mission_scene(city, title, manager, patrol, items, civilians=None):
             {"type": "inventory_bag", "inventory_panel": "Canvas/bag_panel",
              "txt_Log": "Canvas/txt_Log"},
             {"type": "playerinventory", "SkyNight": "Sky/SkyNight",
-             "inventory_panel": "Canvas/pickup_panel", "txt_Log": "Canvas/txt_Log"}]},
+             "inventory_panel": "Canvas/pickup_panel", "txt_Log": "Canvas/txt_Log"},
+            {"type": "GunShoot", "path": "gun_mount",
+             "target_canvas_ui": "Canvas/target_marker"}]},
         sky(),
         {"name": "cinema_camera", "active": False, "position": [24, 18, -24],
          "rotation": [30, -45, 0]},

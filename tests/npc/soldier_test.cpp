@@ -1,8 +1,10 @@
 #include "game/state/GameManager.h"
 #include "platform/animation/animator.h"
 #include "platform/core/random.h"
+#include "platform/core/scene_file.h"
 #include "platform/input/input_system.h"
 #include "platform/navigation/nav_mesh_agent.h"
+#include "platform/physics/collider.h"
 #include "tests/npc/soldier_world.h"
 
 #include <algorithm>
@@ -32,6 +34,31 @@ protected:
 };
 
 // ---- start-up
+
+TEST_F(SoldierTest, EverySoldierTemplateCarriesTheSoldierItsSightAndItsReach) {
+    for (int k = 1; k <= 25; ++k) {
+        const std::string name = (k < 10 ? "soldier_0" : "soldier_") + std::to_string(k);
+        SCOPED_TRACE(name);
+        const SceneObject& t = world.templates().get(name);
+        EXPECT_EQ(t.tag(), "Enemy");
+        EXPECT_EQ(t.layer(), 11);
+        auto* soldier = t.get_component<man1_behaviour>();
+        ASSERT_NE(soldier, nullptr);
+        EXPECT_FLOAT_EQ(soldier->enemy_health, 30.0f);
+        EXPECT_TRUE(soldier->points.empty());
+        EXPECT_FLOAT_EQ(soldier->chasespeed, 10.0f);
+        auto* sight = t.get_component<EnemyVisibility>();
+        ASSERT_NE(sight, nullptr);
+        EXPECT_EQ(sight->player_mask, LayerMask::of({9, 10})); // buildings, player
+        auto* reach = t.get_component<SphereCollider>();
+        ASSERT_NE(reach, nullptr);
+        EXPECT_TRUE(reach->is_trigger);
+        EXPECT_FLOAT_EQ(reach->radius, 1.2f);
+        EXPECT_EQ(reach->center, Vec3(0, 0.9f, 0));
+        EXPECT_NE(t.get_component<NavMeshAgent>(), nullptr);
+        EXPECT_NE(t.get_component<mThirdPersonCharacter>(), nullptr);
+    }
+}
 
 TEST_F(SoldierTest, AboutHalfStandAndHalfPatrolAndEveryPatrolHeadsForWaypointZero) {
     make_player({-25, 0, -25});
