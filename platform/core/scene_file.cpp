@@ -71,8 +71,11 @@ public:
 
     void apply_fields() {
         for (auto& p : pending_) set_fields(p);
-        // Checks look at other objects' fields and children: only once everything is set.
-        for (auto& p : pending_) run_checks(p);
+        // Checks look at other objects' fields and children: only once everything is set. A
+        // template's scene fields are set where it is placed, so its checks run there, on the
+        // placed copy's override.
+        if (!for_template_)
+            for (auto& p : pending_) run_checks(p);
     }
 
 private:
@@ -340,10 +343,11 @@ private:
             count = static_cast<std::vector<Vec3>*>(m)->size();
             break;
         case FieldKind::object_ref:
-            if (f.required && !*static_cast<Ref<SceneObject>*>(m)) fail(where, "must be set");
+            if (f.required && !for_template_ && !*static_cast<Ref<SceneObject>*>(m))
+                fail(where, "must be set");
             return;
         case FieldKind::component_ref:
-            if (f.required && !f.refs.get(m, 0)) fail(where, "must be set");
+            if (f.required && !for_template_ && !f.refs.get(m, 0)) fail(where, "must be set");
             return;
         default:
             return;

@@ -37,6 +37,16 @@ struct Manager : Behaviour {
     }
 };
 
+// A behaviour with a scene field that must be set, to an object with a child.
+struct Armed : Behaviour {
+    Ref<SceneObject> panel;
+    static void declare(TypeBuilder<Armed>& t) {
+        t.field("panel", &Armed::panel).required().check([](const Armed& a) -> std::string {
+            return a.panel && a.panel->child_count() == 0 ? "panel: needs a child" : "";
+        });
+    }
+};
+
 // Loads the next scene by index from its start hook, as a menu button would.
 struct Loader : Behaviour {
     int next = 0;
@@ -55,6 +65,7 @@ protected:
         set_assets_dir(TONI_TEST_FIXTURES);
         Registry::shared().add<Manager>("Manager");
         Registry::shared().add<Loader>("Loader");
+        Registry::shared().add<Armed>("Armed");
     }
 
     std::string write_scene(const std::string& text) {
@@ -147,6 +158,29 @@ TEST_F(SceneFileTest, DamagedFilesAreRefusedWithFileObjectAndField) {
         const std::string error = load_error(c.text);
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
         EXPECT_NE(error.find("scene_"), std::string::npos) << c.what << " names no file: " << error;
+    }
+}
+
+TEST_F(SceneFileTest, ATemplatesSceneFieldsAreCheckedWhereItIsPlaced) {
+    EXPECT_NO_THROW(world.templates().get("armed"));
+    const std::string scene = R"({"objects": [{"name": "p", "children": [{"name": "c"}]},
+        {"name": "empty"}, {"template": "armed", "overrides": [{"type": "Armed", OVERRIDE}]}]})";
+    struct Case {
+        const char* override_fields;
+        const char* message; // empty: it loads
+    };
+    for (const Case c :
+         {Case{R"("panel": "p")", ""}, Case{R"("enabled": true)", "field 'panel': must be set"},
+          Case{R"("panel": "empty")", "panel: needs a child"}}) {
+        std::string text = scene;
+        text.replace(text.find("OVERRIDE"), 8, c.override_fields);
+        const std::string error = load_error(text);
+        if (*c.message == 0)
+            EXPECT_EQ(error, "") << c.override_fields;
+        else
+            EXPECT_NE(error.find(std::string("object 'armed': override 'Armed': ") + c.message),
+                      std::string::npos)
+                << c.override_fields << ": " << error;
     }
 }
 
