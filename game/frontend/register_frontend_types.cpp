@@ -15,6 +15,7 @@
 #include "game/frontend/rotatetotate.h"
 #include "game/frontend/simplerotate.h"
 #include "game/frontend/z_Ads.h"
+#include "game/frontend/testSCENEB.h"
 #include "game/frontend/z_dance.h"
 #include "game/frontend/z_internet.h"
 #include "platform/core/registry.h"
@@ -39,6 +40,7 @@ void register_frontend_types() {
     r.add<loadingtext>("loadingtext");
     r.add<rotatetotate>("rotatetotate");
     r.add<simplerotate>("simplerotate");
+    r.add<testSCENEB>("testSCENEB");
     r.add<z_dance>("z_dance");
 }
 
