@@ -158,6 +158,10 @@ def ui(scene_title):
     fire_click.update({"on_click_objects": ["Toni/gun_mount"],
                        "on_click_components": ["GunShoot"],
                        "on_click_operations": ["Shoot"]})
+    for k, operation in ((1, "punch"), (3, "Enter_Car")):
+        walk_controls["children"][k]["components"][2].update({
+            "on_click_objects": ["Toni"], "on_click_components": ["player_behaviour"],
+            "on_click_operations": [operation]})
     # The gun's target marker, shown by each shot for 20 s.
     marker = image("target_marker", "crosshair", (*CENTRE, (0, 40)), (96, 96), active=False)
     # The level manager's Analog: full deflection at the base's rim (radius 0).
@@ -193,7 +197,8 @@ def ui(scene_title):
                 active=False, arabic=True, color=(1, 0.95, 0.6, 1))
     # The pause menu's panels come last: shown, they cover everything and take every tap.
     return {"name": "Canvas", "components": [rect((0, 0), (1, 1), (0, 0), (0, 0))],
-            "children": [top_panel, walk_controls, joystick, bag_panel, pickup_panel, marker,
+            "children": [top_panel, walk_controls, joystick, driving_controls(), bag_panel,
+                         pickup_panel, marker,
                          log, level_panel, loading_panel, *PAUSE_PANELS]}
 
 
@@ -209,6 +214,8 @@ def toni():
             {"type": "Animator", "controller": "player"},
             # The sequencer walks the player from the controls and plays its actions.
             {"type": "toni_animation"},
+            {"type": "player_behaviour", "Vechile": ["vehicles"], "gun": "gun",
+             "Beatable": ["soldiers"]},
             {"type": "inventory_bag", "inventory_Sprites": [s for _, _, s in ITEMS],
              "Default_Sprite": "slot_empty"},
             {"type": "playerinventory", "inventory_Sprites": PICKUP_SPRITES,
@@ -344,6 +351,133 @@ def city_checkpoint(city):
     ]}
 
 
+# ---- cars
+
+# Where the player's body waits while driving: a floor of its own far outside the city. Its
+# kinematic body keeps it off the navmesh (nobody walks there; the body may walk about on it
+# while the driving controls move the axes).
+PARKING = [0, -50, 1000]
+PLAYER_BEHAVIOUR_FIELDS = {
+    "type": "player_behaviour", "Move_tmp_location_during_car": "parking/point",
+    "Walk_Controll_Ui": "Canvas/walk_controls", "Analog_Ui": "Canvas/joystick",
+    "Car_Controll_Ui": "Canvas/driving_controls"}
+
+
+def touch_button(name, sprite, at, size, axis, value):
+    return {"name": name, "components": [
+        rect(*at, size), {"type": "Image", "sprite": "button_round"},
+        {"type": "TouchButton", "axis_name": axis, "axis_value": value}],
+        "children": [image("icon", sprite, (*CENTRE, (0, 0)), (48, 48))]}
+
+
+def driving_controls():
+    """Shown in a car: throttle and brake share "Vertical" (the brake is child 1, paired with
+    the throttle), steer left and right share "Horizontal", then Leave car."""
+    leave = button("Leave car", "icon_leave_car", ((1, 1), (1, 1), (-80, -130)), (100, 100))
+    leave["components"][2].update({
+        "on_click_objects": ["Toni"], "on_click_components": ["player_behaviour"],
+        "on_click_operations": ["EXit_Car"]})
+    return {"name": "driving_controls", "active": False, "components": [
+        rect((0, 0), (1, 1), (0, 0), (0, 0))], "children": [
+        touch_button("throttle", "icon_throttle", ((1, 0), (1, 0), (-110, 130)), (150, 150),
+                     "Vertical", 1),
+        touch_button("brake", "icon_brake", ((1, 0), (1, 0), (-280, 100)), (130, 130),
+                     "Vertical", -1),
+        touch_button("left", "icon_steer_left", ((0, 0), (0, 0), (110, 120)), (150, 150),
+                     "Horizontal", -1),
+        touch_button("right", "icon_steer_right", ((0, 0), (0, 0), (280, 120)), (150, 150),
+                     "Horizontal", 1),
+        leave,
+    ]}
+
+
+def car():
+    """A car the player can take. The car physics on the root, driven by its AI; children 0-5
+    the wheels, body and lights, 6 the seated driver, 7 the entrance point beside the driver's
+    door (outside the body's box), 8 the car's camera."""
+    wheels = ["wheel_front_left", "wheel_front_right", "wheel_rear_left", "wheel_rear_right"]
+    driver = {"name": "driver", "layer": "civilians", "position": [-0.45, 0.5, 0.2],
+              "components": [
+                  {"type": "CapsuleCollider", "radius": 0.4, "height": 1.8,
+                   "center": [0, 0.9, 0]},
+                  # Without gravity: nothing builds up while it sits with collisions off.
+                  {"type": "Rigidbody", "mass": 70, "useGravity": False},
+                  {"type": "NavMeshAgent", "stoppingDistance": 0, "enabled": False},
+                  {"type": "Animator", "controller": "driver"},
+                  {"type": "mThirdPersonCharacter"},
+                  {"type": "person_in_car"}]}
+    return {
+        "name": "car", "layer": "vehicles",
+        "components": [
+            {"type": "BoxCollider", "size": [1.8, 1, 4.2], "center": [0, 0.95, 0]},
+            {"type": "Rigidbody", "mass": 800},
+            {"type": "CarBody", "wheels": wheels},
+            {"type": "AiDriving"},
+            {"type": "PlayerDriving", "enabled": False},
+            {"type": "AudioSource", "clip": "engine_loop", "loop": True},
+            {"type": "CarEngineSound"},
+            {"type": "stop_moving_car"},
+        ],
+        "children": [
+            *[{"name": w, "position": [x, 0.35, z]}
+              for w, (x, z) in zip(wheels, ((-0.85, 1.3), (0.85, 1.3), (-0.85, -1.3),
+                                            (0.85, -1.3)))],
+            {"name": "body", "position": [0, 0.95, 0]},
+            {"name": "lights", "position": [0, 0.9, 2.1]},
+            driver,
+            {"name": "entrance", "position": [-2.4, 0, 0.2]},
+            {"name": "car_camera", "active": False, "position": [0, 3, -7],
+             "rotation": [15, 0, 0]},
+        ],
+    }
+
+
+def placed_car(name, at, yaw, circuit=None):
+    """A car standing on the road; with no circuit its AI holds it braked."""
+    o = {"template": "car", "name": name, "position": r(at), "rotation": [0, yaw, 0]}
+    if circuit:
+        o["overrides"] = [{"type": "AiDriving", "circuit": circuit}]
+    return o
+
+
+def parking():
+    return {"name": "parking", "position": PARKING, "children": [
+        {"name": "floor", "layer": "ground", "position": [0, -0.5, 0], "components": [
+            {"type": "BoxCollider", "size": [200, 1, 200]},
+            {"type": "Rigidbody", "isKinematic": True, "useGravity": False}]},
+        {"name": "point"}]}
+
+
+def city_cars(city):
+    """Two cars parked on roads nothing else uses, near the respawn point: on the road north
+    from crossing (3, 3), facing north, and on the road north from crossing (6, 5). Two more
+    drive round the block east of the base's south-east neighbour, on the centre lines of the
+    roads between crossings (5, 3), (6, 3), (6, 4) and (5, 4), which no waypoint, spawn point,
+    pickup or walk uses; they start half a loop apart."""
+    corners = [city.crossing(a, b) for a, b in ((5, 3), (6, 3), (6, 4), (5, 4))]
+    loop = []
+    for k, p in enumerate(corners):
+        q = corners[(k + 1) % 4]
+        loop += [p, [(p[0] + q[0]) / 2, 0, (p[2] + q[2]) / 2]]
+    x3, _, z3 = city.crossing(3, 3)
+    x6, _, z6 = city.crossing(6, 5)
+    return [
+        points("car_circuit", loop, "w"),
+        placed_car("car_parked_1", [x3 + 2.5, 0, z3 + 3], 0),
+        placed_car("car_parked_2", [x6 + 2.5, 0, z6 + 10], 0),
+        placed_car("car_circuit_1", loop[1], 90, "car_circuit"),
+        placed_car("car_circuit_2", loop[5], -90, "car_circuit"),
+        parking(),
+    ]
+
+
+def mission2_cars(city):
+    """One car parked on the road north from crossing (3, 1), which no waypoint or spawn point
+    uses, and the parking point."""
+    x, _, z = city.crossing(3, 1)
+    return [placed_car("car_parked_1", [x + 2.5, 0, z + 10], 0), parking()]
+
+
 # ---- scenes
 
 def points(parent, positions, prefix):
@@ -385,7 +519,8 @@ def mission_scene(city, title, manager, patrol, items, civilians=None):
             {"type": "playerinventory", "SkyNight": "Sky/SkyNight",
              "inventory_panel": "Canvas/pickup_panel", "txt_Log": "Canvas/txt_Log"},
             {"type": "GunShoot", "path": "gun_mount",
-             "target_canvas_ui": "Canvas/target_marker"}]},
+             "target_canvas_ui": "Canvas/target_marker"},
+            PLAYER_BEHAVIOUR_FIELDS]},
         sky(),
         {"name": "cinema_camera", "active": False, "position": [24, 18, -24],
          "rotation": [30, -45, 0]},
@@ -449,6 +584,7 @@ def city_scene():
     scene = mission_scene(city, "the city", manager, patrol, items, civilians)
     scene["objects"].append(city_pickups(city))
     scene["objects"].append(city_checkpoint(city))
+    scene["objects"].extend(city_cars(city))
     return scene
 
 
@@ -471,7 +607,9 @@ def mission2_scene():
                 items.append(p)
     items = items[::max(1, len(items) // 21)][:21]
     manager = manager_fields("Scene14_2Manager", len(patrol), len(items), False)
-    return mission_scene(city, "the harbour district", manager, patrol, items)
+    scene = mission_scene(city, "the harbour district", manager, patrol, items)
+    scene["objects"].extend(mission2_cars(city))
+    return scene
 
 
 # ---- output
@@ -541,6 +679,7 @@ def main():
         write(templates / f"soldier_{k:02d}.json", soldier(k))
     for k in range(1, CIVILIANS + 1):
         write(templates / f"civilian_{k:02d}.json", civilian(k))
+    write(templates / "car.json", car())
     write(ASSETS / "scenes" / "city.json", city_scene())
     write(ASSETS / "scenes" / "mission2.json", mission2_scene())
 

@@ -161,7 +161,9 @@ TEST_P(MissionSceneTest, EverySpawnPointIsOnARoadAndTheRespawnPointIsClearOfThem
         if (!box || box->is_trigger) continue;
         const Box b{o->position() + box->center, box->size * 0.5f};
         if (o->layer() == LayerTable::shared().index_of("buildings")) buildings.push_back(b);
-        if (o->layer() == LayerTable::shared().index_of("ground")) ground = b;
+        // The city's own ground (the parking point has a floor of its own).
+        if (o->layer() == LayerTable::shared().index_of("ground") && o->name() == "ground")
+            ground = b;
     }
     ASSERT_FALSE(buildings.empty());
     const LevelManager& m = manager();
