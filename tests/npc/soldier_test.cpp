@@ -418,6 +418,7 @@ TEST_F(SoldierTest, ASoldierSpawnedOverThePlayerIgnoresTheEntryBeforeItsStartSeq
 TEST_F(SoldierTest, WithoutALevelManagerTheDeathIsSkippedWithOneErrorLine) {
     frame_time = 0.02;
     world.destroy(*manager);
+    manager = nullptr;
     step();
     man1_behaviour& s = standing_soldier();
     GM::Player_Health = -1;

@@ -69,8 +69,10 @@ SceneObject& SoldierWorld::make_player(const Vec3& feet) {
     sequencer = &o.add_component<toni_animation>();
     world.adopt(o);
     player = &o;
-    manager->Player = player;
-    manager->Player_anim = o.get_component<Animator>();
+    if (manager) {
+        manager->Player = player;
+        manager->Player_anim = o.get_component<Animator>();
+    }
     return o;
 }
 

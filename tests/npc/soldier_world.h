@@ -65,7 +65,7 @@ protected:
 
     SceneObject* player = nullptr;
     toni_animation* sequencer = nullptr;
-    DeathOnlyManager* manager = nullptr;
+    DeathOnlyManager* manager = nullptr; // on "Main" child 0, unless a test removes it
     SceneObject* heart = nullptr;
 };
 
