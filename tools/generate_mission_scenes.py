@@ -449,22 +449,21 @@ def parking():
 
 
 def city_cars(city):
-    """Two cars parked on roads nothing else uses, near the respawn point: on the road north
-    from crossing (3, 3), facing north, and on the road north from crossing (6, 5). Two more
-    drive round the block east of the base's south-east neighbour, on the centre lines of the
-    roads between crossings (5, 3), (6, 3), (6, 4) and (5, 4), which no waypoint, spawn point,
-    pickup or walk uses; they start half a loop apart."""
+    """Two cars parked on the road through crossing (3, 3), facing north, 3 m north and 10 m
+    south of it, near the respawn point on roads nothing else uses (civilians crossing the city
+    keep away from them too). Two more drive round the block south-east of the base, on the
+    centre lines of the roads between crossings (5, 3), (6, 3), (6, 4) and (5, 4), which no
+    waypoint, spawn point, pickup or walk uses; they start half a loop apart."""
     corners = [city.crossing(a, b) for a, b in ((5, 3), (6, 3), (6, 4), (5, 4))]
     loop = []
     for k, p in enumerate(corners):
         q = corners[(k + 1) % 4]
         loop += [p, [(p[0] + q[0]) / 2, 0, (p[2] + q[2]) / 2]]
     x3, _, z3 = city.crossing(3, 3)
-    x6, _, z6 = city.crossing(6, 5)
     return [
         points("car_circuit", loop, "w"),
         placed_car("car_parked_1", [x3 + 2.5, 0, z3 + 3], 0),
-        placed_car("car_parked_2", [x6 + 2.5, 0, z6 + 10], 0),
+        placed_car("car_parked_2", [x3 + 2.5, 0, z3 - 10], 0),
         placed_car("car_circuit_1", loop[1], 90, "car_circuit"),
         placed_car("car_circuit_2", loop[5], -90, "car_circuit"),
         parking(),
