@@ -155,3 +155,34 @@ TEST(CityWalkProgram, TheHeadlessRunWithTheScriptCompletesMissionOne) {
 
 } // namespace
 } // namespace toni
+
+namespace toni {
+namespace {
+
+// No input at all: with this seed a patrol finds the idle player at the respawn point, drains
+// it below 0, and the death and retry run their course.
+TEST(CityIdleProgram, SoldiersFindTheIdlePlayerAndTheDeathAndRetryRun) {
+    const std::string base = ::testing::TempDir() + "city_idle_" + std::to_string(getpid());
+    const std::string log = base + ".log", prefs = base + ".db";
+    const ProgramRun result = run_toni("--headless --scene 1 --seed 3 --seconds 30 --log-file " +
+                                       log + " --prefs " + prefs);
+    ASSERT_EQ(result.code, 0) << result.output;
+    const std::vector<std::string> texts = log_file_texts(log);
+    const std::vector<std::string> wanted = {"READY",
+                                             "Start Chasing",
+                                             "Player Dead ||current clip:",
+                                             "Die animation play",
+                                             "Die animation stop",
+                                             "Reset_Level",
+                                             "READY"};
+    size_t at = 0;
+    for (const std::string& t : texts)
+        if (at < wanted.size() && t.rfind(wanted[at], 0) == 0) ++at;
+    EXPECT_EQ(at, wanted.size()) << "stopped before \"" << (at < wanted.size() ? wanted[at] : "")
+                                 << "\"";
+    std::remove(log.c_str());
+    std::remove(prefs.c_str());
+}
+
+} // namespace
+} // namespace toni
