@@ -3,7 +3,7 @@
 
 assets/scenes/main_menu.json     "MainMenu": menu, options, language, loading, about and extras
 assets/scenes/dance.json         build index 3, the dance showcase
-assets/scenes/car_test.json      build index 4, the car test (the car itself is still to come)
+assets/scenes/car_test.json      build index 4, the car test
 assets/scenes/online.json        build index 5, the connectivity gate and advertising
 assets/scenes/loader_test.json   build index 6, the loader test
 assets/scenes/small_NN.json      build indexes 7 to 13, the small scenes
@@ -18,6 +18,7 @@ from pathlib import Path
 
 from frontend_ui import (bind_switch_graphics, bound_button, centred, element, full_screen,
                          label, panel, pause_menu, rect, switch, write_scene)
+from generate_mission_scenes import car, driving_controls
 
 ROOT = Path(__file__).resolve().parent.parent
 ASSETS = ROOT / "assets"
@@ -183,15 +184,23 @@ def dance():
     ]
 
 
-# ---- build index 4: the car test, without its car until the car physics exist
+# ---- build index 4: the car test
 
 def car_test():
+    """The mission scenes' car, written out here so that its root carries testSCENEB too; Test
+    holds it and hands it to the driving controls (there is no player to leave it)."""
+    test_car = car(path="car/")
+    test_car["components"].append({"type": "testSCENEB", "car_panel": "Canvas/driving_controls"})
     return [
         camera((0, 4, -12), (15, 0, 0)),
         {"name": "ground", "layer": "ground", "position": [0, -0.5, 0],
          "components": [{"type": "BoxCollider", "size": [60, 1, 60]}]},
+        test_car,
         scenes_object(),
-        canvas(title("Car test"), back_button()),
+        canvas(title("Car test"), back_button(),
+               bound_button("Test", rect((1, 1), (1, 1), (-110, -50), (180, 60)), "Test", "car",
+                            "testSCENEB", "test_now"),
+               driving_controls(leave_car=False)),
     ]
 
 

@@ -370,9 +370,10 @@ def touch_button(name, sprite, at, size, axis, value):
         "children": [image("icon", sprite, (*CENTRE, (0, 0)), (48, 48))]}
 
 
-def driving_controls():
+def driving_controls(leave_car=True):
     """Shown in a car: throttle and brake share "Vertical" (the brake is child 1, paired with
-    the throttle), steer left and right share "Horizontal", then Leave car."""
+    the throttle), steer left and right share "Horizontal", then Leave car (Toni's), unless
+    `leave_car` is false."""
     leave = button("Leave car", "icon_leave_car", ((1, 1), (1, 1), (-80, -130)), (100, 100))
     leave["components"][2].update({
         "on_click_objects": ["Toni"], "on_click_components": ["player_behaviour"],
@@ -387,14 +388,15 @@ def driving_controls():
                      "Horizontal", -1),
         touch_button("right", "icon_steer_right", ((0, 0), (0, 0), (280, 120)), (150, 150),
                      "Horizontal", 1),
-        leave,
+        *([leave] if leave_car else []),
     ]}
 
 
-def car():
+def car(path=""):
     """A car the player can take. The car physics on the root, driven by its AI; children 0-5
     the wheels, body and lights, 6 the seated driver, 7 the entrance point beside the driver's
-    door (outside the body's box), 8 the car's camera."""
+    door (outside the body's box), 8 the car's camera. `path`: how references to its children
+    begin (empty in the template; "<name>/" for a car written into a scene)."""
     wheels = ["wheel_front_left", "wheel_front_right", "wheel_rear_left", "wheel_rear_right"]
     driver = {"name": "driver", "layer": "civilians", "position": [-0.45, 0.5, 0.2],
               "components": [
@@ -411,7 +413,7 @@ def car():
         "components": [
             {"type": "BoxCollider", "size": [1.8, 1, 4.2], "center": [0, 0.95, 0]},
             {"type": "Rigidbody", "mass": 800},
-            {"type": "CarBody", "wheels": wheels},
+            {"type": "CarBody", "wheels": [path + w for w in wheels]},
             {"type": "AiDriving"},
             {"type": "PlayerDriving", "enabled": False},
             {"type": "AudioSource", "clip": "engine_loop", "loop": True},
