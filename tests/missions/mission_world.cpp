@@ -7,6 +7,10 @@
 #include "platform/ui/arabic_text.h"
 #include "platform/ui/graphic.h"
 
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+
 namespace toni::testing {
 
 void Reloader::update() {
@@ -72,6 +76,27 @@ std::vector<SceneObject*> MissionWorld::named(const std::string& name) const {
     for (SceneObject* o : world.all_objects())
         if (o->name() == name && !o->is_template() && !o->pending_destroy()) out.push_back(o);
     return out;
+}
+
+ProgramRun run_program(const std::string& args) {
+    FILE* pipe = popen((std::string(TONI_BIN) + " " + args + " 2>&1").c_str(), "r");
+    std::string output;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::vector<std::pair<std::string, std::string>> log_file_lines(const std::string& path) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        const size_t level = line.find(' ');
+        const size_t text = level == std::string::npos ? level : line.find(' ', level + 1);
+        if (text != std::string::npos)
+            lines.emplace_back(line.substr(level + 1, text - level - 1), line.substr(text + 1));
+    }
+    return lines;
 }
 
 } // namespace toni::testing

@@ -6,6 +6,7 @@
 #include "tests/support/test_world.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace toni::testing {
@@ -40,5 +41,14 @@ protected:
     std::vector<SceneObject*> named(const std::string& name) const;
     int count_named(const std::string& name) const { return static_cast<int>(named(name).size()); }
 };
+
+// The `toni` program run with `args`, and what it printed (stdout and stderr).
+struct ProgramRun {
+    int code; // exit code; -1 when it did not exit
+    std::string output;
+};
+ProgramRun run_program(const std::string& args);
+// The (level, text) pairs of a log file's lines ("<time> <LEVEL> <text>").
+std::vector<std::pair<std::string, std::string>> log_file_lines(const std::string& path);
 
 } // namespace toni::testing
