@@ -88,36 +88,17 @@ TEST_F(CityWalkTest, TheScriptWalksToTheItemAndBackIntoTheBaseAndMissionTwoIsBui
 
 // ---- the program, with the same script
 
-struct ProgramRun {
-    int code;
-    std::string output;
-};
-
-ProgramRun run_toni(const std::string& args) {
-    FILE* pipe = popen((std::string(TONI_BIN) + " " + args + " 2>&1").c_str(), "r");
-    std::string output;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-// The texts of a log file's lines ("<time> <LEVEL> <text>").
+// The texts of a log file's lines.
 std::vector<std::string> log_file_texts(const std::string& path) {
     std::vector<std::string> texts;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        const size_t level = line.find(' ');
-        const size_t text = level == std::string::npos ? level : line.find(' ', level + 1);
-        if (text != std::string::npos) texts.push_back(line.substr(text + 1));
-    }
+    for (auto& [level, text] : testing::log_file_lines(path)) texts.push_back(text);
     return texts;
 }
 
 TEST(CityWalkProgram, TheHeadlessRunWithTheScriptCompletesMissionOne) {
     const std::string base = ::testing::TempDir() + "city_walk_" + std::to_string(getpid());
     const std::string log = base + ".log", prefs = base + ".db";
-    const ProgramRun result = run_toni(
+    const ProgramRun result = testing::run_program(
         "--headless --scene 1 --seed " + std::to_string(k_seed) + " --input " + k_script +
         " --seconds " + std::to_string(k_seconds) + " --log-file " + log + " --prefs " + prefs);
     ASSERT_EQ(result.code, 0) << result.output;
@@ -164,8 +145,8 @@ namespace {
 TEST(CityIdleProgram, SoldiersFindTheIdlePlayerAndTheDeathAndRetryRun) {
     const std::string base = ::testing::TempDir() + "city_idle_" + std::to_string(getpid());
     const std::string log = base + ".log", prefs = base + ".db";
-    const ProgramRun result = run_toni("--headless --scene 1 --seed 3 --seconds 30 --log-file " +
-                                       log + " --prefs " + prefs);
+    const ProgramRun result = testing::run_program(
+        "--headless --scene 1 --seed 3 --seconds 30 --log-file " + log + " --prefs " + prefs);
     ASSERT_EQ(result.code, 0) << result.output;
     const std::vector<std::string> texts = log_file_texts(log);
     const std::vector<std::string> wanted = {"READY",
