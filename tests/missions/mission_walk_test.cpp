@@ -98,7 +98,7 @@ std::vector<std::string> log_file_texts(const std::string& path) {
 TEST(CityWalkProgram, TheHeadlessRunWithTheScriptCompletesMissionOne) {
     const std::string base = ::testing::TempDir() + "city_walk_" + std::to_string(getpid());
     const std::string log = base + ".log", prefs = base + ".db";
-    const ProgramRun result = testing::run_program(
+    const auto result = testing::run_program(
         "--headless --scene 1 --seed " + std::to_string(k_seed) + " --input " + k_script +
         " --seconds " + std::to_string(k_seconds) + " --log-file " + log + " --prefs " + prefs);
     ASSERT_EQ(result.code, 0) << result.output;
@@ -145,7 +145,7 @@ namespace {
 TEST(CityIdleProgram, SoldiersFindTheIdlePlayerAndTheDeathAndRetryRun) {
     const std::string base = ::testing::TempDir() + "city_idle_" + std::to_string(getpid());
     const std::string log = base + ".log", prefs = base + ".db";
-    const ProgramRun result = testing::run_program(
+    const auto result = testing::run_program(
         "--headless --scene 1 --seed 3 --seconds 30 --log-file " + log + " --prefs " + prefs);
     ASSERT_EQ(result.code, 0) << result.output;
     const std::vector<std::string> texts = log_file_texts(log);
