@@ -54,7 +54,10 @@ public:
     const Range& range(uint32_t id) const { return entries_[id].range; }
 
     // The records of the column's bucket.
-    std::span<const Ref> column(int32_t x, int32_t z) const { return buckets_[bucket_of(x, z)]; }
+    std::span<const Ref> column(int32_t x, int32_t z) const {
+        if (buckets_.empty()) return {};
+        return buckets_[bucket_of(x, z)];
+    }
     // The ids filed, in no set order.
     const std::vector<uint32_t>& members() const { return members_; }
     // Columns covering everything filed (grown as boxes are filed, taken afresh when the

@@ -2,11 +2,16 @@
 
 #include <LinearMath/btAabbUtil2.h>
 
+#include <cassert>
 #include <cmath>
 
 namespace toni {
 
 namespace {
+
+// Metres a fat box reaches beyond its proxy's box: walkers re-file every few steps, and pairs
+// form a little before their boxes touch.
+constexpr btScalar k_fat = 0.05f;
 
 Vec3 to_vec(const btVector3& v) {
     return Vec3(v.x(), v.y(), v.z());
@@ -16,8 +21,9 @@ bool finite(const btVector3& v) {
     return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
 }
 
-// Whether the filters of two proxies with these groups and masks let them pair. Only the low 16
-// bits of each take part here (the pair cache tests the whole values after).
+// Whether the filters of two proxies let them pair, the second one's packed in its tag. Groups
+// sit in the low 16 bits (ours use five, Bullet's own six); a mask's bits above them name no
+// group and are dropped. The pair cache tests the whole values again after.
 bool pass(uint32_t group_a, uint32_t mask_a, uint32_t tag_b) {
     return (group_a & (tag_b >> 16)) && ((tag_b & 0xffffu) & mask_a);
 }
@@ -35,6 +41,7 @@ uint32_t GridBroadphase::tag_of(const Proxy& p) {
 btBroadphaseProxy* GridBroadphase::createProxy(const btVector3& aabb_min, const btVector3& aabb_max,
                                                int, void* user, int group, int mask,
                                                btDispatcher*) {
+    assert((static_cast<uint32_t>(group) >> 16) == 0 || group == -1);
     uint32_t slot;
     if (!free_.empty()) {
         slot = free_.back();
@@ -71,10 +78,13 @@ void GridBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispat
 void GridBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_min,
                              const btVector3& aabb_max, btDispatcher*) {
     Proxy& p = *static_cast<Proxy*>(proxy);
-    // Unmoved, it can have no partner it lacks: any newcomer found it when it came.
-    if (p.m_aabbMin == aabb_min && p.m_aabbMax == aabb_max) return;
     p.m_aabbMin = aabb_min;
     p.m_aabbMax = aabb_max;
+    // Within its fat box it can have no partner it lacks: any newcomer found it when it came.
+    if (p.fat_min.x() <= aabb_min.x() && p.fat_min.y() <= aabb_min.y() &&
+        p.fat_min.z() <= aabb_min.z() && aabb_max.x() <= p.fat_max.x() &&
+        aabb_max.y() <= p.fat_max.y() && aabb_max.z() <= p.fat_max.z())
+        return;
     file(p);
     find_partners(p);
 }
@@ -86,8 +96,11 @@ void GridBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabb_min,
 }
 
 void GridBroadphase::file(Proxy& p) {
-    const ColumnGrid::Range r = ColumnGrid::range_of(to_vec(p.m_aabbMin), to_vec(p.m_aabbMax));
-    const bool wide = !finite(p.m_aabbMin) || !finite(p.m_aabbMax) || !ColumnGrid::fits(r);
+    const btVector3 fat(k_fat, k_fat, k_fat);
+    p.fat_min = p.m_aabbMin - fat;
+    p.fat_max = p.m_aabbMax + fat;
+    const ColumnGrid::Range r = ColumnGrid::range_of(to_vec(p.fat_min), to_vec(p.fat_max));
+    const bool wide = !finite(p.fat_min) || !finite(p.fat_max) || !ColumnGrid::fits(r);
     if (wide) {
         if (p.wide) return;
         if (grid_.filed(p.slot)) grid_.unfile(p.slot);
@@ -113,8 +126,7 @@ void GridBroadphase::unfile(Proxy& p) {
 }
 
 void GridBroadphase::consider(Proxy& p, Proxy& other) {
-    if (&other == &p ||
-        !TestAabbAgainstAabb2(p.m_aabbMin, p.m_aabbMax, other.m_aabbMin, other.m_aabbMax))
+    if (&other == &p || !TestAabbAgainstAabb2(p.fat_min, p.fat_max, other.fat_min, other.fat_max))
         return;
     pairs_.addOverlappingPair(&p, &other); // no-op for a pair it has
 }
@@ -164,8 +176,9 @@ void GridBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     // Removal moves the last pair into the hole, so the index stays put then.
     for (int i = 0; i < pairs.size();) {
         const btBroadphasePair& pair = pairs[i];
-        if (TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax,
-                                 pair.m_pProxy1->m_aabbMin, pair.m_pProxy1->m_aabbMax)) {
+        const auto& a = *static_cast<const Proxy*>(pair.m_pProxy0);
+        const auto& b = *static_cast<const Proxy*>(pair.m_pProxy1);
+        if (TestAabbAgainstAabb2(a.fat_min, a.fat_max, b.fat_min, b.fat_max)) {
             ++i;
             continue;
         }

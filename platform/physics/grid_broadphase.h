@@ -10,11 +10,13 @@
 
 namespace toni {
 
-// Bullet's broadphase over a ColumnGrid. A box that moves looks for new partners in the columns
-// it covers, and the collision filter groups are tested before the boxes: a crowd of kinematic
-// walkers, which pair with nothing but triggers and dynamic bodies, passes its neighbours at the
-// cost of a mask test each. Pairs whose boxes no longer overlap are dropped once a step. Boxes
-// too wide for a few columns (the ground) are kept on a list that every moving box checks.
+// Bullet's broadphase over a ColumnGrid. Each proxy is filed and paired by a fat box, its own
+// grown by a few centimetres: a box that moves within it changes nothing, and one that leaves it
+// gets a new fat box and looks for new partners in the columns that covers, the collision filter
+// groups tested before the boxes (a crowd of kinematic walkers, which pair with nothing but
+// triggers and dynamic bodies, passes its neighbours at the cost of a mask test each). Pairs
+// whose fat boxes no longer overlap are dropped once a step. Boxes too wide for a few columns
+// (the ground) are kept on a list that every searching box checks.
 //
 // Queries do not come through here; Bullet's own ray and box tests are served plainly, by
 // looking at every proxy.
@@ -42,12 +44,14 @@ public:
 
 private:
     struct Proxy : btBroadphaseProxy {
+        btVector3 fat_min, fat_max;
         uint32_t slot = 0;   // in proxies_
         bool wide = false;   // on wide_, not in the grid
         uint32_t member = 0; // place in wide_
     };
 
     static uint32_t tag_of(const Proxy& p);
+    // A new fat box around the proxy's box, filed where it lies.
     void file(Proxy& p);
     void unfile(Proxy& p);
     // Pairs `p` with every box it overlaps whose filters let them pair.

@@ -16,7 +16,8 @@ namespace toni {
 // on a list that every query tests. A query gathers the shapes on its mask in the columns it
 // passes, nearest columns first, and tests each once against its true shape.
 //
-// Ids are the owner's small integers (collider slots).
+// Ids are the owner's small integers (collider slots). Queries mark what they have seen, so
+// one index answers one query at a time.
 class QueryIndex {
 public:
     struct Hit {
