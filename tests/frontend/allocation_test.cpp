@@ -1,26 +1,5 @@
 #include "tests/frontend/menu_world.h"
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// Counts heap allocations while a test asks for it.
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "tests/support/allocation_count.h"
 
 namespace toni {
 namespace {
@@ -28,11 +7,7 @@ namespace {
 class FrontendAllocationTest : public testing::MenuWorld {
 protected:
     long allocations_in_frames(int frames) {
-        allocations = 0;
-        counting = true;
-        run_frames(frames);
-        counting = false;
-        return allocations;
+        return testing::allocations_during([&] { run_frames(frames); });
     }
 };
 

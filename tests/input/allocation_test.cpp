@@ -1,46 +1,17 @@
 #include "tests/input/input_fixture.h"
+#include "tests/support/allocation_count.h"
 
 #include "platform/input/touch_button.h"
 #include "platform/input/virtual_joystick.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <functional>
-#include <new>
-
-// Counts heap allocations while a test asks for it.
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace toni {
 namespace {
 
 using Kind = InputEvent::Kind;
 
-class InputAllocationTest : public testing::InputTest {
-protected:
-    long allocations_during(const std::function<void()>& work) {
-        allocations = 0;
-        counting = true;
-        work();
-        counting = false;
-        return allocations;
-    }
-};
+class InputAllocationTest : public testing::InputTest {};
 
 TEST_F(InputAllocationTest, FramesOfBusyControlsAllocateNothing) {
     SceneObject& pad = element("joystick", {240, 240}, {170, 170});
@@ -63,7 +34,7 @@ TEST_F(InputAllocationTest, FramesOfBusyControlsAllocateNothing) {
     run_frames(3);
 
     int frame = 0;
-    const long counted = allocations_during([&] {
+    const long counted = testing::allocations_during([&] {
         for (; frame < 120; ++frame) {
             finger(Kind::pointer_move, {170.0f + frame % 50, 170.0f - frame % 30}, 1);
             key(Key::space, frame % 2 == 0);

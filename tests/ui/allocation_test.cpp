@@ -1,45 +1,17 @@
+#include "tests/support/allocation_count.h"
 #include "tests/ui/ui_fixture.h"
 
 #include "platform/ui/arabic_text.h"
 #include "platform/ui/selectable.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// Counts heap allocations while a test asks for it.
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include <memory>
 
 namespace toni {
 namespace {
 
 using testing::UiTest;
 
-class UiAllocationTest : public UiTest {
-protected:
-    long allocations_during(const std::function<void()>& work) {
-        allocations = 0;
-        counting = true;
-        work();
-        counting = false;
-        return allocations;
-    }
-};
+class UiAllocationTest : public UiTest {};
 
 TEST_F(UiAllocationTest, QuietFramesAllocateNothing) {
     SceneObject& hud = element("hud");
@@ -55,14 +27,14 @@ TEST_F(UiAllocationTest, QuietFramesAllocateNothing) {
     element("music", &hud).add_component<Toggle>();
     run_frames(3);
 
-    const long baseline = allocations_during([&] { run_frames(50); });
+    const long baseline = testing::allocations_during([&] { run_frames(50); });
     EXPECT_EQ(baseline, 0) << "the frame itself allocates; the checks below compare with it";
 
     std::vector<UiDrawItem> items;
     ui.collect_draw_list(items);
     ui.tap(pause);
     step();
-    EXPECT_EQ(allocations_during([&] {
+    EXPECT_EQ(testing::allocations_during([&] {
                   for (int i = 0; i < 50; ++i) {
                       ui.collect_draw_list(items);
                       ui.tap(pause);
@@ -76,11 +48,23 @@ TEST_F(UiAllocationTest, QuietFramesAllocateNothing) {
     // Reshaping a label of the same length reuses the buffers too.
     shaping.set_source_text("المهمة لم تكتمل عليك استكمال البحث اتبع الخريطة");
     step();
-    EXPECT_EQ(allocations_during([&] {
+    EXPECT_EQ(testing::allocations_during([&] {
                   shaping.set_source_text("المهمة لم تكتمل عليك استكمال البحث اتبع الخريطة");
                   step();
               }),
               0);
+}
+
+} // namespace
+} // namespace toni
+
+namespace toni {
+namespace {
+
+// The counter the allocation tests rely on does see an allocation.
+TEST(AllocationCount, SeesAnAllocationMadeWhileCounting) {
+    static std::unique_ptr<int> kept;
+    EXPECT_GE(testing::allocations_during([] { kept = std::make_unique<int>(7); }), 1);
 }
 
 } // namespace
