@@ -1,5 +1,7 @@
 #include "game/inventory/inventory_bag.h"
 
+#include "game/inventory/slot_panel.h"
+
 #include "game/missions/log_panel.h"
 #include "game/state/GameManager.h"
 #include "game/state/settings_keys.h"
@@ -71,30 +73,19 @@ void inventory_bag::reset_inventory_panel() {
 }
 
 int inventory_bag::index_of_inventory_type(const std::string& name) const {
-    for (size_t i = 0; i < inventory_names_in_game.size(); ++i)
-        if (inventory_names_in_game[i] == name) return static_cast<int>(i);
-    return k_no_type;
+    return index_in(inventory_names_in_game, name, k_no_type);
 }
 
 void inventory_bag::sprite_pos(int inventory_sprite_type, int adapter_nu) {
     if (adapter_nu < 0 || adapter_nu >= k_slots) return;
     // A name outside the catalogue has no sprite: its slot shows the empty picture.
-    const bool known = inventory_sprite_type >= 0 &&
-                       inventory_sprite_type < static_cast<int>(inventory_Sprites.size());
     image_of_slot(adapter_nu)
-        ->set_sprite(known ? inventory_Sprites[static_cast<size_t>(inventory_sprite_type)]
-                           : Default_Sprite);
+        ->set_sprite(slot_sprite(inventory_Sprites, inventory_sprite_type, Default_Sprite));
 }
 
 Sequence inventory_bag::show_inventory_panel() {
-    const int shown = std::min(GameManager::inventory_wanted_in_this_mission, k_slots);
-    for (int i = 0; i < shown; ++i) {
-        SceneObject& slot = *inventory_img_adapters[static_cast<size_t>(i)];
-        if (!slot.active_self()) slot.set_active(true);
-    }
-    inventory_panel->set_active(true);
-    co_await wait_seconds(k_panel_seconds);
-    inventory_panel->set_active(false);
+    return show_slot_panel(inventory_img_adapters, inventory_panel,
+                           GameManager::inventory_wanted_in_this_mission, k_panel_seconds);
 }
 
 Sequence inventory_bag::Write_Log(std::string msj_en, std::string msj_ar, float display_seconds) {

@@ -1,5 +1,7 @@
 #include "game/inventory/playerinventory.h"
 
+#include "game/inventory/slot_panel.h"
+
 #include "game/inventory/pickup_types.h"
 #include "game/missions/log_panel.h"
 #include "game/state/GameManager.h"
@@ -106,30 +108,19 @@ void playerinventory::reset_inventory_panel() {
 }
 
 int playerinventory::index_of_inventory_type(const std::string& name) const {
-    for (size_t i = 0; i < k_pickup_types.size(); ++i)
-        if (k_pickup_types[i] == name) return static_cast<int>(i);
-    return k_no_type;
+    return index_in(k_pickup_types, name, k_no_type);
 }
 
 void playerinventory::sprite_pos(int inventory_sprite_type, int adapter_nu) {
     if (adapter_nu < 0 || adapter_nu >= k_slots) return;
     // A name outside the type table has no sprite: its slot shows the empty picture.
-    const bool known = inventory_sprite_type >= 0 &&
-                       inventory_sprite_type < static_cast<int>(inventory_Sprites.size());
     image_of_slot(adapter_nu)
-        ->set_sprite(known ? inventory_Sprites[static_cast<size_t>(inventory_sprite_type)]
-                           : Default_Sprite);
+        ->set_sprite(slot_sprite(inventory_Sprites, inventory_sprite_type, Default_Sprite));
 }
 
 Sequence playerinventory::show_inventory_panel() {
-    const int shown = std::min(GameManager::inventory_wanted_in_this_mission, k_slots);
-    for (int i = 0; i < shown; ++i) {
-        SceneObject& slot = *inventory_img_adapters[static_cast<size_t>(i)];
-        if (!slot.active_self()) slot.set_active(true);
-    }
-    inventory_panel->set_active(true);
-    co_await wait_seconds(k_panel_seconds);
-    inventory_panel->set_active(false);
+    return show_slot_panel(inventory_img_adapters, inventory_panel,
+                           GameManager::inventory_wanted_in_this_mission, k_panel_seconds);
 }
 
 Sequence playerinventory::Write_Log(std::string msj_en, std::string msj_ar, float display_seconds) {
