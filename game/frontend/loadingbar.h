@@ -1,26 +1,10 @@
 #pragma once
 
-#include "platform/core/behaviour.h"
-#include "platform/core/registry.h"
-#include "platform/ui/graphic.h"
-#include "platform/ui/rect_transform.h"
+#include "game/frontend/filling_bar.h"
 
 namespace toni {
 
-// A loading indicator: a bar that fills at `speed` per second of game time and starts again when
-// full.
-class loadingbar : public Behaviour {
-public:
-    float speed = 0.0f; // editor: fill per second (the scenes use 0.5: empty to full in 2 s)
-
-    static void declare(TypeBuilder<loadingbar>& t);
-
-    void start() override;
-    void update() override;
-
-private:
-    Ref<RectTransform> rect_;
-    Ref<Image> image_; // the image on rect_, whose fill amount is the bar
-};
+// The plain loading bar.
+class loadingbar : public FillingBar<loadingbar> {};
 
 } // namespace toni

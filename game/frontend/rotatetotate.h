@@ -1,23 +1,10 @@
 #pragma once
 
-#include "platform/core/behaviour.h"
-#include "platform/core/registry.h"
-#include "platform/ui/rect_transform.h"
+#include "game/frontend/spinner.h"
 
 namespace toni {
 
-// A loading spinner turning counter-clockwise at rotateSpeed in game time.
-class rotatetotate : public Behaviour {
-public:
-    float rotateSpeed = 200.0f; // editor: degrees per second
-
-    static void declare(TypeBuilder<rotatetotate>& t);
-
-    void start() override;
-    void update() override;
-
-private:
-    Ref<RectTransform> rect_;
-};
+// The loading spinner that turns counter-clockwise.
+class rotatetotate : public Spinner<rotatetotate, SpinDirection::counter_clockwise> {};
 
 } // namespace toni
