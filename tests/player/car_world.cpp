@@ -16,9 +16,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/runtime/services.h"
-#include "platform/vehicles/ai_driving.h"
-#include "platform/vehicles/car_body.h"
-#include "platform/vehicles/player_driving.h"
+#include "tests/support/car_fixture.h"
 
 #include <utility>
 
@@ -124,17 +122,7 @@ CarWorld::~CarWorld() {
 }
 
 SceneObject& CarWorld::car(const std::string& name, const Vec3& position, float yaw) {
-    auto& o = world.create_detached(name, nullptr);
-    o.set_layer(k_vehicles);
-    o.set_position(position);
-    o.set_rotation(euler(0, yaw, 0));
-    auto& box = o.add_component<BoxCollider>();
-    box.size = {1.8f, 1.0f, 4.2f};
-    box.center = {0, 0.95f, 0};
-    o.add_component<Rigidbody>().mass = 800.0f;
-    o.add_component<CarBody>();
-    o.add_component<AiDriving>();
-    o.add_component<PlayerDriving>().set_enabled(false);
+    auto& o = detached_car(world, name, position, yaw, k_vehicles);
     o.add_component<stop_moving_car>();
     for (int i = 0; i < 6; ++i) child(world, "part" + std::to_string(i), o);
     auto& driver = child(world, "driver", o);

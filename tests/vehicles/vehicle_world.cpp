@@ -4,9 +4,8 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/runtime/services.h"
-#include "platform/vehicles/ai_driving.h"
 #include "platform/vehicles/car_engine_sound.h"
-#include "platform/vehicles/player_driving.h"
+#include "tests/support/car_fixture.h"
 
 #include <cmath>
 
@@ -30,17 +29,7 @@ VehicleWorld::~VehicleWorld() {
 }
 
 SceneObject& VehicleWorld::car(const std::string& name, const Vec3& position, float yaw_degrees) {
-    auto& o = world.create_detached(name, nullptr);
-    o.set_layer(k_vehicles_layer);
-    o.set_position(position);
-    o.set_rotation(euler(0, yaw_degrees, 0));
-    auto& box = o.add_component<BoxCollider>();
-    box.size = {1.8f, 1.0f, 4.2f};
-    box.center = {0, 0.95f, 0};
-    o.add_component<Rigidbody>().mass = 800.0f;
-    o.add_component<CarBody>();
-    o.add_component<AiDriving>();
-    o.add_component<PlayerDriving>().set_enabled(false);
+    auto& o = detached_car(world, name, position, yaw_degrees, k_vehicles_layer);
     auto& source = o.add_component<AudioSource>();
     source.set_clip("engine_loop");
     source.set_loop(true);
