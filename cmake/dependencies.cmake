@@ -13,6 +13,12 @@ pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)
 find_package(SDL2 CONFIG REQUIRED)
 find_package(SDL2_mixer CONFIG REQUIRED)
 
+# The window: GL straight from GLVND libGL (no loader), Dear ImGui with its prebuilt SDL2 and
+# OpenGL3 backends, stb_image_write for screenshots.
+find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+
 # Recast/Detour ships neither a CMake config nor a .pc file.
 find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
 foreach(lib Recast Detour DetourCrowd)
