@@ -36,7 +36,8 @@ def canvas(*children):
 
 
 def camera(position=(0, 1.6, -8), rotation=(5, 0, 0)):
-    return {"name": "Main Camera", "position": list(position), "rotation": list(rotation)}
+    return {"name": "Main Camera", "position": list(position), "rotation": list(rotation),
+            "components": [{"type": "Camera"}]}
 
 
 def scenes_object():

@@ -132,7 +132,8 @@ def aladdine():
             {"type": "inventory_bag", "inventory_Sprites": ITEMS, "Default_Sprite": "slot_empty"},
         ],
         "children": [
-            {"name": "aladdine_camera", "position": [0, 3, -6], "rotation": [15, 0, 0]},
+            {"name": "aladdine_camera", "position": [0, 3, -6], "rotation": [15, 0, 0],
+             "components": [{"type": "Camera"}]},
             *[{"name": p} for p in parts],
         ],
     }
@@ -280,7 +281,7 @@ def guard_scene():
             {"type": "inventory_bag", "inventory_panel": "Canvas/bag_panel",
              "txt_Log": "Canvas/txt_Log"}]},
         {"name": "cinema_camera", "active": False, "position": [30, 22, -30],
-         "rotation": [30, -45, 0]},
+         "rotation": [30, -45, 0], "components": [{"type": "Camera"}]},
         points("item_points", items, "item_point_"),
         points("guard_points", patrol, "g"),
         points("AI_patrol_center", centre_route(), "c"),

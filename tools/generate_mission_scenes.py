@@ -231,7 +231,8 @@ def toni():
              "children": [{"name": "gunEnd", "position": [0, 0, 0.45]}]},
             {"name": "gun", "active": False, "position": [0.25, 1.2, 0.35]},
             *[{"name": p} for p in parts],
-            {"name": "player_camera", "position": [0, 3, -6], "rotation": [15, 0, 0]},
+            {"name": "player_camera", "position": [0, 3, -6], "rotation": [15, 0, 0],
+             "components": [{"type": "Camera"}]},
         ],
     }
 
@@ -429,7 +430,7 @@ def car(path=""):
             driver,
             {"name": "entrance", "position": [-2.4, 0, 0.2]},
             {"name": "car_camera", "active": False, "position": [0, 3, -7],
-             "rotation": [15, 0, 0]},
+             "rotation": [15, 0, 0], "components": [{"type": "Camera"}]},
         ],
     }
 
@@ -524,7 +525,7 @@ def mission_scene(city, title, manager, patrol, items, civilians=None):
             PLAYER_BEHAVIOUR_FIELDS]},
         sky(),
         {"name": "cinema_camera", "active": False, "position": [24, 18, -24],
-         "rotation": [30, -45, 0]},
+         "rotation": [30, -45, 0], "components": [{"type": "Camera"}]},
         points("item_points", items, "item_point_"),
         points("AI_patrol", patrol, "p"),
     ]

@@ -7,6 +7,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/assets.h"
+#include "platform/core/camera.h"
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
@@ -44,6 +45,7 @@ void register_platform_types() {
     register_audio_types(Registry::shared());
     register_input_types();
     register_vehicle_types();
+    register_camera_type();
 }
 
 } // namespace toni
