@@ -1,3 +1,4 @@
+#include "app/autopilot.h"
 #include "app/options.h"
 #include "app/prefs_command.h"
 #include "app/register_types.h"
@@ -22,14 +23,23 @@ using namespace toni;
 
 namespace {
 
-// Headless: frames of 1/60 s of real time, as fast as the machine runs them.
-int run_headless(World& world, double seconds) {
+// Headless: frames of 1/60 s of real time, as fast as the machine runs them. With the
+// autopilot, it plays before each frame; asked for `missions`, the run ends with 0 once that
+// mission is completed and with 3 when the time runs out first.
+int run_headless(World& world, double seconds, Autopilot* autopilot = nullptr, int missions = 0) {
     constexpr double k_frame = 1.0 / 60.0;
     // A game paused for good would never reach its time: stop on real frames as well.
     const double frame_limit = (seconds + 60.0) * 60.0 * 10.0;
     for (double frames = 0; world.time_seconds() < seconds && frames < frame_limit; ++frames) {
+        if (autopilot) autopilot->before_frame(world);
+        if (missions > 0 && autopilot->last_completed_mission() >= missions) return 0;
         world.step(k_frame);
         if (world.quit_requested()) break;
+    }
+    if (missions > 0 && !world.quit_requested()) {
+        std::cerr << "toni: mission " << missions << " not completed in " << seconds
+                  << " s of game time\n";
+        return 3;
     }
     return world.exit_code();
 }
@@ -90,7 +100,16 @@ int main(int argc, char** argv) {
         world.load_scene_now(options.scene);
         if (!options.headless)
             std::cerr << "toni: this build has no window yet; running headless\n";
-        code = run_headless(world, options.seconds);
+        if (options.autopilot) {
+            // Without a time limit, ten minutes of game time a mission.
+            const double seconds = options.missions > 0 && !options.seconds_given
+                                       ? 600.0 * options.missions
+                                       : options.seconds;
+            Autopilot autopilot;
+            code = run_headless(world, seconds, &autopilot, options.missions);
+        } else {
+            code = run_headless(world, options.seconds);
+        }
     } catch (const SceneError& e) {
         std::cerr << "toni: " << e.what() << "\n";
         code = 1;

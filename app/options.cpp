@@ -38,7 +38,9 @@ const std::vector<OptionSpec>& specs() {
              return !v.empty();
          }},
         {"--seconds", "S", "headless: stop after S seconds of game time (default 10)",
-         [](Options& o, const std::string& v) { return read_double(v, o.seconds); }},
+         [](Options& o, const std::string& v) {
+             return o.seconds_given = read_double(v, o.seconds);
+         }},
         {"--seed", "K", "seed the random generator with K (default: the clock)",
          [](Options& o, const std::string& v) {
              uint64_t k = 0;
@@ -73,6 +75,14 @@ const std::vector<OptionSpec>& specs() {
          [](Options& o, const std::string& v) {
              o.input_script = v;
              return !v.empty();
+         }},
+        {"--autopilot", "", "the autopilot plays the city, printing one line per mission event",
+         [](Options& o, const std::string&) { return o.autopilot = true; }},
+        {"--missions", "N",
+         "with --autopilot: exit 0 once mission N is completed, 3 if --seconds runs out first",
+         [](Options& o, const std::string& v) {
+             auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.missions);
+             return ec == std::errc() && end == v.data() + v.size() && o.missions > 0;
          }},
     };
     return table;

@@ -13,12 +13,15 @@ struct Options {
     bool headless = false;
     std::string scene = "MainMenu";
     double seconds = 10.0; // of game time, headless
+    bool seconds_given = false;
     std::optional<uint64_t> seed;
     std::string prefs; // empty: the user's data folder
     std::string log_file;
     std::string log_level = "debug";
     std::string check_page; // empty: the connectivity check page of assets/config.json
     std::string input_script; // empty: no scripted input
+    bool autopilot = false;   // the autopilot plays
+    int missions = 0;         // with the autopilot: stop once this mission is completed (0: never)
 };
 
 // Fills `out` from argv (program name excluded). Returns an error message, or empty.

@@ -1,0 +1,492 @@
+#include "app/autopilot.h"
+
+#include "game/missions/LevelManager.h"
+#include "game/npc/man1_behaviour.h"
+#include "game/player/toni_animation.h"
+#include "game/state/GameManager.h"
+#include "platform/ads/local_ad_provider.h"
+#include "platform/animation/animator.h"
+#include "platform/core/layers.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
+#include "platform/input/input_system.h"
+#include "platform/navigation/navigation_system.h"
+#include "platform/physics/queries.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace toni {
+namespace {
+
+using GM = GameManager;
+
+constexpr int k_buildings_layer = 9; // walls block shots and sight
+constexpr int k_tap_pointer = 90;    // a finger id no device uses
+constexpr float k_turn_rate = toni_animation::k_turn_rate;
+
+// How far (metres) the player deals with soldiers, and how close a standing one counts.
+constexpr float k_shot_range = 14.0f;
+constexpr float k_close = 7.0f;
+constexpr float k_reach = 1.9f;       // a soldier this close can be punched (its reach is 1.2)
+constexpr float k_low_health = 30.0f; // below this the player keeps away from soldiers
+constexpr float k_corner_reached = 1.0f;
+constexpr double k_replan_every = 0.5; // seconds
+constexpr double k_stuck_after = 1.5;  // seconds without 0.6 m of progress
+constexpr double k_back_off_for = 0.8;
+constexpr float k_base_half = 3.0f; // the base's volume is 6 x 6
+
+float flat_distance(const Vec3& a, const Vec3& b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+// Degrees to turn from yaw `from` to face along (dx, dz), in -180..180 (positive: clockwise from
+// above, as the player turns with a positive "Horizontal").
+float turn_towards(const Vec3& forward, float dx, float dz) {
+    const float have = std::atan2(forward.x, forward.z);
+    const float want = std::atan2(dx, dz);
+    float d = (want - have) * 57.2957795f;
+    while (d > 180.0f) d -= 360.0f;
+    while (d < -180.0f) d += 360.0f;
+    return d;
+}
+
+// The screen rectangle of a UI element, found through its parents as the input system does.
+bool screen_rect_of(const SceneObject& element, const UiSystem& ui, ScreenRect& out) {
+    const RectTransform* rect = element.get_component<RectTransform>();
+    if (!rect) return false;
+    ScreenRect parent;
+    const SceneObject* above = element.parent();
+    if (above && above->get_component<RectTransform>()) {
+        if (!screen_rect_of(*above, ui, parent)) return false;
+    } else {
+        parent.max = ui.screen_size();
+    }
+    out = rect->screen_rect_in(parent, ui.scale());
+    return true;
+}
+
+} // namespace
+
+std::string format_autopilot_event(const AutopilotEvent& e) {
+    char line[256];
+    switch (e.kind) {
+    case AutopilotEvent::Kind::mission_built:
+        std::snprintf(line, sizeof line, "%8.3f mission %d built: %d item%s", e.time, e.mission,
+                      e.count, e.count == 1 ? "" : "s");
+        break;
+    case AutopilotEvent::Kind::item_collected:
+        std::snprintf(line, sizeof line, "%8.3f item collected: %s", e.time, e.text.c_str());
+        break;
+    case AutopilotEvent::Kind::mission_completed:
+        std::snprintf(line, sizeof line, "%8.3f mission %d completed: money %d", e.time, e.mission,
+                      e.count);
+        break;
+    case AutopilotEvent::Kind::died:
+        std::snprintf(line, sizeof line, "%8.3f died; retry", e.time);
+        break;
+    }
+    return line;
+}
+
+Autopilot::Autopilot(EventSink sink) : sink_(std::move(sink)) {
+    path_.corners.reserve(256);
+}
+
+Autopilot::~Autopilot() = default;
+
+void Autopilot::emit(AutopilotEvent::Kind kind, int mission, int count, std::string text) {
+    AutopilotEvent e{kind, 0.0, mission, count, std::move(text)};
+    e.time = now_;
+    if (sink_) {
+        sink_(e);
+    } else {
+        std::printf("%s\n", format_autopilot_event(e).c_str());
+        std::fflush(stdout);
+    }
+}
+
+// ---- the frame
+
+void Autopilot::before_frame(World& world) {
+    now_ = world.time_seconds();
+    if (world.scene_name() != scene_) {
+        scene_ = world.scene_name();
+        scene_frame_ = world.frame_count();
+        manager_.reset();
+        play_.reset();
+    }
+    Controls c;
+    // A full-screen ad covers everything: close it, as a player does.
+    if (now_ - last_tap_ > 0.5)
+        for (const char* ad :
+             {LocalAdProvider::k_interstitial_name, LocalAdProvider::k_rewarded_video_name})
+            if (const SceneObject* shown = world.find(ad); shown && shown->active_in_hierarchy())
+                tap(world, shown->find_child(LocalAdProvider::k_close_button_name));
+    if (find_scene_objects(world)) {
+        watch_events(world);
+        play(world, c);
+    } else if (play_ && world.frame_count() > scene_frame_ + 30 && now_ - last_tap_ > 2.0) {
+        // The main menu: Play, as a player starts the game.
+        tap(world, play_.get());
+    }
+    push_controls(world, c);
+}
+
+bool Autopilot::find_scene_objects(World& world) {
+    if (manager_ && player_) return true;
+    if (SceneObject* main = world.find("Main"); main && main->child_count() > 0)
+        if (SceneObject* gate = main->child(0))
+            if (LevelManager* m = gate->get_component<LevelManager>(); m && m->Player) {
+                manager_ = m;
+                player_ = m->Player;
+                sequencer_ = m->Player->get_component<toni_animation>();
+                animator_ = m->Player->get_component<Animator>();
+                level_panel_ = m->level_panel;
+                walk_controls_ = m->walk_controller_panel;
+                SceneObject* w = m->walk_controller_panel.get();
+                jump_ = w ? w->find_child("Jump") : nullptr;
+                punch_ = w ? w->find_child("Punch") : nullptr;
+                fire_ = w ? w->find_child("Fire") : nullptr;
+                gun_end_ = m->Player->find_child("gun_mount/gunEnd");
+                title_up_ = false;
+                mission_ = 0;
+                collected_ = 0;
+                dead_ = false;
+                mode_ = Mode::travel;
+                return bool(sequencer_) && bool(animator_);
+            }
+    if (!play_) play_ = world.find("Canvas/Menu/Play");
+    return false;
+}
+
+void Autopilot::watch_events(World& world) {
+    const LevelManager& m = *manager_;
+    const bool title_up = level_panel_ && level_panel_->active_in_hierarchy();
+    if (title_up && !title_up_) {
+        for (auto& t : taken_) t.reset();
+        mode_ = Mode::travel;
+        path_.corners.clear();
+        emit(AutopilotEvent::Kind::mission_built, GM::general_mission_number,
+             GM::inventory_wanted_in_this_mission, {});
+    }
+    title_up_ = title_up;
+
+    const int collected = GM::inventory_collected_in_current_mission;
+    for (; collected_ < collected; ++collected_) {
+        // The item the player just touched: the nearest wanted one not counted yet.
+        SceneObject* nearest = nullptr;
+        float best = 1e9f;
+        for (const std::string& name : m.list_inventory_names_on_scene) {
+            SceneObject* item = world.find(name);
+            if (!item || std::find(taken_.begin(), taken_.end(), item) != taken_.end()) continue;
+            const float d = flat_distance(item->position(), player_->position());
+            if (d < best) best = d, nearest = item;
+        }
+        if (nearest) {
+            for (auto& t : taken_)
+                if (!t) {
+                    t = nearest;
+                    break;
+                }
+            emit(AutopilotEvent::Kind::item_collected, GM::general_mission_number, collected_ + 1,
+                 nearest->name());
+        } else {
+            emit(AutopilotEvent::Kind::item_collected, GM::general_mission_number, collected_ + 1,
+                 "?");
+        }
+    }
+    collected_ = collected;
+
+    // A new program run or scene starts counting afresh.
+    if (mission_ == 0 || GM::general_mission_number < mission_)
+        mission_ = GM::general_mission_number;
+    if (GM::general_mission_number > mission_) {
+        ++missions_completed_;
+        last_completed_ = GM::general_mission_number - 1;
+        emit(AutopilotEvent::Kind::mission_completed, last_completed_, GM::Player_Money, {});
+        mission_ = GM::general_mission_number;
+        path_.corners.clear();
+    }
+
+    if (GM::Player_is_Dead && !dead_) {
+        ++deaths_;
+        emit(AutopilotEvent::Kind::died, GM::general_mission_number, deaths_, {});
+        path_.corners.clear();
+    }
+    dead_ = GM::Player_is_Dead;
+}
+
+// ---- playing
+
+void Autopilot::play(World& world, Controls& c) {
+    const toni_animation& seq = *sequencer_;
+    // The controls are hidden from the start of a loading until play starts; a dead player
+    // has nothing to steer.
+    if (!GM::GAME_STARTED || !walk_controls_ || !walk_controls_->active_in_hierarchy() ||
+        GM::Player_is_Dead || seq.in_death_mode) {
+        mode_ = Mode::travel;
+        progress_since_ = now_;
+        frozen_since_ = -1.0;
+        return;
+    }
+    const float dt = world.delta_time() > 0.0f ? world.delta_time() : 1.0f / 60.0f;
+    SceneObject& player = *player_;
+    const Vec3 at = player.position();
+    const std::string& clip = animator_->current_clip_name();
+    const bool idle = clip == seq.idle_clip_title;
+    const bool free = seq.duo_animation && !seq.in_attack_mode;
+
+    // A sequence that did not play (started away from the idle clip) leaves the player without
+    // free movement; a jump plays from any clip and gives it back.
+    if (!seq.duo_animation && idle && !seq.in_attack_mode) {
+        if (frozen_since_ < 0) frozen_since_ = now_;
+        if (now_ - frozen_since_ > 0.6) {
+            tap(world, jump_.get());
+            frozen_since_ = -1.0;
+        }
+        return;
+    }
+    frozen_since_ = -1.0;
+
+    float threat_distance = 0.0f;
+    man1_behaviour* threat = pick_threat(world, threat_distance);
+
+    // In reach: punch it (the punch plays from the idle clip; meanwhile it takes no health).
+    if (threat && threat_distance < k_reach) {
+        if (idle && free) tap(world, punch_.get());
+        mode_ = Mode::travel;
+        return;
+    }
+
+    if (mode_ == Mode::back_off) {
+        if (now_ - mode_since_ < k_back_off_for) {
+            c.hold = true;
+            c.vertical = -1.0f;
+            c.horizontal = back_off_turn_;
+            return;
+        }
+        mode_ = Mode::travel;
+        planned_at_ = -1.0;
+        progress_from_ = at;
+        progress_since_ = now_;
+    }
+
+    const Vec3 muzzle = gun_end_ ? gun_end_->position() : at + Vec3(0.0f, 1.3f, 0.0f);
+    if (threat && threat != aim_at_.get()) {
+        aim_at_ = threat;
+        shots_at_target_ = 0;
+    }
+    if (!threat) aim_at_.reset();
+
+    if (threat && (mode_ == Mode::travel || mode_ == Mode::aim || mode_ == Mode::fire)) {
+        const Vec3 target = threat->object().position();
+        const float err = turn_towards(player.forward(), target.x - muzzle.x, target.z - muzzle.z);
+        // The ray must meet the soldier's reach sphere (1.2 m) or its capsule inside it.
+        const float tolerance = std::max(
+            1.0f, std::atan2(threat_distance > 1.5f ? 0.8f : 0.25f, threat_distance) * 57.2957795f);
+        if (mode_ == Mode::fire) {
+            // Standing: wait for the idle clip, then fire while still facing it.
+            if (std::fabs(err) > tolerance) {
+                mode_ = Mode::aim;
+            } else if (idle && free && now_ - mode_since_ > 0.05 && now_ - last_tap_ > 0.3) {
+                tap(world, fire_.get());
+                if (++shots_at_target_ >= 4) {
+                    ignored_ = threat;
+                    ignored_until_ = now_ + 4.0;
+                }
+                mode_since_ = now_;
+            }
+            if (mode_ == Mode::fire) return;
+        }
+        if (std::fabs(err) <= tolerance && free) {
+            mode_ = Mode::fire;
+            mode_since_ = now_;
+            return; // let go of the controls: the player stands
+        }
+        mode_ = Mode::aim;
+        c.hold = true;
+        c.horizontal = std::clamp(err / (k_turn_rate * dt), -1.0f, 1.0f);
+        c.vertical = 0.0f;
+        return;
+    }
+    mode_ = Mode::travel;
+
+    Vec3 goal{0.0f};
+    if (!pick_goal(world, goal)) return;
+
+    // Low on health: keep away from soldiers it cannot shoot.
+    if (GM::Player_Health < k_low_health) {
+        const man1_behaviour* near = nullptr;
+        float best = 10.0f;
+        for (const std::string& name : manager_->list_soldier_names_on_scene) {
+            const SceneObject* o = world.find(name);
+            const man1_behaviour* s = o ? o->get_component<man1_behaviour>() : nullptr;
+            if (!s || s->this_obj_dead || s->enemy_health <= 0) continue;
+            const float d = flat_distance(o->position(), at);
+            if (d < best) best = d, near = s;
+        }
+        if (near) {
+            const Vec3 away = at - near->object().position();
+            const float len = std::max(0.1f, std::hypot(away.x, away.z));
+            goal = at + Vec3(away.x, 0.0f, away.z) * (8.0f / len);
+        }
+    }
+
+    follow_path(world, goal, dt, c);
+
+    // Stuck against something: back off, turning, and plan again.
+    if (c.hold && c.vertical > 0.5f) {
+        if (flat_distance(at, progress_from_) > 0.6f) {
+            progress_from_ = at;
+            progress_since_ = now_;
+        } else if (now_ - progress_since_ > k_stuck_after) {
+            mode_ = Mode::back_off;
+            mode_since_ = now_;
+            back_off_turn_ = -back_off_turn_;
+        }
+    } else {
+        progress_from_ = at;
+        progress_since_ = now_;
+    }
+}
+
+man1_behaviour* Autopilot::pick_threat(World& world, float& distance) {
+    const Vec3 at = player_->position();
+    const Vec3 eye = at + Vec3(0.0f, 1.3f, 0.0f);
+    man1_behaviour* best = nullptr;
+    float best_distance = k_shot_range;
+    for (const std::string& name : manager_->list_soldier_names_on_scene) {
+        SceneObject* o = world.find(name);
+        man1_behaviour* s = o ? o->get_component<man1_behaviour>() : nullptr;
+        if (!s || s->this_obj_dead || s->enemy_health <= 0) continue;
+        if (s == ignored_.get() && now_ < ignored_until_) continue;
+        const float d = flat_distance(o->position(), at);
+        if (d >= best_distance) continue;
+        if (!s->stop_patrol_start_chase && d > k_close) continue;
+        if (d > k_reach && !clear_shot(world, eye, *o)) continue;
+        best = s;
+        best_distance = d;
+    }
+    distance = best_distance;
+    return best;
+}
+
+bool Autopilot::clear_shot(World& world, const Vec3& from, const SceneObject& soldier) const {
+    const Vec3 to = soldier.position() + Vec3(0.0f, 1.0f, 0.0f);
+    const Vec3 d = to - from;
+    const float length = glm::length(d);
+    if (length < 0.01f) return true;
+    return !physics::raycast(world, from, d, length, LayerMask::of({k_buildings_layer}),
+                             QueryTriggers::ignore);
+}
+
+bool Autopilot::pick_goal(World& world, Vec3& goal) {
+    const Vec3 at = player_->position();
+    const LevelManager& m = *manager_;
+    const Vec3 base = m.object().position();
+    if (GM::inventory_collected_in_current_mission < GM::inventory_wanted_in_this_mission) {
+        float best = 1e9f;
+        bool found = false;
+        for (const std::string& name : m.list_inventory_names_on_scene) {
+            SceneObject* item = world.find(name);
+            if (!item || std::find(taken_.begin(), taken_.end(), item) != taken_.end()) continue;
+            const float d = flat_distance(item->position(), at);
+            if (d < best) {
+                best = d;
+                goal = item->position();
+                found = true;
+            }
+        }
+        in_base_since_ = -1.0;
+        return found;
+    }
+    // All there: into the base. Standing in it does not count: walk out and in again.
+    const bool inside = std::fabs(at.x - base.x) < k_base_half + 0.4f &&
+                        std::fabs(at.z - base.z) < k_base_half + 0.4f;
+    if (inside && in_base_since_ < 0) in_base_since_ = now_;
+    if (!inside && in_base_since_ >= 0 && now_ - in_base_since_ > 1.0 &&
+        flat_distance(at, base) > k_base_half + 4.0f)
+        in_base_since_ = -1.0;
+    const bool leaving = in_base_since_ >= 0 && now_ - in_base_since_ > 1.0;
+    goal = leaving ? base + Vec3(0.0f, 0.0f, -(k_base_half + 6.0f)) : base;
+    return true;
+}
+
+void Autopilot::steer_to(const Vec3& point, float dt, Controls& c, float speed) const {
+    const Vec3 at = player_->position();
+    const float err = turn_towards(player_->forward(), point.x - at.x, point.z - at.z);
+    const float e = std::fabs(err);
+    c.hold = true;
+    c.horizontal = std::clamp(err / (k_turn_rate * dt), -1.0f, 1.0f);
+    // Walk at full speed when facing the point, slower while turning, not at all when it lies
+    // well to the side (the player turns on the spot).
+    c.vertical = speed * (e < 20.0f ? 1.0f : e < 60.0f ? (60.0f - e) / 40.0f : 0.0f);
+}
+
+void Autopilot::follow_path(World& world, const Vec3& goal, float dt, Controls& c) {
+    const Vec3 at = player_->position();
+    const NavigationSystem* nav = world.system<NavigationSystem>();
+    const NavMesh* mesh = nav ? nav->mesh() : nullptr;
+    if (mesh && (path_.corners.empty() || now_ - planned_at_ > k_replan_every ||
+                 flat_distance(goal, path_goal_) > 1.0f)) {
+        planned_at_ = now_;
+        path_goal_ = goal;
+        corner_ = 1;
+        if (!mesh->find_path(at, goal, path_)) path_.corners.clear();
+    }
+    if (flat_distance(at, goal) < 1.5f || path_.corners.size() < 2) {
+        steer_to(goal, dt, c);
+        return;
+    }
+    while (corner_ + 1 < path_.corners.size() &&
+           flat_distance(at, path_.corners[corner_]) < k_corner_reached)
+        ++corner_;
+    if (corner_ >= path_.corners.size()) corner_ = path_.corners.size() - 1;
+    steer_to(corner_ + 1 == path_.corners.size() ? goal : path_.corners[corner_], dt, c);
+}
+
+// ---- the controls
+
+void Autopilot::tap(World& world, const SceneObject* button) {
+    UiSystem* ui = world.system<UiSystem>();
+    InputSystem* input = world.system<InputSystem>();
+    ScreenRect r;
+    if (!button || !ui || !input || !button->active_in_hierarchy() ||
+        !screen_rect_of(*button, *ui, r))
+        return;
+    const Vec2 centre = (r.min + r.max) * 0.5f;
+    input->push(InputEvent::pointer_event(InputEvent::Kind::pointer_down, k_tap_pointer, centre));
+    input->push(InputEvent::pointer_event(InputEvent::Kind::pointer_up, k_tap_pointer, centre));
+    last_tap_ = now_;
+}
+
+void Autopilot::push_controls(World& world, const Controls& c) {
+    InputSystem* input = world.system<InputSystem>();
+    if (!input) return;
+    auto axis = [&](Axis a, float value) {
+        InputEvent e;
+        e.kind = InputEvent::Kind::axis;
+        e.axis = a;
+        e.value = Vec2(value, 0.0f);
+        input->push(e);
+    };
+    auto button = [&](Axis a, bool down) {
+        InputEvent e;
+        e.kind = down ? InputEvent::Kind::button_down : InputEvent::Kind::button_up;
+        e.axis = a;
+        input->push(e);
+    };
+    const float h = c.hold ? c.horizontal : 0.0f, v = c.hold ? c.vertical : 0.0f;
+    if (h != pushed_.horizontal) axis(Axis::horizontal, h);
+    if (v != pushed_.vertical) axis(Axis::vertical, v);
+    if (c.hold != pushed_.hold) {
+        button(Axis::horizontal, c.hold);
+        button(Axis::vertical, c.hold);
+    }
+    pushed_ = {h, v, c.hold};
+}
+
+} // namespace toni

@@ -1,0 +1,138 @@
+#include "app/autopilot.h"
+#include "game/missions/car_sound_gate.h"
+#include "game/register_game_types.h"
+#include "game/state/GameManager.h"
+#include "platform/core/random.h"
+#include "platform/runtime/services.h"
+#include "tests/support/test_world.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace toni {
+namespace {
+
+using GM = GameManager;
+using Kind = AutopilotEvent::Kind;
+
+// The city with the runtime's services and the game's global state at its program-start values.
+class AutopilotCity : public testing::TestWorld, public ::testing::WithParamInterface<uint64_t> {
+protected:
+    AutopilotCity() {
+        install_services(world);
+        register_game_types();
+        GM::Player_Health = 0;
+        GM::Player_Money = 0;
+        GM::general_mission_number = 0;
+        GM::inventory_wanted_in_this_mission = 0;
+        GM::Player_is_Dead = false;
+        GM::inventory_collected_in_current_mission = 0;
+        GM::GAME_STARTED = false;
+        GM::Civillian_in_scene = 0;
+        start_audio = true;
+    }
+
+    // Plays the city until mission `missions` is completed or `limit` seconds of game time pass.
+    void play(uint64_t seed, int missions, double limit) {
+        seed_random(seed);
+        world.load_scene_now("1");
+        Autopilot pilot([this](const AutopilotEvent& e) { events.push_back(e); });
+        while (world.time_seconds() < limit && pilot.last_completed_mission() < missions) {
+            pilot.before_frame(world);
+            step();
+        }
+    }
+
+    std::vector<AutopilotEvent> of(Kind kind) const {
+        std::vector<AutopilotEvent> out;
+        for (const AutopilotEvent& e : events)
+            if (e.kind == kind) out.push_back(e);
+        return out;
+    }
+
+    std::vector<AutopilotEvent> events;
+};
+
+TEST_P(AutopilotCity, CompletesMissionsOneAndTwo) {
+    play(GetParam(), 2, 400.0);
+    const auto built = of(Kind::mission_built), completed = of(Kind::mission_completed);
+    ASSERT_EQ(completed.size(), 2u) << "at " << world.time_seconds() << " s";
+    // Each completion pays 100, and comes after the mission's title and its item.
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(completed[k].mission, k + 1);
+        EXPECT_EQ(completed[k].count, 100 * (k + 1));
+    }
+    ASSERT_GE(built.size(), 2u);
+    EXPECT_EQ(built.front().mission, 1);
+    EXPECT_EQ(built.front().count, 1); // missions 1 to 10 want one item
+    EXPECT_LT(built.front().time, completed[0].time);
+    size_t collected = 0;
+    for (const AutopilotEvent& e : of(Kind::item_collected)) {
+        EXPECT_NE(e.text, "?");
+        if (e.time < completed[1].time) ++collected;
+    }
+    EXPECT_GE(collected, 2u);
+    EXPECT_EQ(GM::Player_Money, 200);
+    EXPECT_EQ(store.get_int("Money", -1), 200);
+    EXPECT_EQ(GM::general_mission_number, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, AutopilotCity, ::testing::Values(7u, 11u));
+
+TEST(AutopilotEvents, EachKindIsOneLineWithTheGameTime) {
+    struct Case {
+        AutopilotEvent event;
+        const char* line;
+    };
+    for (const Case& c : {
+             Case{{Kind::mission_built, 12.34, 1, 3, ""}, "  12.340 mission 1 built: 3 items"},
+             Case{{Kind::mission_built, 2.0, 4, 1, ""}, "   2.000 mission 4 built: 1 item"},
+             Case{{Kind::item_collected, 40.02, 1, 1, "Saw to cut some meat"},
+                  "  40.020 item collected: Saw to cut some meat"},
+             Case{{Kind::mission_completed, 95.5, 1, 1500, ""},
+                  "  95.500 mission 1 completed: money 1500"},
+             Case{{Kind::died, 120.0, 2, 1, ""}, " 120.000 died; retry"},
+         })
+        EXPECT_EQ(format_autopilot_event(c.event), c.line);
+}
+
+// ---- the program
+
+struct ProgramRun {
+    int code;
+    std::string output;
+};
+
+ProgramRun run_toni(const std::string& args) {
+    FILE* pipe = popen((std::string(TONI_BIN) + " " + args + " 2>&1").c_str(), "r");
+    std::string output;
+    std::array<char, 512> buffer{};
+    while (fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(AutopilotProgram, StartsFromTheMainMenuAndStopsAfterTheAskedMission) {
+    const ProgramRun r = run_toni("--headless --autopilot --missions 1 --seed 7 --log-level error "
+                                  "--prefs :memory:");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("mission 1 built: 1 item"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("item collected: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("mission 1 completed: money 100"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("mission 2 completed"), std::string::npos) << r.output;
+}
+
+TEST(AutopilotProgram, TimeRunningOutFirstIsAFailure) {
+    const ProgramRun r =
+        run_toni("--headless --autopilot --scene 1 --missions 1 --seconds 5 --seed 7 "
+                 "--log-level error --prefs :memory:");
+    EXPECT_EQ(r.code, 3) << r.output;
+    EXPECT_NE(r.output.find("mission 1 not completed"), std::string::npos) << r.output;
+}
+
+} // namespace
+} // namespace toni
