@@ -56,6 +56,7 @@ public:
     float unscaled_delta_time() const {
         return static_cast<float>(ticks_to_seconds(unscaled_delta_));
     }
+    Ticks unscaled_delta_ticks() const { return unscaled_delta_; } // exact, for recordings
     float time_scale() const { return time_scale_; }
     // Takes effect from the next frame's time computation.
     void set_time_scale(float scale) { time_scale_ = scale < 0 ? 0 : scale; }

@@ -16,6 +16,9 @@ namespace {
 
 constexpr std::string_view k_axis_names[k_axis_count] = {"Horizontal", "Vertical"};
 
+// The name of a pushed tap in its error line.
+constexpr std::string_view k_pushed_tap = "input: pushed tap";
+
 // The keys that push each axis up and down: the arrows and W A S D.
 struct AxisKeys {
     Key positive[2];
@@ -60,6 +63,7 @@ Vec2 within_unit_circle(Vec2 v) {
 InputSystem::InputSystem() {
     events_.reserve(64);
     pushed_.reserve(64);
+    pushed_text_.reserve(1024);
     virtual_axes_.reserve(8);
     joysticks_.reserve(2);
     buttons_.reserve(8);
@@ -78,12 +82,29 @@ void InputSystem::add_device(std::unique_ptr<InputDevice> device) {
 }
 
 void InputSystem::push(const InputEvent& event) {
-    pushed_.push_back(event);
+    pushed_.push_back({event});
+}
+
+void InputSystem::push_tap(std::string_view path) {
+    pushed_.push_back({InputEvent{}, true, static_cast<uint32_t>(pushed_text_.size()),
+                       static_cast<uint32_t>(path.size())});
+    pushed_text_.append(path);
 }
 
 void InputSystem::play_script(InputScript script) {
     script_ = std::move(script);
     next_entry_ = 0;
+    script_frame_ = 0;
+    script_frames_ = FrameTimes(script_.frame_times).total_frames();
+}
+
+void InputSystem::bind_key(Key key, std::string control) {
+    bindings_.push_back({key, std::move(control)});
+}
+
+void InputSystem::start_recording() {
+    recording_ = std::make_unique<InputRecording>();
+    recorded_screen_ = Vec2(0.0f);
 }
 
 // ---- the input phase
@@ -94,13 +115,55 @@ void InputSystem::input_phase() {
         down_.reset();
         down_frame_ = frame;
     }
+    const bool replay = replaying();
+    ++script_frame_;
+    if (recording_) {
+        recording_->begin_frame(world().unscaled_delta_ticks());
+        record_screen();
+    }
     events_.clear();
     for (auto& device : devices_) device->poll(events_);
-    events_.insert(events_.end(), pushed_.begin(), pushed_.end());
-    pushed_.clear();
-    for (const InputEvent& e : events_) apply(e);
+    if (replay) events_.clear();
+    for (const InputEvent& e : events_) {
+        if (recording_) recording_->add(e);
+        apply(e);
+    }
+    // A tap may push more: only what was there when the phase began plays now.
+    const size_t pushed = pushed_.size();
+    for (size_t i = 0; i < pushed; ++i) {
+        const Pushed p = pushed_[i];
+        if (!p.tap) {
+            if (recording_) recording_->add(p.event);
+            apply(p.event);
+            continue;
+        }
+        const std::string_view path = std::string_view(pushed_text_).substr(p.text_at, p.text_size);
+        if (recording_) recording_->add_tap(path, k_pushed_tap);
+        tap(path, k_pushed_tap);
+    }
+    pushed_.erase(pushed_.begin(), pushed_.begin() + static_cast<std::ptrdiff_t>(pushed));
+    if (pushed_.empty()) pushed_text_.clear();
     play_due_entries();
     move_touch_axes(world().delta_time());
+}
+
+bool InputSystem::tap(std::string_view path, std::string_view as) {
+    UiSystem* u = ui();
+    const bool taken = u && u->tap(path);
+    if (!taken && !as.empty()) log_untaken(path, as);
+    return taken;
+}
+
+void InputSystem::log_untaken(std::string_view path, std::string_view as) {
+    log_error(std::string(as) + ": no control takes a tap at \"" + std::string(path) + "\"");
+}
+
+// The UI's layout decides what a pointer lands on, so the recording keeps the screen size.
+void InputSystem::record_screen() {
+    UiSystem* u = ui();
+    if (!u || u->screen_size() == recorded_screen_) return;
+    recorded_screen_ = u->screen_size();
+    recording_->add_screen(recorded_screen_);
 }
 
 void InputSystem::apply(const InputEvent& e) {
@@ -153,23 +216,47 @@ void InputSystem::apply(const InputEvent& e) {
 
 void InputSystem::play_due_entries() {
     if (script_finished()) return;
-    const Ticks now = script_.clock == InputScript::Clock::game
-                          ? world().now_ticks()
-                          : seconds_to_ticks(world().unscaled_time());
+    Ticks now = 0;
+    switch (script_.clock) {
+    case InputScript::Clock::game:
+        now = world().now_ticks();
+        break;
+    case InputScript::Clock::real:
+        now = seconds_to_ticks(world().unscaled_time());
+        break;
+    case InputScript::Clock::frame:
+        now = static_cast<Ticks>(script_frame_);
+        break;
+    }
     while (next_entry_ < script_.entries.size() && script_.entries[next_entry_].time <= now) {
         const InputScript::Entry& entry = script_.entries[next_entry_++];
         switch (entry.action) {
         case InputScript::Entry::Action::event:
+            if (recording_) recording_->add(entry.event);
             apply(entry.event);
             break;
         case InputScript::Entry::Action::press:
+            if (recording_) recording_->add_press(entry.event.key);
             press_key(entry.event.key);
             release_key(entry.event.key);
             break;
         case InputScript::Entry::Action::tap:
-            if (UiSystem* u = ui(); !u || !u->tap(entry.tap))
-                log_error(script_.source + ": events[" + std::to_string(entry.index) +
-                          "].tap: no control takes a tap at \"" + entry.tap + "\"");
+            if (!entry.tap_as.empty()) {
+                if (recording_) recording_->add_tap(entry.tap, entry.tap_as);
+                tap(entry.tap, entry.tap_as);
+                break;
+            }
+            // The entry's name is made only when it is needed.
+            if (const bool taken = tap(entry.tap, {}); recording_ || !taken) {
+                const std::string as =
+                    script_.source + ": events[" + std::to_string(entry.index) + "].tap";
+                if (recording_) recording_->add_tap(entry.tap, as);
+                if (!taken) log_untaken(entry.tap, as);
+            }
+            break;
+        case InputScript::Entry::Action::screen:
+            if (UiSystem* u = ui()) u->set_screen_size(entry.event.value);
+            if (recording_) record_screen();
             break;
         }
     }
@@ -182,6 +269,9 @@ void InputSystem::press_key(Key key) {
     if (const int a = axis_fed_by(key); a >= 0) use(a, keyboard);
     if (key == Key::escape)
         if (UiSystem* u = ui()) u->press_back();
+    for (const Binding& b : bindings_)
+        if (b.key == key)
+            if (UiSystem* u = ui(); u && u->tap(b.control)) break;
 }
 
 void InputSystem::release_key(Key key) {

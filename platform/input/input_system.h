@@ -3,6 +3,7 @@
 #include "platform/core/math.h"
 #include "platform/core/system.h"
 #include "platform/input/input_device.h"
+#include "platform/input/input_recording.h"
 #include "platform/input/input_script.h"
 #include "platform/input/keys.h"
 
@@ -34,7 +35,13 @@ struct ScreenRect;
 //
 // A finger going down on the screen goes to the on-screen joystick under it, else to the touch
 // button under it, else to the UI as a tap. Escape (the phone's back key) going down also
-// presses the UI's back key, which reads down in the frame after this input phase.
+// presses the UI's back key, which reads down in the frame after this input phase; a key bound
+// to controls taps the first of them that takes a tap.
+//
+// Each input phase takes, in this order: the devices' events, what was pushed (events and taps,
+// in the order they came), then the script's entries that are due. A recording keeps all of it
+// with the frame's real time; while a script on the frame clock plays (a replay), the devices'
+// events are dropped, so that the recording alone drives the run.
 class InputSystem : public System {
 public:
     InputSystem();
@@ -44,10 +51,29 @@ public:
     void add_device(std::unique_ptr<InputDevice> device);
     // Taken in the next input phase, after the devices' events.
     void push(const InputEvent& event);
+    // Taps the UI control at an object path in the next input phase, in turn with push()ed
+    // events; a path nothing takes is an error line.
+    void push_tap(std::string_view path);
     // Plays the script from now on, in place of any other; an entry plays in the input phase of
     // the first frame whose time (on the script's clock) has reached the entry's.
     void play_script(InputScript script);
     bool script_finished() const { return next_entry_ >= script_.entries.size(); }
+    // The next frame belongs to a script on the frame clock (a replay): until its entries and
+    // its frame times are used up, devices are not heard.
+    bool replaying() const {
+        return script_.clock == InputScript::Clock::frame &&
+               (!script_finished() || script_frame_ < script_frames_);
+    }
+
+    // A press of `key` (from any source) also taps the first of its controls, by object name or
+    // path, that takes a tap then: the keyboard's and a gamepad's way to the on-screen buttons.
+    void bind_key(Key key, std::string control);
+
+    // ---- recording (see InputRecording): from the next input phase on, every frame
+    void start_recording();
+    const InputRecording* recording() const { return recording_.get(); }
+    // Ends the recording and hands it over (null when none was made).
+    std::unique_ptr<InputRecording> take_recording() { return std::move(recording_); }
 
     // ---- reads
     // "Horizontal" or "Vertical": -1..1 from the source used last. Another name: the value of
@@ -99,7 +125,22 @@ private:
 
     static size_t index(Key key) { return static_cast<uint8_t>(key); }
 
+    struct Pushed {
+        InputEvent event;
+        bool tap = false;
+        uint32_t text_at = 0, text_size = 0; // tap: the path in pushed_text_
+    };
+    struct Binding {
+        Key key;
+        std::string control;
+    };
+
     void apply(const InputEvent& e);
+    // Taps the control at `path`; when none takes it, an error line naming the tap `as` (none
+    // for an empty `as`).
+    bool tap(std::string_view path, std::string_view as);
+    void log_untaken(std::string_view path, std::string_view as);
+    void record_screen();
     void play_due_entries();
     void press_key(Key key);
     void release_key(Key key);
@@ -128,9 +169,15 @@ private:
 
     std::vector<std::unique_ptr<InputDevice>> devices_;
     std::vector<InputEvent> events_; // this input phase's, reused
-    std::vector<InputEvent> pushed_;
+    std::vector<Pushed> pushed_;
+    std::string pushed_text_;
     InputScript script_;
     size_t next_entry_ = 0;
+    uint64_t script_frame_ = 0;  // input phases since the script started
+    uint64_t script_frames_ = 0; // the frames its frame times cover
+    std::vector<Binding> bindings_;
+    std::unique_ptr<InputRecording> recording_;
+    Vec2 recorded_screen_{0.0f}; // the UI's screen size the recording last noted
 
     std::bitset<k_key_count> held_, down_;
     uint64_t down_frame_ = 0; // the frame whose input phase took the presses in down_

@@ -10,7 +10,7 @@ struct NamedKey {
     std::string_view name;
 };
 
-constexpr std::array<NamedKey, 11> k_named_keys = {{
+constexpr std::array<NamedKey, 23> k_named_keys = {{
     {Key::backspace, "backspace"},
     {Key::tab, "tab"},
     {Key::enter, "enter"},
@@ -22,6 +22,18 @@ constexpr std::array<NamedKey, 11> k_named_keys = {{
     {Key::right, "right"},
     {Key::shift, "shift"},
     {Key::control, "control"},
+    {Key::f1, "f1"},
+    {Key::f2, "f2"},
+    {Key::f3, "f3"},
+    {Key::f4, "f4"},
+    {Key::f5, "f5"},
+    {Key::f6, "f6"},
+    {Key::f7, "f7"},
+    {Key::f8, "f8"},
+    {Key::f9, "f9"},
+    {Key::f10, "f10"},
+    {Key::f11, "f11"},
+    {Key::f12, "f12"},
 }};
 
 // Every character code once, so that a printable key's name is one character of it.

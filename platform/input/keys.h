@@ -57,12 +57,24 @@ enum class Key : uint8_t {
     right,
     shift,
     control,
+    f1 = 140,
+    f2,
+    f3,
+    f4,
+    f5,
+    f6,
+    f7,
+    f8,
+    f9,
+    f10,
+    f11,
+    f12,
 };
 
 inline constexpr int k_key_count = 256; // every value a Key can take
 
 // The name an input script uses: "escape", "enter", "space", "tab", "backspace", "up", "down",
-// "left", "right", "shift", "control", "a".."z", "0".."9". Empty for none.
+// "left", "right", "shift", "control", "f1".."f12", "a".."z", "0".."9". Empty for none.
 std::string_view key_name(Key key);
 std::optional<Key> key_from_name(std::string_view name);
 

@@ -13,6 +13,7 @@ using Kind = InputEvent::Kind;
 
 class InputAllocationTest : public testing::InputTest {};
 
+// Recorded too: the recording appends to storage it reserved.
 TEST_F(InputAllocationTest, FramesOfBusyControlsAllocateNothing) {
     SceneObject& pad = element("joystick", {240, 240}, {170, 170});
     SceneObject& knob = element("knob", {100, 100}, {0, 0}, &pad);
@@ -31,6 +32,7 @@ TEST_F(InputAllocationTest, FramesOfBusyControlsAllocateNothing) {
     key(Key::w, true);
     finger(Kind::pointer_down, {170, 170}, 1);
     finger(Kind::pointer_down, {800, 100}, 2);
+    input.start_recording();
     run_frames(3);
 
     int frame = 0;

@@ -137,7 +137,8 @@ TEST(InputScriptErrors, NameTheFileTheEntryAndTheField) {
         {R"({"events": [3]})", "s.json: events[0]: must be an object"},
         {R"({"events": [], "speed": 2})", "s.json: speed: unknown field"},
         {R"({"events": {}})", "s.json: events: must be an array"},
-        {R"({"clock": "wall", "events": []})", R"(s.json: clock: must be "game" or "real")"},
+        {R"({"clock": "wall", "events": []})",
+         R"(s.json: clock: must be "game", "real" or "frame")"},
         {R"([{"time": 1, "hold": "w"}])", R"(s.json: must be an object with "events")"},
         {"{\"events\": [\n  {\"time\": 1,}\n]}", "s.json: not valid JSON at line 2"},
     };
