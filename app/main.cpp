@@ -1,6 +1,8 @@
 #include "app/autopilot.h"
+#include "app/controls.h"
 #include "app/options.h"
 #include "app/prefs_command.h"
+#include "app/recording.h"
 #include "app/register_types.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -14,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -74,6 +77,25 @@ int main(int argc, char** argv) {
         });
     }
     if (options.seed) seed_random(*options.seed);
+    // A replay starts as its recording did: the same seed, the same scene.
+    std::optional<InputScript> replay;
+    if (!options.replay.empty()) {
+        if (!options.input_script.empty()) {
+            std::cerr << "toni: --replay plays its own input; --input cannot go with it\n";
+            return 2;
+        }
+        try {
+            replay = load_recording(options.replay);
+        } catch (const InputScriptError& e) {
+            std::cerr << "toni: " << e.what() << "\n";
+            return 1;
+        }
+        if (replay->seed) seed_random(*replay->seed);
+        if (!replay->scene.empty()) options.scene = replay->scene;
+    }
+    const uint64_t seed = random_seed(); // the one the run plays with, for --record
+    // Headless runs are heard by no one; a window run uses the sound device.
+    if (options.headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
 
     std::optional<InputScript> input_script;
     if (!options.input_script.empty()) {
@@ -96,11 +118,21 @@ int main(int argc, char** argv) {
         install_services(world);
         if (!options.check_page.empty())
             world.system<PageFetchService>()->set_check_page(options.check_page);
-        if (input_script) world.system<InputSystem>()->play_script(std::move(*input_script));
+        InputSystem& input = *world.system<InputSystem>();
+        bind_game_keys(input);
+        if (input_script) input.play_script(std::move(*input_script));
+        FrameTimes replay_frames;
+        if (replay) {
+            replay_frames = FrameTimes(replay->frame_times);
+            input.play_script(std::move(*replay));
+        }
+        if (!options.record.empty()) input.start_recording();
         world.load_scene_now(options.scene);
         if (!options.headless)
             std::cerr << "toni: this build has no window yet; running headless\n";
-        if (options.autopilot) {
+        if (replay) {
+            code = run_replay(world, std::move(replay_frames));
+        } else if (options.autopilot) {
             // Without a time limit, ten minutes of game time a mission.
             const double seconds = options.missions > 0 && !options.seconds_given
                                        ? 600.0 * options.missions
@@ -109,6 +141,14 @@ int main(int argc, char** argv) {
             code = run_headless(world, seconds, &autopilot, options.missions);
         } else {
             code = run_headless(world, options.seconds);
+        }
+        if (!options.record.empty()) {
+            if (const std::string error =
+                    write_recording(input, options.record, seed, options.scene);
+                !error.empty()) {
+                std::cerr << "toni: " << error << "\n";
+                code = code ? code : 1;
+            }
         }
     } catch (const SceneError& e) {
         std::cerr << "toni: " << e.what() << "\n";

@@ -76,6 +76,18 @@ const std::vector<OptionSpec>& specs() {
              o.input_script = v;
              return !v.empty();
          }},
+        {"--record", "FILE",
+         "write the seed and every input of the run to FILE (an input script on the frame clock)",
+         [](Options& o, const std::string& v) {
+             o.record = v;
+             return !v.empty();
+         }},
+        {"--replay", "FILE",
+         "play a recording back: its seed, scene, frame times and input; ends where it ends",
+         [](Options& o, const std::string& v) {
+             o.replay = v;
+             return !v.empty();
+         }},
         {"--autopilot", "", "the autopilot plays the city, printing one line per mission event",
          [](Options& o, const std::string&) { return o.autopilot = true; }},
         {"--missions", "N",
