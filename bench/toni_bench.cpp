@@ -1,14 +1,44 @@
-// toni-bench WORKLOAD [--civilians C] [--frames N]: runs a named workload headless and prints
-// one JSON line.
+// toni-bench WORKLOAD [options]: runs a named workload headless and prints JSON lines.
+//   toni-bench city-worst [--civilians C] [--frames N]   one line
+//   toni-bench soak [--missions N] [--seed K]            one line per mission the autopilot plays
 #include "bench/city_worst.h"
+#include "bench/soak.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+namespace {
+
+int soak(int argc, char** argv) {
+    toni::bench::SoakOptions options;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if ((a == "--missions" || a == "--seed") && i + 1 < argc) {
+            const long long v = std::atoll(argv[++i]);
+            if (v < 0 || (a == "--missions" && v == 0)) {
+                std::fprintf(stderr, "toni-bench: bad value for %s\n", a.c_str());
+                return 2;
+            }
+            if (a == "--missions")
+                options.missions = static_cast<int>(v);
+            else
+                options.seed = static_cast<uint64_t>(v);
+        } else {
+            std::fprintf(stderr, "toni-bench: unknown option %s\n", a.c_str());
+            return 2;
+        }
+    }
+    return toni::bench::run_soak(options, stdout);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "soak") == 0) return soak(argc, argv);
     if (argc < 2 || std::strcmp(argv[1], "city-worst") != 0) {
-        std::fprintf(stderr, "usage: toni-bench city-worst [--civilians C] [--frames N]\n");
+        std::fprintf(stderr, "usage: toni-bench city-worst [--civilians C] [--frames N]\n"
+                             "       toni-bench soak [--missions N] [--seed K]\n");
         return 2;
     }
     toni::bench::CityWorstOptions options;
