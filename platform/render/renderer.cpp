@@ -1,0 +1,34 @@
+#include "platform/render/renderer.h"
+
+#include "platform/core/world.h"
+#include "platform/render/window.h"
+#include "platform/ui/ui_system.h"
+
+namespace toni {
+
+Renderer::Renderer(Window& window) : window_(window) {}
+
+Renderer::~Renderer() = default;
+
+const FrameView& Renderer::render(World& world, double real_dt) {
+    const Vec2 size = window_.drawable_size();
+    if (auto* ui = world.system<UiSystem>()) ui->set_screen_size(size);
+    view_ = scene_.draw(world, size);
+    view_.real_dt = real_dt;
+    return view_;
+}
+
+void Renderer::present() {
+    window_.swap();
+}
+
+Pixels Renderer::pixels() const {
+    return read_back_buffer(static_cast<int>(view_.drawable_size.x),
+                            static_cast<int>(view_.drawable_size.y));
+}
+
+bool Renderer::save_screenshot(const std::string& path) const {
+    return save_png(pixels(), path);
+}
+
+} // namespace toni

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/render/frame_view.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/render/screenshot.h"
+
+#include <string>
+
+namespace toni {
+
+class Window;
+class World;
+
+// One drawn frame: the scene pass, then the UI pass over it, then the swap. Reads the world
+// after its late update; tells the UI system the drawable size.
+class Renderer {
+public:
+    explicit Renderer(Window& window);
+    ~Renderer();
+
+    // Draws the frame into the back buffer without showing it (a screenshot may follow).
+    const FrameView& render(World& world, double real_dt);
+    void present();
+    // What render() drew, top row first.
+    Pixels pixels() const;
+    bool save_screenshot(const std::string& path) const;
+
+    const SceneRenderer& scene() const { return scene_; }
+
+private:
+    Window& window_;
+    SceneRenderer scene_;
+    FrameView view_;
+};
+
+} // namespace toni

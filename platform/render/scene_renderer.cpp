@@ -1,0 +1,274 @@
+#include "platform/render/scene_renderer.h"
+
+#include "platform/core/camera.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <stdexcept>
+
+namespace toni {
+
+namespace {
+
+constexpr GLsizei k_shadow_size = 2048;    // texels a side
+constexpr float k_shadow_radius = 45.0f;   // metres around the camera's target
+constexpr float k_target_distance = 14.0f; // metres ahead of the camera
+
+// Shared by the lit and the depth pass: the model matrix comes with each instance.
+constexpr const char* k_instanced_vertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_model0;
+layout(location = 3) in vec4 a_model1;
+layout(location = 4) in vec4 a_model2;
+layout(location = 5) in vec4 a_model3;
+layout(location = 6) in vec4 a_color;
+uniform mat4 u_view_projection;
+uniform mat4 u_light_view_projection;
+out vec3 v_normal;
+out vec4 v_color;
+out vec4 v_light_position;
+out vec3 v_world;
+void main() {
+    mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
+    vec4 world = model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    v_normal = mat3(model) * a_normal;
+    v_color = a_color;
+    v_light_position = u_light_view_projection * world;
+    gl_Position = u_view_projection * world;
+}
+)";
+
+constexpr const char* k_lit_fragment = R"(
+in vec3 v_normal;
+in vec4 v_color;
+in vec4 v_light_position;
+in vec3 v_world;
+uniform highp sampler2DShadow u_shadow;
+uniform vec3 u_to_light;
+uniform vec3 u_light_color;
+uniform vec3 u_sky_color;
+uniform vec3 u_ground_color;
+uniform vec3 u_fog_color;
+uniform vec3 u_eye;
+uniform float u_fog_distance;
+out vec4 o_color;
+void main() {
+    vec3 n = normalize(v_normal);
+    vec3 p = v_light_position.xyz / v_light_position.w * 0.5 + 0.5;
+    float lit = 1.0;
+    if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0)
+        lit = texture(u_shadow, vec3(p.xy, p.z - 0.0015));
+    float sun = max(dot(n, u_to_light), 0.0) * lit;
+    vec3 ambient = mix(u_ground_color, u_sky_color, n.y * 0.5 + 0.5);
+    vec3 color = v_color.rgb * (ambient + u_light_color * sun);
+    float fog = clamp(length(v_world - u_eye) / u_fog_distance, 0.0, 1.0);
+    o_color = vec4(mix(color, u_fog_color, fog * fog), 1.0);
+}
+)";
+
+constexpr const char* k_depth_fragment = R"(
+out vec4 o_color;
+void main() { o_color = vec4(1.0); }
+)";
+
+// A triangle over the whole screen; each pixel finds its view direction.
+constexpr const char* k_sky_vertex = R"(
+out vec2 v_ndc;
+void main() {
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    v_ndc = corner * 2.0 - 1.0;
+    gl_Position = vec4(v_ndc, 0.999, 1.0);
+}
+)";
+
+constexpr const char* k_sky_fragment = R"(
+in vec2 v_ndc;
+uniform mat4 u_inverse_view_projection;
+uniform vec3 u_zenith;
+uniform vec3 u_horizon;
+uniform float u_stars;
+out vec4 o_color;
+float hash(vec3 p) {
+    p = fract(p * 0.3183099 + 0.1);
+    p *= 17.0;
+    return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
+}
+void main() {
+    vec4 far_point = u_inverse_view_projection * vec4(v_ndc, 1.0, 1.0);
+    vec4 near_point = u_inverse_view_projection * vec4(v_ndc, -1.0, 1.0);
+    vec3 dir = normalize(far_point.xyz / far_point.w - near_point.xyz / near_point.w);
+    float up = clamp(dir.y, 0.0, 1.0);
+    vec3 color = mix(u_horizon, u_zenith, pow(up, 0.6));
+    if (u_stars > 0.0 && dir.y > 0.05) {
+        vec3 cell = floor(dir * 220.0);
+        float star = step(0.996, hash(cell));
+        color += vec3(star * u_stars * (0.5 + 0.5 * hash(cell + 7.0)));
+    }
+    o_color = vec4(color, 1.0);
+}
+)";
+
+// Day and night: what lights the city and what the sky looks like.
+struct Lighting {
+    Vec3 to_light;
+    Vec3 light_color;
+    Vec3 sky_ambient, ground_ambient;
+    Vec3 zenith, horizon;
+    float stars;
+};
+const Lighting k_day{glm::normalize(Vec3(-0.45f, 1.0f, -0.3f)),
+                     {0.95f, 0.9f, 0.8f},
+                     {0.42f, 0.47f, 0.55f},
+                     {0.25f, 0.23f, 0.2f},
+                     {0.22f, 0.45f, 0.85f},
+                     {0.72f, 0.83f, 0.95f},
+                     0.0f};
+const Lighting k_night{glm::normalize(Vec3(0.3f, 1.0f, 0.4f)),
+                       {0.22f, 0.26f, 0.4f},
+                       {0.1f, 0.11f, 0.18f},
+                       {0.04f, 0.04f, 0.05f},
+                       {0.01f, 0.015f, 0.05f},
+                       {0.06f, 0.08f, 0.17f},
+                       1.0f};
+
+void set_vec3(GLint location, const Vec3& v) {
+    glUniform3f(location, v.x, v.y, v.z);
+}
+
+void require(const std::string& error, const char* what) {
+    if (!error.empty()) throw std::runtime_error(std::string(what) + " shader: " + error);
+}
+
+} // namespace
+
+SceneRenderer::SceneRenderer() {
+    for (size_t k = 0; k < k_mesh_kinds; ++k)
+        meshes_[k] = std::make_unique<InstancedMesh>(static_cast<MeshKind>(k));
+    require(lit_.build(k_instanced_vertex, k_lit_fragment), "lit");
+    require(depth_.build(k_instanced_vertex, k_depth_fragment), "depth");
+    require(sky_.build(k_sky_vertex, k_sky_fragment), "sky");
+
+    glGenTextures(1, &shadow_texture_);
+    glBindTexture(GL_TEXTURE_2D, shadow_texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, k_shadow_size, k_shadow_size, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadow_framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_framebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture_, 0);
+    glDrawBuffers(0, nullptr);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        throw std::runtime_error("the shadow map framebuffer is incomplete");
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGenVertexArrays(1, &sky_vao_);
+}
+
+SceneRenderer::~SceneRenderer() {
+    glDeleteVertexArrays(1, &sky_vao_);
+    glDeleteFramebuffers(1, &shadow_framebuffer_);
+    glDeleteTextures(1, &shadow_texture_);
+}
+
+void SceneRenderer::draw_meshes() const {
+    for (const auto& mesh : meshes_) mesh->draw();
+}
+
+FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
+    instances_.gather(world);
+    for (size_t k = 0; k < k_mesh_kinds; ++k)
+        meshes_[k]->upload(instances_.of(static_cast<MeshKind>(k)));
+
+    FrameView view;
+    view.drawable_size = drawable_size;
+    const float aspect = drawable_size.y > 0 ? drawable_size.x / drawable_size.y : 1.0f;
+    Vec3 eye(0, 2, -10), target(0);
+    float far_clip = 1000.0f;
+    if (const Camera* camera = instances_.camera()) {
+        view.has_camera = true;
+        view.view = camera->view_matrix();
+        view.projection = camera->projection_matrix(aspect);
+        eye = camera->object().position();
+        target = eye + camera->object().forward() * k_target_distance;
+        far_clip = camera->far_clip;
+    }
+    const Lighting& light = instances_.night() ? k_night : k_day;
+
+    // The shadow map: an orthographic view from the light, centred on the camera's target.
+    const glm::mat4 light_view =
+        glm::lookAtLH(target + light.to_light * 120.0f, target, Vec3(0, 0, 1));
+    const glm::mat4 light_projection = glm::orthoLH_NO(
+        -k_shadow_radius, k_shadow_radius, -k_shadow_radius, k_shadow_radius, 1.0f, 260.0f);
+    const glm::mat4 light_view_projection = light_projection * light_view;
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW); // the meshes wind counter-clockwise in world terms; the view flips it
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_framebuffer_);
+    glViewport(0, 0, k_shadow_size, k_shadow_size);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glCullFace(GL_FRONT); // back faces cast: less acne on lit faces
+    depth_.use();
+    glUniformMatrix4fv(depth_.uniform("u_view_projection"), 1, GL_FALSE,
+                       glm::value_ptr(light_view_projection));
+    draw_meshes();
+    glCullFace(GL_BACK);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, static_cast<GLsizei>(drawable_size.x), static_cast<GLsizei>(drawable_size.y));
+    glClearColor(light.horizon.x, light.horizon.y, light.horizon.z, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    const glm::mat4 view_projection = view.projection * view.view;
+    if (view.has_camera) {
+        glDepthMask(GL_FALSE);
+        sky_.use();
+        glUniformMatrix4fv(sky_.uniform("u_inverse_view_projection"), 1, GL_FALSE,
+                           glm::value_ptr(glm::inverse(view_projection)));
+        set_vec3(sky_.uniform("u_zenith"), light.zenith);
+        set_vec3(sky_.uniform("u_horizon"), light.horizon);
+        glUniform1f(sky_.uniform("u_stars"), light.stars);
+        glBindVertexArray(sky_vao_);
+        glDisable(GL_CULL_FACE); // the screen triangle winds the other way
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glEnable(GL_CULL_FACE);
+        glDepthMask(GL_TRUE);
+
+        lit_.use();
+        glUniformMatrix4fv(lit_.uniform("u_view_projection"), 1, GL_FALSE,
+                           glm::value_ptr(view_projection));
+        glUniformMatrix4fv(lit_.uniform("u_light_view_projection"), 1, GL_FALSE,
+                           glm::value_ptr(light_view_projection));
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, shadow_texture_);
+        glUniform1i(lit_.uniform("u_shadow"), 0);
+        set_vec3(lit_.uniform("u_to_light"), light.to_light);
+        set_vec3(lit_.uniform("u_light_color"), light.light_color);
+        set_vec3(lit_.uniform("u_sky_color"), light.sky_ambient);
+        set_vec3(lit_.uniform("u_ground_color"), light.ground_ambient);
+        set_vec3(lit_.uniform("u_fog_color"), light.horizon);
+        set_vec3(lit_.uniform("u_eye"), eye);
+        glUniform1f(lit_.uniform("u_fog_distance"), std::min(far_clip, 260.0f));
+        draw_meshes();
+    }
+    glBindVertexArray(0);
+    glDisable(GL_CULL_FACE);
+    return view;
+}
+
+} // namespace toni

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/render/frame_view.h"
+#include "platform/render/meshes.h"
+#include "platform/render/scene_instances.h"
+#include "platform/render/shader.h"
+
+#include <array>
+#include <memory>
+
+namespace toni {
+
+class World;
+
+// The 3D pass: the sky, then every box, figure, car and pickup of the world, lit by the sun
+// (or the moon) with one shadow map around what the camera looks at. Reads the world only.
+// Needs a current GL context for its whole life.
+class SceneRenderer {
+public:
+    SceneRenderer();
+    ~SceneRenderer();
+
+    // Draws into the bound framebuffer, `drawable_size` pixels; returns the camera's view.
+    FrameView draw(const World& world, Vec2 drawable_size);
+
+    const SceneInstances& instances() const { return instances_; }
+
+private:
+    void draw_meshes() const;
+
+    SceneInstances instances_;
+    std::array<std::unique_ptr<InstancedMesh>, k_mesh_kinds> meshes_;
+    ShaderProgram lit_, depth_, sky_;
+    GLuint shadow_texture_ = 0, shadow_framebuffer_ = 0, sky_vao_ = 0;
+};
+
+} // namespace toni

@@ -1,0 +1,170 @@
+#include "game/player/player_behaviour.h"
+#include "platform/core/camera.h"
+#include "platform/input/input_script.h"
+#include "platform/input/input_system.h"
+#include "platform/physics/collider.h"
+#include "platform/render/scene_instances.h"
+#include "platform/ui/ui_system.h"
+#include "tests/render/support/render_world.h"
+
+#include <gtest/gtest.h>
+
+namespace toni::testing {
+namespace {
+
+constexpr Color k_red{1.0f, 0.15f, 0.1f, 1};
+constexpr Color k_blue{0.2f, 0.45f, 1.0f, 1};
+constexpr Color k_player_shirt{1.0f, 0.78f, 0.05f, 1};
+
+class RenderTest : public RenderWorld {
+protected:
+    SceneObject& coin(const char* name, Vec3 at) {
+        SceneObject& o = world.create_object(name);
+        o.set_tag("coin");
+        o.set_position(at);
+        return o;
+    }
+    // Mean x of the pixels of this hue; -1 when there are none.
+    static float mean_x(const Pixels& p, const Color& color) {
+        double sum = 0;
+        int n = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (same_hue(pixel(p, x, y), color)) {
+                    sum += x;
+                    ++n;
+                }
+        return n ? static_cast<float>(sum / n) : -1.0f;
+    }
+};
+
+// The world is left-handed: what lies on the camera's right (+x when it faces +z) is drawn on
+// the right of the screen, and what lies above is drawn above.
+TEST_F(RenderTest, RightAndUpInTheWorldAreRightAndUpOnTheScreen) {
+    SceneObject& eye = world.create_object("eye");
+    eye.add_component<Camera>();
+    struct Case {
+        Quat facing;
+        Vec3 right; // the camera's right in the world
+    };
+    for (const Case& c : {Case{k_identity, {1, 0, 0}}, Case{euler(0, 90, 0), {0, 0, -1}}}) {
+        eye.set_rotation(c.facing);
+        const Vec3 ahead = forward_of(c.facing) * 6.0f;
+        SceneObject& right = coin("Coin_red", ahead + c.right * 2.0f + Vec3(0, 1, 0));
+        SceneObject& left = coin("Coin_blue", ahead - c.right * 2.0f - Vec3(0, 1, 0));
+        const Pixels p = shoot("handedness");
+        ASSERT_FALSE(p.rgba.empty());
+        const float red_x = mean_x(p, k_red), blue_x = mean_x(p, k_blue);
+        ASSERT_GE(red_x, 0);
+        ASSERT_GE(blue_x, 0);
+        EXPECT_GT(red_x, k_width / 2.0f);
+        EXPECT_LT(blue_x, k_width / 2.0f);
+        // The red coin is the higher one: its rows come first.
+        const int top_half_red = count_pixels(p, 0, 0, k_width, k_height / 2,
+                                              [](Rgb px) { return same_hue(px, k_red); });
+        EXPECT_GT(top_half_red, 0);
+        world.destroy(right);
+        world.destroy(left);
+        step();
+    }
+}
+
+TEST_F(RenderTest, TheNightSkyIsDarkWithStarsAndTheDaySkyIsBright) {
+    SceneObject& eye = world.create_object("eye");
+    eye.add_component<Camera>();
+    eye.set_rotation(euler(-30, 0, 0)); // looking up
+    SceneObject& sky = world.create_object("Sky");
+    world.create_object("SkyDay").set_parent(&sky);
+    SceneObject& night = world.create_object("SkyNight");
+    night.set_parent(&sky);
+    struct Case {
+        bool night;
+        int min_brightness, max_brightness; // of the top row's mean r + g + b
+    };
+    for (const Case& c : {Case{false, 300, 765}, Case{true, 0, 90}}) {
+        night.set_active(c.night);
+        sky.child(0)->set_active(!c.night);
+        const Pixels p = shoot(c.night ? "sky_night" : "sky_day");
+        ASSERT_FALSE(p.rgba.empty());
+        long sum = 0;
+        for (int x = 0; x < p.width; ++x) {
+            const Rgb px = pixel(p, x, 0);
+            sum += px.r + px.g + px.b;
+        }
+        const long mean = sum / p.width;
+        EXPECT_GE(mean, c.min_brightness);
+        EXPECT_LE(mean, c.max_brightness);
+        const int stars = count_pixels(p, 0, 0, k_width, k_height / 3, [](Rgb px) {
+            return px.r > 150 && px.g > 150 && px.b > 150;
+        });
+        if (c.night) {
+            EXPECT_GT(stars, 20);
+        }
+    }
+}
+
+TEST_F(RenderTest, TheMainMenuIsNotBlank) {
+    start_scene("MainMenu");
+    run_game_seconds(0.5);
+    const Pixels p = shoot("main_menu");
+    ASSERT_FALSE(p.rgba.empty());
+    const Rgb first = pixel(p, 0, 0);
+    const int different = count_pixels(p, 0, 0, k_width, k_height, [&](Rgb px) {
+        return std::abs(px.r - first.r) + std::abs(px.g - first.g) + std::abs(px.b - first.b) > 30;
+    });
+    EXPECT_GT(different, k_width * k_height / 20);
+}
+
+// Into the city's first mission, a second's run forward, and the camera behind the player.
+TEST_F(RenderTest, TheCityShowsThePlayerInFrontOfTheCamera) {
+    world.system<InputSystem>()->play_script(parse_input_script(
+        R"({"clock": "game", "events": [
+            {"time": 9.0, "joystick": [0, 1]},
+            {"time": 9.3, "joystick": "release"}]})",
+        "city walk"));
+    start_scene("1");
+    run_game_seconds(10.5);
+    const Pixels p = shoot("city_player");
+    ASSERT_FALSE(p.rgba.empty());
+    // The middle of the screen is street, buildings and the player, not sky.
+    const Rgb sky = pixel(p, k_width / 2, 2);
+    const int cx0 = k_width * 2 / 5, cx1 = k_width * 3 / 5, cy0 = k_height * 2 / 5,
+              cy1 = k_height * 3 / 5;
+    const int sky_like = count_pixels(p, cx0, cy0, cx1, cy1, [&](Rgb px) {
+        return std::abs(px.r - sky.r) + std::abs(px.g - sky.g) + std::abs(px.b - sky.b) < 40;
+    });
+    EXPECT_LT(sky_like, (cx1 - cx0) * (cy1 - cy0) / 3);
+    const int shirt = count_pixels(p, 0, 0, k_width, k_height,
+                                   [](Rgb px) { return same_hue(px, k_player_shirt); });
+    EXPECT_GT(shirt, 300) << "the player's shirt";
+}
+
+// The player walks to a parked car's door and takes it through the Take car button: the car's
+// camera draws the car.
+TEST_F(RenderTest, ThePlayerInACarIsSeenThroughTheCarCamera) {
+    start_scene("1");
+    run_game_seconds(9.0);
+    SceneObject& toni = *world.find("Toni");
+    SceneObject& car = *world.find("car_parked_1");
+    toni.set_position(car.child(7)->position());
+    step();
+    ASSERT_TRUE(world.system<UiSystem>()->tap("Canvas/walk_controls/Take car"));
+    run_game_seconds(10.0);
+    ASSERT_TRUE(toni.get_component<player_behaviour>()->riding());
+    ASSERT_NE(active_camera(world), nullptr);
+    EXPECT_EQ(&active_camera(world)->object(), car.child(8));
+
+    const Pixels p = shoot("city_car");
+    ASSERT_FALSE(p.rgba.empty());
+    // The car's paint is the first box drawn for it.
+    Color paint{};
+    for (const MeshInstance& m : renderer->scene().instances().of(MeshKind::box))
+        if (glm::length(Vec3(m.model[3]) - (car.position() + Vec3(0, 0.95f, 0))) < 0.5f)
+            paint = m.color;
+    const int body = count_pixels(p, 0, k_height / 3, k_width, k_height,
+                                  [&](Rgb px) { return same_hue(px, paint); });
+    EXPECT_GT(body, k_width * k_height / 40) << "the car body fills the lower screen";
+}
+
+} // namespace
+} // namespace toni::testing
