@@ -4,13 +4,10 @@
 #include "game/state/GameManager.h"
 #include "platform/core/random.h"
 #include "platform/runtime/services.h"
+#include "tests/app/program_runs.h"
 #include "tests/support/test_world.h"
 
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace toni {
@@ -102,23 +99,12 @@ TEST(AutopilotEvents, EachKindIsOneLineWithTheGameTime) {
 
 // ---- the program
 
-struct ProgramRun {
-    int code;
-    std::string output;
-};
-
-ProgramRun run_toni(const std::string& args) {
-    FILE* pipe = popen((std::string(TONI_BIN) + " " + args + " 2>&1").c_str(), "r");
-    std::string output;
-    std::array<char, 512> buffer{};
-    while (fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+using testing::run_toni;
 
 TEST(AutopilotProgram, StartsFromTheMainMenuAndStopsAfterTheAskedMission) {
-    const ProgramRun r = run_toni("--headless --autopilot --missions 1 --seed 7 --log-level error "
-                                  "--prefs :memory:");
+    const testing::ToniRun r =
+        run_toni("--headless --autopilot --missions 1 --seed 7 --log-level error "
+                 "--prefs :memory:");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("mission 1 built: 1 item"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("item collected: "), std::string::npos) << r.output;
@@ -127,11 +113,24 @@ TEST(AutopilotProgram, StartsFromTheMainMenuAndStopsAfterTheAskedMission) {
 }
 
 TEST(AutopilotProgram, TimeRunningOutFirstIsAFailure) {
-    const ProgramRun r =
+    const testing::ToniRun r =
         run_toni("--headless --autopilot --scene 1 --missions 1 --seconds 5 --seed 7 "
                  "--log-level error --prefs :memory:");
     EXPECT_EQ(r.code, 3) << r.output;
     EXPECT_NE(r.output.find("mission 1 not completed"), std::string::npos) << r.output;
+}
+
+// The autopilot's inputs are recorded like a player's: played back without it, they make the
+// same game.
+TEST(AutopilotProgram, ARecordedRunReplaysToTheSameLogAndSettings) {
+    const testing::RecordedRun r =
+        testing::record_and_replay("--autopilot --scene 1 --missions 1 --seed 7", "autopilot");
+    ASSERT_EQ(r.recorded.code, 0) << r.recorded.output;
+    ASSERT_EQ(r.replayed.code, 0) << r.replayed.output;
+    EXPECT_NE(r.recorded_log.find("DEBUG mission completed"), std::string::npos);
+    EXPECT_NE(r.recorded_prefs.find("Money\tint\t100"), std::string::npos) << r.recorded_prefs;
+    EXPECT_EQ(r.replayed_log, r.recorded_log);
+    EXPECT_EQ(r.replayed_prefs, r.recorded_prefs);
 }
 
 } // namespace
