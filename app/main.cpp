@@ -4,6 +4,7 @@
 #include "app/prefs_command.h"
 #include "app/recording.h"
 #include "app/register_types.h"
+#include "app/window_run.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_file.h"
@@ -128,9 +129,9 @@ int main(int argc, char** argv) {
         }
         if (!options.record.empty()) input.start_recording();
         world.load_scene_now(options.scene);
-        if (!options.headless)
-            std::cerr << "toni: this build has no window yet; running headless\n";
-        if (replay) {
+        if (!options.headless && !replay && !options.autopilot) {
+            code = run_window(world, options);
+        } else if (replay) {
             code = run_replay(world, std::move(replay_frames));
         } else if (options.autopilot) {
             // Without a time limit, ten minutes of game time a mission.

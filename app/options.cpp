@@ -25,6 +25,14 @@ bool read_double(const std::string& s, double& out) {
     }
 }
 
+bool read_int(const std::string& s, int low, int high, int& out) {
+    int v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || v < low || v > high) return false;
+    out = v;
+    return true;
+}
+
 const std::vector<OptionSpec>& specs() {
     static const std::vector<OptionSpec> table = {
         {"--help", "", "show this help and exit",
@@ -37,7 +45,8 @@ const std::vector<OptionSpec>& specs() {
              o.scene = v;
              return !v.empty();
          }},
-        {"--seconds", "S", "headless: stop after S seconds of game time (default 10)",
+        {"--seconds", "S",
+         "stop after S seconds of game time (default 10 headless; a window runs until closed)",
          [](Options& o, const std::string& v) {
              return o.seconds_given = read_double(v, o.seconds);
          }},
@@ -95,6 +104,30 @@ const std::vector<OptionSpec>& specs() {
          [](Options& o, const std::string& v) {
              auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.missions);
              return ec == std::errc() && end == v.data() + v.size() && o.missions > 0;
+         }},
+        {"--width", "W", "window: width in pixels (default 1280)",
+         [](Options& o, const std::string& v) { return read_int(v, 64, 16384, o.width); }},
+        {"--height", "H", "window: height in pixels (default 720)",
+         [](Options& o, const std::string& v) { return read_int(v, 64, 16384, o.height); }},
+        {"--fullscreen", "", "window: start fullscreen (F11 toggles it)",
+         [](Options& o, const std::string&) { return o.fullscreen = true; }},
+        {"--vsync", "on|off", "window: wait for the display's refresh (default on)",
+         [](Options& o, const std::string& v) {
+             o.vsync = v == "on";
+             return v == "on" || v == "off";
+         }},
+        {"--fps-cap", "N", "window: at most N frames a second, 0 for no cap (default 60)",
+         [](Options& o, const std::string& v) { return read_int(v, 0, 1000, o.fps_cap); }},
+        {"--screenshot-at", "T:PATH",
+         "window: save the frame as PNG once game time reaches T seconds (repeatable)",
+         [](Options& o, const std::string& v) {
+             const size_t colon = v.find(':');
+             double t = 0;
+             if (colon == std::string::npos || colon + 1 == v.size() ||
+                 !read_double(v.substr(0, colon), t))
+                 return false;
+             o.screenshots.emplace_back(t, v.substr(colon + 1));
+             return true;
          }},
     };
     return table;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace toni {
@@ -24,6 +25,13 @@ struct Options {
     std::string replay;       // empty: no replay
     bool autopilot = false;   // the autopilot plays
     int missions = 0;         // with the autopilot: stop once this mission is completed (0: never)
+    // The window
+    int width = 1280; // pixels
+    int height = 720;
+    bool fullscreen = false;
+    bool vsync = true;
+    int fps_cap = 60;                                        // frames a second at most; 0: no cap
+    std::vector<std::pair<double, std::string>> screenshots; // (game seconds, PNG path)
 };
 
 // Fills `out` from argv (program name excluded). Returns an error message, or empty.

@@ -1,0 +1,106 @@
+#include "app/window_run.h"
+
+#include "app/options.h"
+#include "platform/audio/audio_system.h"
+#include "platform/core/world.h"
+#include "platform/input/input_system.h"
+#include "platform/input/sdl_input_device.h"
+#include "platform/render/renderer.h"
+#include "platform/render/window.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <memory>
+
+namespace toni {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// While the window has no focus the world stands still and the sound is paused; the pause the
+// game itself holds is given back on return.
+class FocusPause {
+public:
+    explicit FocusPause(World& world) : audio_(world.system<AudioSystem>()) {}
+
+    // True while the world must not be stepped.
+    bool update(bool focused) {
+        if (!focused && !paused_) {
+            paused_ = true;
+            game_paused_audio_ = audio_ && audio_->paused();
+            if (audio_) audio_->set_paused(true);
+        } else if (focused && paused_) {
+            paused_ = false;
+            if (audio_) audio_->set_paused(game_paused_audio_);
+        }
+        return paused_;
+    }
+
+private:
+    AudioSystem* audio_;
+    bool paused_ = false;
+    bool game_paused_audio_ = false;
+};
+
+} // namespace
+
+int run_window(World& world, const Options& options) {
+    WindowSettings settings;
+    settings.width = options.width;
+    settings.height = options.height;
+    settings.fullscreen = options.fullscreen;
+    settings.vsync = options.vsync;
+    settings.fps_cap = options.fps_cap;
+    std::string error;
+    std::unique_ptr<Window> window = Window::open(settings, error);
+    if (!window) {
+        std::cerr << "toni: " << error << " (try --headless)\n";
+        return 1;
+    }
+    Renderer renderer(*window);
+    world.system<InputSystem>()->add_device(
+        std::make_unique<SdlInputDevice>(window->drawable_size()));
+
+    auto screenshots = options.screenshots;
+    std::stable_sort(screenshots.begin(), screenshots.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t next_screenshot = 0;
+    int code = 0;
+    FocusPause focus(world);
+    auto last = Clock::now();
+    while (true) {
+        window->poll_events();
+        if (window->close_requested()) break;
+        if (focus.update(window->focused())) {
+            SDL_Delay(50);
+            last = Clock::now(); // the time away does not count
+            continue;
+        }
+        const auto now = Clock::now();
+        const double real_dt = std::chrono::duration<double>(now - last).count();
+        last = now;
+        world.step(real_dt);
+        if (world.quit_requested()) {
+            code = world.exit_code();
+            break;
+        }
+        renderer.render(world, real_dt);
+        for (; next_screenshot < screenshots.size() &&
+               screenshots[next_screenshot].first <= world.time_seconds();
+             ++next_screenshot) {
+            const std::string& path = screenshots[next_screenshot].second;
+            if (renderer.save_screenshot(path))
+                std::cout << "screenshot: " << path << std::endl;
+            else
+                code = 1;
+        }
+        renderer.present();
+        if (options.seconds_given && world.time_seconds() >= options.seconds) break;
+    }
+    return code;
+}
+
+} // namespace toni

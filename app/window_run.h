@@ -1,0 +1,13 @@
+#pragma once
+
+namespace toni {
+
+struct Options;
+class World;
+
+// Runs the loaded world in a window until it is closed, the game quits, or (when given)
+// --seconds of game time have passed; saves the --screenshot-at frames on the way. Returns the
+// exit code; 1 with a message when no window can be opened.
+int run_window(World& world, const Options& options);
+
+} // namespace toni
