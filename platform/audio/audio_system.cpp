@@ -57,19 +57,8 @@ AudioSystem::~AudioSystem() {
 void AudioSystem::set_paused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
-    hold_channels();
-}
-
-void AudioSystem::set_window_hold(bool held) {
-    if (held == window_hold_) return;
-    window_hold_ = held;
-    hold_channels();
-}
-
-void AudioSystem::hold_channels() {
     if (!device_open_) return;
-    for (AudioSource* s : playing_)
-        if (s->channel_ >= 0) MixerDevice::shared().set_held(s->channel_, output_held());
+    for (AudioSource* s : playing_) MixerDevice::shared().set_held(s->channel_, paused);
 }
 
 void AudioSystem::start(AudioSource& source) {
@@ -88,7 +77,7 @@ void AudioSystem::start(AudioSource& source) {
         return;
     }
     mixer.start(source.channel_, *source.clip_, source.loop_, source.pitch_, source.output_volume(),
-                output_held());
+                paused_);
 }
 
 void AudioSystem::stop(AudioSource& source) {
@@ -136,7 +125,7 @@ AudioReadout AudioSystem::readout(const AudioSource& source) const {
         r.volume = mixer.channel_volume(source.channel_);
     } else {
         r.playing = source.playing_;
-        r.paused = source.playing_ && output_held();
+        r.paused = source.playing_ && paused_;
         r.volume = source.playing_ ? source.output_volume() : 0.0f;
     }
     r.muted = r.playing && source.mute_;

@@ -23,7 +23,7 @@ enum class AudioOutput {
 struct AudioReadout {
     bool on_device = false; // a mixer channel carries the source
     bool playing = false;   // playing, audible or not
-    bool paused = false;    // held by the global pause or the window's hold
+    bool paused = false;    // held by the global pause
     bool muted = false;     // playing at volume 0 because the source is muted
     float volume = 0.0f;    // the output volume now, 0..1 (0 while muted or not playing)
     double position = 0.0;  // seconds into the clip
@@ -48,14 +48,6 @@ public:
     void set_paused(bool paused);
     bool paused() const { return paused_; }
 
-    // ---- the window's hold: while the window is in the background (focus lost, minimised) no
-    // sound is heard, whatever the global pause says; letting go gives the output back to it.
-    // It touches only what is heard: the game's pause flag, and the sources' positions and
-    // states as the game reads them, go on as the game runs, so a run plays the same whether
-    // its window kept the focus or not.
-    void set_window_hold(bool held);
-    bool window_hold() const { return window_hold_; }
-
     // ---- read-outs for tests and tools
     AudioReadout readout(const AudioSource& source) const;
     std::size_t playing_count() const { return playing_.size(); }
@@ -68,14 +60,11 @@ private:
     void start(AudioSource& source);
     void stop(AudioSource& source);
     void refresh(AudioSource& source); // volume, pitch and loop of a playing source
-    bool output_held() const { return paused_ || window_hold_; }
-    void hold_channels();
 
     std::vector<AudioSource*> playing_; // each knows its index here
     bool acquired_ = false;             // counted among the mixer's users, open or not
     bool device_open_ = false;
     bool paused_ = false;
-    bool window_hold_ = false;
     bool reported_full_ = false; // the "every channel taken" line is written once
 };
 

@@ -142,34 +142,6 @@ TEST_P(AudioTest, TheGlobalPauseHoldsEverySourceWhereItIsAndResumingContinues) {
     EXPECT_NEAR(theme.time(), 12 * frame_time, k_tolerance);
 }
 
-// Focus lost: nothing is heard, while the game's pause flag and the sources' positions stay the
-// game's; the hold let go, the game's pause (the sound switch) still decides.
-TEST_P(AudioTest, TheWindowsHoldSilencesTheOutputAndLeavesThePauseToTheGame) {
-    struct Row {
-        bool game_paused;
-    };
-    for (Row row : {Row{false}, Row{true}}) {
-        AudioSource& theme = source("theme", true);
-        theme.play();
-        audio.set_paused(row.game_paused);
-        audio.set_window_hold(true);
-        AudioSource& shot = source("gunshot");
-        shot.play(); // started in the background: held too
-        EXPECT_TRUE(out(theme).paused);
-        EXPECT_TRUE(out(shot).paused);
-        EXPECT_EQ(audio.paused(), row.game_paused);
-        const double theme_at = theme.time();
-        run_frames(6);
-        EXPECT_NEAR(theme.time(), theme_at + (row.game_paused ? 0 : 6 * frame_time), k_tolerance);
-        audio.set_window_hold(false);
-        EXPECT_EQ(out(theme).paused, row.game_paused);
-        EXPECT_EQ(out(shot).paused, row.game_paused);
-        audio.set_paused(false);
-        theme.stop();
-        shot.stop();
-    }
-}
-
 TEST_P(AudioTest, ASoundStartedWhilePausedStartsPaused) {
     audio.set_paused(true);
     AudioSource& shot = source("gunshot");
