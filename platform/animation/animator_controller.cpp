@@ -1,5 +1,7 @@
 #include "platform/animation/animator_controller.h"
 
+#include "platform/core/json_fault.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cassert>
@@ -358,10 +360,11 @@ AnimatorController parse_animator_controller(std::string_view text, const std::s
     Json root;
     try {
         root = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception&) {
         // The parser's byte is one past the offending character.
-        const std::size_t byte = e.byte > 0 ? e.byte - 1 : 0;
-        std::string what = e.what();
+        const JsonFault fault = find_json_fault(text);
+        const std::size_t byte = fault.byte > 0 ? fault.byte - 1 : 0;
+        const std::string& what = fault.what;
         const std::size_t cut = what.find("syntax error");
         r.fail(text_position(text, byte),
                "bad JSON: " + (cut == std::string::npos ? what : what.substr(cut)));

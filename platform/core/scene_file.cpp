@@ -3,6 +3,7 @@
 #include "platform/core/assets.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/copy.h"
+#include "platform/core/json_fault.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -39,10 +40,11 @@ json read_json(const std::string& path) {
     const std::string text = buffer.str();
     try {
         return json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception&) {
+        const JsonFault fault = find_json_fault(text);
         throw SceneError(path + ": not valid JSON at " +
-                         line_and_column(text, e.byte > 0 ? e.byte - 1 : 0) + " (" + e.what() +
-                         ")");
+                         line_and_column(text, fault.byte > 0 ? fault.byte - 1 : 0) + " (" +
+                         fault.what + ")");
     }
 }
 
@@ -158,8 +160,7 @@ private:
         static const char* known[] = {"name",     "tag",   "layer",      "active",  "position",
                                       "rotation", "scale", "components", "children"};
         for (auto& [key, value] : spec.items())
-            if (std::find_if(std::begin(known), std::end(known),
-                             [&](const char* k) { return key == k; }) == std::end(known))
+            if (std::find(std::begin(known), std::end(known), key) == std::end(known))
                 fail(where, "unknown property '" + key + "'");
         if (spec.contains("tag")) {
             if (!spec["tag"].is_string()) fail(where, "field 'tag': expected a string");
@@ -216,8 +217,7 @@ private:
         static const char* known[] = {"template", "name",     "tag",   "layer",    "active",
                                       "position", "rotation", "scale", "overrides"};
         for (auto& [key, value] : spec.items())
-            if (std::find_if(std::begin(known), std::end(known),
-                             [&](const char* k) { return key == k; }) == std::end(known))
+            if (std::find(std::begin(known), std::end(known), key) == std::end(known))
                 fail(where, "unknown property '" + key + "'");
         if (spec.contains("name")) copy.name_ = spec["name"].get<std::string>();
         if (spec.contains("tag")) copy.tag_ = spec["tag"].get<std::string>();

@@ -1,5 +1,7 @@
 #include "platform/input/input_script.h"
 
+#include "platform/core/json_fault.h"
+
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -241,9 +243,10 @@ InputScript parse_input_script(std::string_view text, const std::string& source)
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception&) {
+        const JsonFault fault = find_json_fault(text);
         throw InputScriptError(source + ": not valid JSON at " +
-                               line_and_column(text, e.byte > 0 ? e.byte - 1 : 0));
+                               line_and_column(text, fault.byte > 0 ? fault.byte - 1 : 0));
     }
     if (!doc.is_object() || !doc.contains("events"))
         throw InputScriptError(source + ": must be an object with \"events\"");

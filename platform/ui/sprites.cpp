@@ -49,8 +49,7 @@ public:
                                       "outline_width", "radius",      "thickness",
                                       "glyph",         "glyph_color", "glyph_scale"};
         for (auto& [key, value] : entry.items())
-            if (std::find_if(std::begin(known), std::end(known),
-                             [&](const char* k) { return key == k; }) == std::end(known))
+            if (std::find(std::begin(known), std::end(known), key) == std::end(known))
                 fail("unknown field '" + key + "'");
         Sprite s;
         s.name = name;
@@ -126,7 +125,7 @@ SpriteCatalog SpriteCatalog::parse(std::string_view text, const std::string& fil
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) { // a syntax error, or a number out of range
         throw SpriteError(file + ": not valid JSON (" + e.what() + ")");
     }
     if (!doc.is_object() || !doc.contains("sprites") || !doc["sprites"].is_object())

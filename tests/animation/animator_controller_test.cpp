@@ -108,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"BadJson", "{\n  \"states\": [\n    {\"name\": \"A\",}\n  ]\n}",
                 "line 3, column 18", "bad JSON"},
         BadFile{"EmptyText", "", "line 1, column 1", "bad JSON"},
+        BadFile{"NumberBeyondAnyNumberType", "{\"states\": [\n  {\"name\": 1e999}]}",
+                "line 2, column 16", "number overflow"},
         BadFile{"NotAnObject", "[1, 2]", "top level", "expected an object"},
         BadFile{"UnknownTopKey", with(k_params, k_states, "", R"(, "layers": 2)"), "layers",
                 "unknown key"},

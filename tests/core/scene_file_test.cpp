@@ -125,6 +125,9 @@ TEST_F(SceneFileTest, DamagedFilesAreRefusedWithFileObjectAndField) {
     };
     const Case cases[] = {
         {"bad JSON", "{\"objects\": [ {\"name\": \"a\" ]}", "not valid JSON at line 1, column 28"},
+        {"number beyond any number type",
+         "{\"objects\": [\n  {\"name\": \"a\", \"position\": [1e999, 0, 0]}]}",
+         "not valid JSON at line 2, column 34 ("},
         {"not a scene", "[1, 2]", "a scene is"},
         {"unknown behaviour", R"({"objects": [{"name": "a", "components": [{"type": "Nope"}]}]})",
          "object 'a': unknown component type 'Nope'"},

@@ -141,6 +141,8 @@ TEST(InputScriptErrors, NameTheFileTheEntryAndTheField) {
          R"(s.json: clock: must be "game", "real" or "frame")"},
         {R"([{"time": 1, "hold": "w"}])", R"(s.json: must be an object with "events")"},
         {"{\"events\": [\n  {\"time\": 1,}\n]}", "s.json: not valid JSON at line 2"},
+        {"{\"events\": [\n  {\"time\": 1e999, \"hold\": \"w\"}]}",
+         "s.json: not valid JSON at line 2, column 16"},
     };
     for (const BadScript& c : cases) {
         try {

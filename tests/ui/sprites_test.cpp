@@ -54,6 +54,8 @@ TEST(Sprites, ADamagedFileIsRefusedWithTheSpriteAndFieldAtFault) {
     };
     const Case cases[] = {
         {R"({"sprites": {)", "test.json: not valid JSON"},
+        {R"({"sprites": {"a": {"shape": "rect", "radius": 1e999}}})",
+         "test.json: not valid JSON ([json.exception.out_of_range.406] number overflow"},
         {R"({"images": {}})", "test.json: expected {\"sprites\": {name: sprite, ...}}"},
         {R"({"sprites": {}, "extra": 1})", "test.json: unknown property 'extra'"},
         {R"({"sprites": {"a": {"shape": "star", "color": [1, 1, 1]}}})",

@@ -1,0 +1,32 @@
+// Scene files, built through the scene loader into a fresh world with every component type the
+// game registers, templates placed from the real assets folder. A bad file must give a
+// SceneError, never a crash; any other exception escaping the loader stops the run.
+#include "fuzz/fuzz_support.h"
+#include "game/register_game_types.h"
+#include "platform/core/scene_file.h"
+#include "platform/core/world.h"
+
+#include <string>
+
+namespace {
+
+std::string g_path;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    toni::fuzz::silence_log();
+    toni::register_game_types();
+    g_path = toni::fuzz::scratch_dir() + "/scene.json";
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    toni::fuzz::write_file(g_path, toni::fuzz::as_text(data, size));
+    toni::World world;
+    try {
+        toni::build_scene_file(world, g_path);
+    } catch (const toni::SceneError&) {
+    }
+    return 0;
+}

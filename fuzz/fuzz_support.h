@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace toni::fuzz {
+
+// A folder of this process's own for the files a fuzz input is written to (several fuzzing
+// processes run side by side); removed when the process exits normally.
+const std::string& scratch_dir();
+
+// Makes a folder in the scratch folder that stands for the assets folder: every entry of the
+// real one linked in, except that templates/ and animators/ are folders of links, so that a
+// fuzzed file can sit beside the real ones. Sets it as the assets folder and returns it.
+const std::string& mirror_assets();
+
+void write_file(const std::string& path, std::string_view bytes);
+
+inline std::string_view as_text(const uint8_t* data, size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+// Log lines from the readers are expected by the thousand; nothing is printed.
+void silence_log();
+
+} // namespace toni::fuzz
