@@ -93,6 +93,8 @@ std::string format_autopilot_event(const AutopilotEvent& e) {
 
 Autopilot::Autopilot(EventSink sink) : sink_(std::move(sink)) {
     path_.corners.reserve(256);
+    items_.reserve(8);
+    soldiers_.reserve(32);
 }
 
 Autopilot::~Autopilot() = default;
@@ -121,10 +123,11 @@ void Autopilot::before_frame(World& world) {
     Controls c;
     // A full-screen ad covers everything: close it, as a player does.
     if (now_ - last_tap_ > 0.5)
-        for (const char* ad :
-             {LocalAdProvider::k_interstitial_name, LocalAdProvider::k_rewarded_video_name})
-            if (const SceneObject* shown = world.find(ad); shown && shown->active_in_hierarchy())
-                tap(world, shown->find_child(LocalAdProvider::k_close_button_name));
+        for (const SceneObject* root : world.roots())
+            if (root->active_in_hierarchy() &&
+                (root->name() == LocalAdProvider::k_interstitial_name ||
+                 root->name() == LocalAdProvider::k_rewarded_video_name))
+                tap(world, root->find_child(LocalAdProvider::k_close_button_name));
     if (find_scene_objects(world)) {
         watch_events(world);
         play(world, c);
@@ -156,16 +159,28 @@ bool Autopilot::find_scene_objects(World& world) {
                 collected_ = 0;
                 dead_ = false;
                 mode_ = Mode::travel;
+                find_mission_objects(world);
                 return bool(sequencer_) && bool(animator_);
             }
     if (!play_) play_ = world.find("Canvas/Menu/Play");
     return false;
 }
 
+void Autopilot::find_mission_objects(World& world) {
+    // Looked up by name once a mission, when it is built (a name look-up walks the scene).
+    items_.clear();
+    soldiers_.clear();
+    for (const std::string& name : manager_->list_inventory_names_on_scene)
+        if (SceneObject* item = world.find(name)) items_.emplace_back(item);
+    for (const std::string& name : manager_->list_soldier_names_on_scene)
+        if (SceneObject* o = world.find(name))
+            if (man1_behaviour* s = o->get_component<man1_behaviour>()) soldiers_.emplace_back(s);
+}
+
 void Autopilot::watch_events(World& world) {
-    const LevelManager& m = *manager_;
     const bool title_up = level_panel_ && level_panel_->active_in_hierarchy();
     if (title_up && !title_up_) {
+        find_mission_objects(world);
         for (auto& t : taken_) t.reset();
         mode_ = Mode::travel;
         path_.corners.clear();
@@ -179,8 +194,8 @@ void Autopilot::watch_events(World& world) {
         // The item the player just touched: the nearest wanted one not counted yet.
         SceneObject* nearest = nullptr;
         float best = 1e9f;
-        for (const std::string& name : m.list_inventory_names_on_scene) {
-            SceneObject* item = world.find(name);
+        for (const Ref<SceneObject>& ref : items_) {
+            SceneObject* item = ref.get();
             if (!item || std::find(taken_.begin(), taken_.end(), item) != taken_.end()) continue;
             const float d = flat_distance(item->position(), player_->position());
             if (d < best) best = d, nearest = item;
@@ -315,16 +330,16 @@ void Autopilot::play(World& world, Controls& c) {
     mode_ = Mode::travel;
 
     Vec3 goal{0.0f};
-    if (!pick_goal(world, goal)) return;
+    if (!pick_goal(goal)) return;
 
     // Low on health: keep away from soldiers it cannot shoot.
     if (GM::Player_Health < k_low_health) {
         const man1_behaviour* near = nullptr;
         float best = 10.0f;
-        for (const std::string& name : manager_->list_soldier_names_on_scene) {
-            const SceneObject* o = world.find(name);
-            const man1_behaviour* s = o ? o->get_component<man1_behaviour>() : nullptr;
+        for (const Ref<man1_behaviour>& ref : soldiers_) {
+            const man1_behaviour* s = ref.get();
             if (!s || s->this_obj_dead || s->enemy_health <= 0) continue;
+            const SceneObject* o = &s->object();
             const float d = flat_distance(o->position(), at);
             if (d < best) best = d, near = s;
         }
@@ -358,10 +373,10 @@ man1_behaviour* Autopilot::pick_threat(World& world, float& distance) {
     const Vec3 eye = at + Vec3(0.0f, 1.3f, 0.0f);
     man1_behaviour* best = nullptr;
     float best_distance = k_shot_range;
-    for (const std::string& name : manager_->list_soldier_names_on_scene) {
-        SceneObject* o = world.find(name);
-        man1_behaviour* s = o ? o->get_component<man1_behaviour>() : nullptr;
+    for (const Ref<man1_behaviour>& ref : soldiers_) {
+        man1_behaviour* s = ref.get();
         if (!s || s->this_obj_dead || s->enemy_health <= 0) continue;
+        const SceneObject* o = &s->object();
         if (s == ignored_.get() && now_ < ignored_until_) continue;
         const float d = flat_distance(o->position(), at);
         if (d >= best_distance) continue;
@@ -383,15 +398,15 @@ bool Autopilot::clear_shot(World& world, const Vec3& from, const SceneObject& so
                              QueryTriggers::ignore);
 }
 
-bool Autopilot::pick_goal(World& world, Vec3& goal) {
+bool Autopilot::pick_goal(Vec3& goal) {
     const Vec3 at = player_->position();
     const LevelManager& m = *manager_;
     const Vec3 base = m.object().position();
     if (GM::inventory_collected_in_current_mission < GM::inventory_wanted_in_this_mission) {
         float best = 1e9f;
         bool found = false;
-        for (const std::string& name : m.list_inventory_names_on_scene) {
-            SceneObject* item = world.find(name);
+        for (const Ref<SceneObject>& ref : items_) {
+            SceneObject* item = ref.get();
             if (!item || std::find(taken_.begin(), taken_.end(), item) != taken_.end()) continue;
             const float d = flat_distance(item->position(), at);
             if (d < best) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace toni {
 
@@ -77,13 +78,14 @@ private:
 
     void emit(AutopilotEvent::Kind kind, int mission, int count, std::string text);
     bool find_scene_objects(World& world);
+    void find_mission_objects(World& world);
     void watch_events(World& world);
     void play(World& world, Controls& c);
     // The soldier to deal with now, or null; `distance` is set for it.
     man1_behaviour* pick_threat(World& world, float& distance);
     bool clear_shot(World& world, const Vec3& from, const SceneObject& soldier) const;
     // The wanted item to fetch next (null when all are taken), or the base.
-    bool pick_goal(World& world, Vec3& goal);
+    bool pick_goal(Vec3& goal);
     void steer_to(const Vec3& point, float dt, Controls& c, float speed = 1.0f) const;
     void follow_path(World& world, const Vec3& goal, float dt, Controls& c);
     void tap(World& world, const SceneObject* button);
@@ -107,6 +109,9 @@ private:
     int collected_ = 0;
     bool dead_ = false;
 
+    // this mission's wanted items and soldiers
+    std::vector<Ref<SceneObject>> items_;
+    std::vector<Ref<man1_behaviour>> soldiers_;
     // items picked up this mission, until they go (they stay 0.7 s after the pickup)
     std::array<Ref<SceneObject>, 8> taken_{};
 

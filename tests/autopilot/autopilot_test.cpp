@@ -5,6 +5,7 @@
 #include "platform/core/random.h"
 #include "platform/runtime/services.h"
 #include "tests/app/program_runs.h"
+#include "tests/support/allocation_count.h"
 #include "tests/support/test_world.h"
 
 #include <string>
@@ -76,6 +77,24 @@ TEST_P(AutopilotCity, CompletesMissionsOneAndTwo) {
     EXPECT_EQ(GM::Player_Money, 200);
     EXPECT_EQ(store.get_int("Money", -1), 200);
     EXPECT_EQ(GM::general_mission_number, 3);
+}
+
+// Steady play reads kept references and replans into a kept path: only the path search itself
+// (twice a second) allocates.
+TEST_P(AutopilotCity, SteadyPlayAllocatesOnlyWhenItPlansAPath) {
+    seed_random(GetParam());
+    world.load_scene_now("1");
+    Autopilot pilot([](const AutopilotEvent&) {});
+    while (!GM::GAME_STARTED) {
+        pilot.before_frame(world);
+        step();
+    }
+    int allocating = 0;
+    for (int frame = 0; frame < 600; ++frame) {
+        allocating += testing::allocations_during([&] { pilot.before_frame(world); }) > 0;
+        step();
+    }
+    EXPECT_LE(allocating, 600 / 30 + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, AutopilotCity, ::testing::Values(7u, 11u));
