@@ -181,8 +181,9 @@ void SceneInstances::visit(const SceneObject& object) {
 }
 
 void SceneInstances::add_static_box(const SceneObject& object) {
-    for (auto* box : object.get_components<BoxCollider>()) {
-        if (!box->enabled()) continue;
+    for (const auto& component : object.components()) {
+        const auto* box = dynamic_cast<const BoxCollider*>(component.get());
+        if (!box || !box->enabled()) continue;
         Color color;
         if (box->is_trigger) {
             if (!object.compare_tag("gate")) continue; // the base: the mission's gate volume

@@ -21,8 +21,13 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
         !std::getenv("SDL_VIDEODRIVER"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot start SDL video: ") + SDL_GetError();
-        return nullptr;
+        // A display that is named but cannot be reached: offscreen, unless a driver was asked for.
+        const std::string first = SDL_GetError();
+        if (std::getenv("SDL_VIDEODRIVER") || !SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen") ||
+            SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = "cannot start SDL video: " + first;
+            return nullptr;
+        }
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
