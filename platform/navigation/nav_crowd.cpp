@@ -372,6 +372,17 @@ Vec3 NavCrowd::path_end(NavAgentId id) const {
     const float* p = agent(id).corridor.getTarget();
     return Vec3(p[0], nav_.ground_height(p), p[2]);
 }
+int NavCrowd::path_corners(NavAgentId id, Vec3* out, int max) const {
+    assert(contains(id));
+    // Detour's corner search reads the corridor but is not declared const.
+    Agent& a = *agents_[id.index];
+    if (!a.has_path) return 0;
+    Scratch& s = *scratch_;
+    const int n = a.corridor.findCorners(s.corner_verts, s.corner_flags, s.corner_polys,
+                                         std::min(max, k_corners), nav_.query, &nav_.filter);
+    for (int i = 0; i < n; ++i) out[i] = to_vec(&s.corner_verts[3 * i]);
+    return n;
+}
 float NavCrowd::facing_yaw(NavAgentId id) const {
     return agent(id).yaw;
 }

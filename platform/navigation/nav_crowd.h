@@ -85,6 +85,9 @@ public:
     Vec3 position(NavAgentId id) const;
     // End of the current path (the reachable point nearest the destination).
     Vec3 path_end(NavAgentId id) const;
+    // Up to `max` corners of the path ahead of the agent, the last one the path end when it is
+    // among them; 0 without a path. For drawing the path.
+    int path_corners(NavAgentId id, Vec3* out, int max) const;
     // Facing as a turn about +y from +z, radians (so +pi/2 faces +x).
     float facing_yaw(NavAgentId id) const;
     void set_facing_yaw(NavAgentId id, float yaw);

@@ -94,5 +94,8 @@ Vec3 NavMeshAgent::next_position() const {
 Vec3 NavMeshAgent::path_end() const {
     return live() ? system_->crowd().path_end(id_) : object().position();
 }
+int NavMeshAgent::path_corners(Vec3* out, int max) const {
+    return live() ? system_->crowd().path_corners(id_, out, max) : 0;
+}
 
 } // namespace toni

@@ -52,6 +52,8 @@ public:
     Vec3 next_position() const;
     // The end of the current path.
     Vec3 path_end() const;
+    // Up to `max` corners of the path ahead, ending at the path end; 0 without a path.
+    int path_corners(Vec3* out, int max) const;
 
 protected:
     void on_enable() override;
