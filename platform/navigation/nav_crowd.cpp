@@ -378,10 +378,12 @@ int NavCrowd::path_corners(NavAgentId id, Vec3* out, int max) const {
     Agent& a = *agents_[id.index];
     if (!a.has_path) return 0;
     Scratch& s = *scratch_;
-    const int n = a.corridor.findCorners(s.corner_verts, s.corner_flags, s.corner_polys,
-                                         std::min(max, k_corners), nav_.query, &nav_.filter);
+    // Detour counts the start among the points it prunes, so it is asked for all of them.
+    const int n =
+        std::min(max, a.corridor.findCorners(s.corner_verts, s.corner_flags, s.corner_polys,
+                                             k_corners, nav_.query, &nav_.filter));
     for (int i = 0; i < n; ++i) out[i] = to_vec(&s.corner_verts[3 * i]);
-    return n;
+    return std::max(n, 0);
 }
 float NavCrowd::facing_yaw(NavAgentId id) const {
     return agent(id).yaw;

@@ -1,7 +1,10 @@
 #include "platform/core/camera.h"
+#include "platform/navigation/nav_mesh_agent.h"
+#include "platform/navigation/navigation_system.h"
 #include "platform/render/debug_overlay.h"
 #include "tests/support/test_world.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -61,6 +64,34 @@ TEST_F(UiOverlayProjection, RaysLandWhereTheCameraSeesThem) {
                                 {0, 0, 4}, k_screen, top, ahead));
     EXPECT_NEAR(top.y, 0, 0.01f);
     EXPECT_NEAR(ahead.y, cy, 0.01f);
+}
+
+// The overlay draws an agent's path from the corners ahead of it.
+using UiOverlayPaths = TestWorld;
+TEST_F(UiOverlayPaths, AnAgentsCornersLeadRoundAWallToThePathEnd) {
+    auto& nav = world.add_system<NavigationSystem>();
+    NavGeometry ground;
+    ground.add_box({Vec3(0, -0.5f, 0), Vec3(20, 0.5f, 20)});
+    ground.add_box({Vec3(0, 2, 0), Vec3(0.5f, 2, 5)}); // a wall across x = 0, z -5..5
+    ASSERT_TRUE(nav.build(ground));
+    SceneObject& walker = world.create_object("walker");
+    walker.set_position({-8, 0, 1});
+    NavMeshAgent& agent = walker.add_component<NavMeshAgent>();
+    Vec3 corners[32];
+    EXPECT_EQ(agent.path_corners(corners, 32), 0) << "no path yet";
+
+    ASSERT_TRUE(agent.set_destination({8, 0, 1}));
+    step();
+    const int n = agent.path_corners(corners, 32);
+    ASSERT_GE(n, 2);
+    EXPECT_GT(std::abs(corners[0].z), 5.0f) << "first round the wall's end";
+    EXPECT_NEAR(corners[n - 1].x, 8, 0.3f);
+    EXPECT_NEAR(corners[n - 1].z, 1, 0.3f);
+    EXPECT_EQ(agent.path_corners(corners, 1), 1) << "no more than asked for";
+
+    agent.reset_path();
+    step();
+    EXPECT_EQ(agent.path_corners(corners, 32), 0);
 }
 
 // The counter averages over half a second of real time, fed one frame at a time.
