@@ -104,6 +104,8 @@ void main() {
     vec3 dir = normalize(far_point.xyz / far_point.w - near_point.xyz / near_point.w);
     float up = clamp(dir.y, 0.0, 1.0);
     vec3 color = mix(u_horizon, u_zenith, pow(up, 0.6));
+    // Below the horizon (past the end of the city) the haze darkens towards the ground.
+    color *= 1.0 - 0.35 * clamp(-dir.y * 4.0, 0.0, 1.0);
     if (u_stars > 0.0 && dir.y > 0.05) {
         vec3 cell = floor(dir * 220.0);
         float star = step(0.996, hash(cell));

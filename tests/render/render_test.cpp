@@ -6,6 +6,7 @@
 #include "platform/render/scene_instances.h"
 #include "platform/ui/ui_system.h"
 #include "tests/render/support/render_world.h"
+#include "tests/support/allocation_count.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,22 @@ TEST_F(RenderTest, ThePlayerInACarIsSeenThroughTheCarCamera) {
     const int body = count_pixels(p, 0, k_height / 3, k_width, k_height,
                                   [&](Rgb px) { return same_hue(px, paint); });
     EXPECT_GT(body, k_width * k_height / 40) << "the car body fills the lower screen";
+}
+
+// Once its lists and buffers have grown, drawing the city allocates nothing.
+TEST_F(RenderTest, ASteadyFrameAllocatesNothing) {
+    start_scene("1");
+    run_game_seconds(10.0);
+    ASSERT_TRUE(renderer);
+    for (int i = 0; i < 2; ++i) {
+        step();
+        renderer->render(world, frame_time);
+        renderer->present();
+    }
+    step();
+    const long drawing = allocations_during([&] { renderer->render(world, frame_time); });
+    renderer->present();
+    EXPECT_EQ(drawing, 0);
 }
 
 } // namespace
