@@ -74,6 +74,7 @@ int run_window(World& world, const Options& options) {
     while (true) {
         window->poll_events();
         if (window->close_requested()) break;
+        if (window->key_pressed(SDL_SCANCODE_F3)) renderer.ui().toggle_debug_overlay();
         if (focus.update(window->focused())) {
             SDL_Delay(50);
             last = Clock::now(); // the time away does not count

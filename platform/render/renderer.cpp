@@ -10,11 +10,17 @@ Renderer::Renderer(Window& window) : window_(window) {}
 
 Renderer::~Renderer() = default;
 
-const FrameView& Renderer::render(World& world, double real_dt) {
+const FrameView& Renderer::render_scene(World& world, double real_dt) {
     const Vec2 size = window_.drawable_size();
     if (auto* ui = world.system<UiSystem>()) ui->set_screen_size(size);
     view_ = scene_.draw(world, size);
     view_.real_dt = real_dt;
+    return view_;
+}
+
+const FrameView& Renderer::render(World& world, double real_dt) {
+    render_scene(world, real_dt);
+    ui_.draw(world, view_);
     return view_;
 }
 

@@ -16,8 +16,7 @@ struct Box {
     int x0, y0, x1, y1;
 };
 
-// Frames drawn twice, without and with the UI pass, so that a check can ask what the UI
-// added on top of the scene.
+// A window on the test world with a UI pass drawn over the scene pass; checks read the pixels.
 class UiRenderTest : public RenderWorld {
 protected:
     UiRenderTest() {
@@ -25,40 +24,28 @@ protected:
     }
     ~UiRenderTest() override { ui.reset(); }
 
-    struct Shot {
-        Pixels scene, with_ui;
-    };
-    Shot shoot_ui(const std::string& name) {
-        Shot shot;
-        if (!ui) return shot;
+    Pixels shoot_ui(const std::string& name) {
+        if (!ui) return {};
         window->poll_events();
-        renderer->render(world, frame_time);
-        shot.scene = renderer->pixels();
-        const FrameView& view = renderer->render(world, frame_time);
-        ui->draw(world, view);
-        shot.with_ui = renderer->pixels();
+        ui->draw(world, renderer->render(world, frame_time));
+        Pixels p = renderer->pixels();
         const std::filesystem::path dir = TONI_SCREENSHOT_DIR;
         std::filesystem::create_directories(dir);
         const std::string path = (dir / (name + ".png")).string();
-        if (save_png(shot.with_ui, path)) std::printf("screenshot: %s\n", path.c_str());
+        if (save_png(p, path)) std::printf("screenshot: %s\n", path.c_str());
         renderer->present();
-        return shot;
-    }
-    // Pixels of the box that the UI pass changed.
-    static int changed(const Shot& s, Box b) {
-        int n = 0;
-        for (int y = b.y0; y < b.y1; ++y)
-            for (int x = b.x0; x < b.x1; ++x) {
-                const Rgb p = pixel(s.scene, x, y), q = pixel(s.with_ui, x, y);
-                n += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30;
-            }
-        return n;
+        return p;
     }
     static int area(Box b) { return (b.x1 - b.x0) * (b.y1 - b.y0); }
     // Bright pixels (text ink on a dark backdrop).
     static int ink(const Pixels& p, Box b) {
         return count_pixels(p, b.x0, b.y0, b.x1, b.y1,
                             [](Rgb c) { return c.r > 180 && c.g > 180 && c.b > 180; });
+    }
+    // Dark pixels (the HUD's backdrops over a daylit city).
+    static int dark(const Pixels& p, Box b) {
+        return count_pixels(p, b.x0, b.y0, b.x1, b.y1,
+                            [](Rgb c) { return c.r < 110 && c.g < 110 && c.b < 120; });
     }
 
     // A UI element of `size` pixels with its centre `at` pixels from the screen's bottom-left.
@@ -106,60 +93,64 @@ TEST_F(UiRenderTest, LabelsWrapAlignAndFillsSweepOnScreen) {
     bar.set_fill_amount(0.25f);
     step(); // the shaping component writes the label
 
-    const Shot s = shoot_ui("ui_labels_and_fills");
-    ASSERT_FALSE(s.with_ui.rgba.empty());
+    const Pixels s = shoot_ui("ui_labels_and_fills");
+    ASSERT_FALSE(s.rgba.empty());
     // Rows of the title box, 36-pixel lines from the top (y 60..260 on screen).
-    const int line_ink_0 = ink(s.with_ui, {190, 60, 610, 96});
-    const int line_ink_1 = ink(s.with_ui, {190, 96, 610, 132});
-    const int line_ink_2 = ink(s.with_ui, {190, 132, 610, 168});
+    const int line_ink_0 = ink(s, {190, 60, 610, 96});
+    const int line_ink_1 = ink(s, {190, 96, 610, 132});
+    const int line_ink_2 = ink(s, {190, 132, 610, 168});
     EXPECT_GT(line_ink_0, 300);
     EXPECT_GT(line_ink_1, 300) << "the sentence is wrapped";
     EXPECT_GT(line_ink_2, 300);
-    EXPECT_EQ(ink(s.with_ui, {0, 60, 188, 260}), 0) << "nothing leaves the box";
+    EXPECT_EQ(ink(s, {0, 60, 188, 260}), 0) << "nothing leaves the box";
     // Right-aligned: the first line reaches the right edge of the box.
-    EXPECT_GT(ink(s.with_ui, {570, 60, 610, 96}), 20);
-    EXPECT_GT(ink(s.with_ui, {60, 395, 740, 445}), 800) << "the English title";
+    EXPECT_GT(ink(s, {570, 60, 610, 96}), 20);
+    EXPECT_GT(ink(s, {60, 395, 740, 445}), 800) << "the English title";
 
     const Color ring_colour(0.3f, 0.75f, 1.0f, 1.0f);
     auto ring_pixels = [&](Box b) {
-        return count_pixels(s.with_ui, b.x0, b.y0, b.x1, b.y1,
+        return count_pixels(s, b.x0, b.y0, b.x1, b.y1,
                             [&](Rgb c) { return same_hue(c, ring_colour); });
     };
     EXPECT_GT(ring_pixels({1005, 260, 1100, 460}), 1500);
     EXPECT_EQ(ring_pixels({900, 260, 995, 460}), 0);
     // The bar: its left quarter only.
-    EXPECT_GT(ink(s.with_ui, {802, 582, 898, 618}), 96 * 36 * 9 / 10);
-    EXPECT_EQ(ink(s.with_ui, {902, 582, 1198, 618}), 0);
+    EXPECT_GT(ink(s, {802, 582, 898, 618}), 96 * 36 * 9 / 10);
+    EXPECT_EQ(ink(s, {902, 582, 1198, 618}), 0);
 }
 
 TEST_F(UiRenderTest, TheCityShowsItsMissionTitleThenTheHudAndMinimap) {
     ASSERT_TRUE(ui);
     start_scene("1");
     run_game_seconds(2.0); // the loading screen has given way to the mission's title panel
-    const Shot title = shoot_ui("ui_city_mission_title");
-    ASSERT_FALSE(title.with_ui.rgba.empty());
+    const Pixels title = shoot_ui("ui_city_mission_title");
+    ASSERT_FALSE(title.rgba.empty());
     // The title panel (900 x 360 in the middle): "Mission 1" on top, the mission's Arabic
     // text in its lower part, white on the dark backdrop.
-    EXPECT_GT(ink(title.with_ui, {240, 200, 1040, 280}), 500);
-    EXPECT_GT(ink(title.with_ui, {240, 440, 1040, 500}), 300);
+    EXPECT_GT(ink(title, {240, 200, 1040, 280}), 500);
+    EXPECT_GT(ink(title, {240, 440, 1040, 500}), 300);
 
     run_game_seconds(7.0); // play has begun: HUD, controls and the map
-    const Shot hud = shoot_ui("ui_city_hud");
-    const Box top_panel{0, 0, 1280, 64}, minimap{1084, 80, 1264, 260}, joystick{50, 430, 290, 670};
-    EXPECT_GT(changed(hud, top_panel), area(top_panel) / 2);
-    EXPECT_GT(changed(hud, minimap), area(minimap) / 2);
-    EXPECT_GT(changed(hud, joystick), area(joystick) / 10);
+    const Pixels hud = shoot_ui("ui_city_hud");
+    ASSERT_FALSE(hud.rgba.empty());
+    const Box top_panel{450, 4, 1150, 60}, minimap{1090, 86, 1258, 254};
+    EXPECT_GT(dark(hud, top_panel), area(top_panel) * 9 / 10);
+    EXPECT_GT(dark(hud, minimap), area(minimap) * 6 / 10);
+    const Color marker(0.35f, 0.75f, 1.0f, 1.0f); // the player at the map's centre
+    EXPECT_GT(count_pixels(hud, 1164, 160, 1184, 180, [&](Rgb c) { return same_hue(c, marker); }),
+              20);
+    EXPECT_GT(ink(hud, {140, 520, 200, 580}), 60 * 60 * 8 / 10) << "the joystick's knob";
     // Money "0" and health "100" in the top panel's labels.
-    EXPECT_GT(ink(hud.with_ui, {40, 8, 200, 56}), 30);
-    EXPECT_GT(ink(hud.with_ui, {260, 8, 420, 56}), 60);
+    EXPECT_GT(ink(hud, {40, 8, 200, 56}), 30);
+    EXPECT_GT(ink(hud, {260, 8, 420, 56}), 60);
 
     // F3: the frame rate under the top panel, the soldiers' sight rays and agents' paths.
     ui->toggle_debug_overlay();
-    const Shot debug = shoot_ui("ui_city_debug_overlay");
-    EXPECT_GT(ink(debug.with_ui, {8, 70, 200, 100}), 50);
+    const Pixels debug = shoot_ui("ui_city_debug_overlay");
+    EXPECT_GT(ink(debug, {8, 70, 200, 100}), 50);
 
     // A steady frame allocates nothing of ours.
-    const FrameView& view = renderer->render(world, frame_time);
+    const FrameView& view = renderer->render_scene(world, frame_time);
     ui->draw(world, view);
     EXPECT_EQ(allocations_during([&] { ui->draw(world, view); }), 0);
     renderer->present();
