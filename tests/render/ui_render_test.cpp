@@ -5,7 +5,6 @@
 #include "tests/render/support/render_world.h"
 #include "tests/support/allocation_count.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace toni::testing {
@@ -16,26 +15,10 @@ struct Box {
     int x0, y0, x1, y1;
 };
 
-// A window on the test world with a UI pass drawn over the scene pass; checks read the pixels.
+// The test world's window, whose renderer draws the UI pass over the scene; checks read the
+// pixels.
 class UiRenderTest : public RenderWorld {
 protected:
-    UiRenderTest() {
-        if (window) ui = std::make_unique<UiRenderer>();
-    }
-    ~UiRenderTest() override { ui.reset(); }
-
-    Pixels shoot_ui(const std::string& name) {
-        if (!ui) return {};
-        window->poll_events();
-        ui->draw(world, renderer->render(world, frame_time));
-        Pixels p = renderer->pixels();
-        const std::filesystem::path dir = TONI_SCREENSHOT_DIR;
-        std::filesystem::create_directories(dir);
-        const std::string path = (dir / (name + ".png")).string();
-        if (save_png(p, path)) std::printf("screenshot: %s\n", path.c_str());
-        renderer->present();
-        return p;
-    }
     static int area(Box b) { return (b.x1 - b.x0) * (b.y1 - b.y0); }
     // Bright pixels (text ink on a dark backdrop).
     static int ink(const Pixels& p, Box b) {
@@ -57,15 +40,13 @@ protected:
         rect.set_size(size);
         return o;
     }
-
-    std::unique_ptr<UiRenderer> ui;
 };
 
 // "Find the stolen drug bag in the city, then take it back to the base quickly".
 const char* const k_arabic = "ابحث عن حقيبة مخدرات مسروقة في المدينة ثم عد بها إلى القاعدة بسرعة";
 
 TEST_F(UiRenderTest, LabelsWrapAlignAndFillsSweepOnScreen) {
-    ASSERT_TRUE(ui);
+    ASSERT_TRUE(renderer);
     element("backdrop", {640, 360}, {1280, 720})
         .add_component<Panel>()
         .set_color(Color(0.05f, 0.05f, 0.08f, 1));
@@ -93,7 +74,7 @@ TEST_F(UiRenderTest, LabelsWrapAlignAndFillsSweepOnScreen) {
     bar.set_fill_amount(0.25f);
     step(); // the shaping component writes the label
 
-    const Pixels s = shoot_ui("ui_labels_and_fills");
+    const Pixels s = shoot("ui_labels_and_fills");
     ASSERT_FALSE(s.rgba.empty());
     // Rows of the title box, 36-pixel lines from the top (y 60..260 on screen).
     const int line_ink_0 = ink(s, {190, 60, 610, 96});
@@ -120,10 +101,10 @@ TEST_F(UiRenderTest, LabelsWrapAlignAndFillsSweepOnScreen) {
 }
 
 TEST_F(UiRenderTest, TheCityShowsItsMissionTitleThenTheHudAndMinimap) {
-    ASSERT_TRUE(ui);
+    ASSERT_TRUE(renderer);
     start_scene("1");
     run_game_seconds(2.0); // the loading screen has given way to the mission's title panel
-    const Pixels title = shoot_ui("ui_city_mission_title");
+    const Pixels title = shoot("ui_city_mission_title");
     ASSERT_FALSE(title.rgba.empty());
     // The title panel (900 x 360 in the middle): "Mission 1" on top, the mission's Arabic
     // text in its lower part, white on the dark backdrop.
@@ -131,7 +112,7 @@ TEST_F(UiRenderTest, TheCityShowsItsMissionTitleThenTheHudAndMinimap) {
     EXPECT_GT(ink(title, {240, 440, 1040, 500}), 300);
 
     run_game_seconds(7.0); // play has begun: HUD, controls and the map
-    const Pixels hud = shoot_ui("ui_city_hud");
+    const Pixels hud = shoot("ui_city_hud");
     ASSERT_FALSE(hud.rgba.empty());
     const Box top_panel{450, 4, 1150, 60}, minimap{1090, 86, 1258, 254};
     EXPECT_GT(dark(hud, top_panel), area(top_panel) * 9 / 10);
@@ -145,14 +126,13 @@ TEST_F(UiRenderTest, TheCityShowsItsMissionTitleThenTheHudAndMinimap) {
     EXPECT_GT(ink(hud, {260, 8, 420, 56}), 60);
 
     // F3: the frame rate under the top panel, the soldiers' sight rays and agents' paths.
-    ui->toggle_debug_overlay();
-    const Pixels debug = shoot_ui("ui_city_debug_overlay");
+    renderer->ui().toggle_debug_overlay();
+    const Pixels debug = shoot("ui_city_debug_overlay");
     EXPECT_GT(ink(debug, {8, 70, 200, 100}), 50);
 
     // A steady frame allocates nothing of ours.
-    const FrameView& view = renderer->render_scene(world, frame_time);
-    ui->draw(world, view);
-    EXPECT_EQ(allocations_during([&] { ui->draw(world, view); }), 0);
+    const FrameView& view = renderer->render(world, frame_time);
+    EXPECT_EQ(allocations_during([&] { renderer->ui().draw(world, view); }), 0);
     renderer->present();
 }
 
