@@ -28,6 +28,11 @@ constexpr const char* k_font_file = "/usr/share/fonts/truetype/dejavu/DejaVuSans
 constexpr float k_small_bake = 30.0f; // pixels
 constexpr float k_large_bake = 60.0f; // pixels
 constexpr float k_large_from = 42.0f; // pixels: text this size and up uses the large bake
+// Titles: plain ASCII this size and up comes from a third bake of ASCII alone, big enough not
+// to blur when scaled up.
+constexpr float k_title_bake = 100.0f; // pixels
+constexpr float k_title_from = 72.0f;  // pixels
+constexpr ImWchar k_ascii[] = {0x0020, 0x007E, 0};
 // Latin, general punctuation, Arabic, and the Arabic presentation forms A and B. The sprites'
 // glyphs are added to these.
 constexpr ImWchar k_ranges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x0600, 0x06FF,
@@ -61,6 +66,7 @@ struct UiRenderer::State {
     ImGuiContext* context = nullptr;
     ImFont* small_font = nullptr;
     ImFont* large_font = nullptr;
+    ImFont* title_font = nullptr;
     ImVector<ImWchar> ranges; // must outlive the atlas build
     const SpriteCatalog& sprites = SpriteCatalog::shared();
     const Sprite plain; // for a sprite name the catalogue lacks
@@ -92,6 +98,12 @@ struct UiRenderer::State {
     };
 
     ImFont* font_for(float size) const { return size >= k_large_from ? large_font : small_font; }
+    ImFont* font_for(float size, std::string_view text) const {
+        if (size >= k_title_from &&
+            std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+            return title_font;
+        return font_for(size);
+    }
     Vec2 to_pixels(Vec2 ui) const {
         return Vec2(ui.x * ui_to_pixels.x, height - ui.y * ui_to_pixels.y);
     }
@@ -129,10 +141,11 @@ UiRenderer::UiRenderer() : state_(std::make_unique<State>()) {
         large.OversampleH = 1;
         s.large_font =
             io.Fonts->AddFontFromFileTTF(k_font_file, k_large_bake, &large, s.ranges.Data);
+        s.title_font = io.Fonts->AddFontFromFileTTF(k_font_file, k_title_bake, &large, k_ascii);
     } else {
         log_error(std::string("UI font ") + k_font_file +
                   " is missing (package fonts-dejavu-core): Arabic and symbols will not show");
-        s.small_font = s.large_font = io.Fonts->AddFontDefault();
+        s.small_font = s.large_font = s.title_font = io.Fonts->AddFontDefault();
     }
     ImGui_ImplOpenGL3_Init("#version 330 core");
 }
@@ -349,7 +362,7 @@ void UiRenderer::State::draw_text(const UiDrawItem& item, Vec2 a, Vec2 b) {
     if (item.text.empty()) return;
     const float size = item.font_size * ui_to_pixels.y;
     if (!(size > 0.0f)) return;
-    const ImFont* font = font_for(size);
+    const ImFont* font = font_for(size, item.text);
     const float width = b.x - a.x;
     lines.clear();
     if (item.right_to_left) {
