@@ -82,7 +82,7 @@ out vec2 v_ndc;
 void main() {
     vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
     v_ndc = corner * 2.0 - 1.0;
-    gl_Position = vec4(v_ndc, 0.999, 1.0);
+    gl_Position = vec4(v_ndc, 1.0, 1.0);
 }
 )";
 
@@ -238,19 +238,6 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
 
     const glm::mat4 view_projection = view.projection * view.view;
     if (view.has_camera) {
-        glDepthMask(GL_FALSE);
-        sky_.use();
-        glUniformMatrix4fv(sky_.uniform("u_inverse_view_projection"), 1, GL_FALSE,
-                           glm::value_ptr(glm::inverse(view_projection)));
-        set_vec3(sky_.uniform("u_zenith"), light.zenith);
-        set_vec3(sky_.uniform("u_horizon"), light.horizon);
-        glUniform1f(sky_.uniform("u_stars"), light.stars);
-        glBindVertexArray(sky_vao_);
-        glDisable(GL_CULL_FACE); // the screen triangle winds the other way
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glEnable(GL_CULL_FACE);
-        glDepthMask(GL_TRUE);
-
         lit_.use();
         glUniformMatrix4fv(lit_.uniform("u_view_projection"), 1, GL_FALSE,
                            glm::value_ptr(view_projection));
@@ -267,6 +254,21 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
         set_vec3(lit_.uniform("u_eye"), eye);
         glUniform1f(lit_.uniform("u_fog_distance"), std::min(far_clip, 260.0f));
         draw_meshes();
+
+        // The sky last, on the far plane: only the pixels nothing covers pay for it.
+        glDepthMask(GL_FALSE);
+        glDepthFunc(GL_LEQUAL);
+        sky_.use();
+        glUniformMatrix4fv(sky_.uniform("u_inverse_view_projection"), 1, GL_FALSE,
+                           glm::value_ptr(glm::inverse(view_projection)));
+        set_vec3(sky_.uniform("u_zenith"), light.zenith);
+        set_vec3(sky_.uniform("u_horizon"), light.horizon);
+        glUniform1f(sky_.uniform("u_stars"), light.stars);
+        glBindVertexArray(sky_vao_);
+        glDisable(GL_CULL_FACE); // the screen triangle winds the other way
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
     }
     glBindVertexArray(0);
     glDisable(GL_CULL_FACE);
