@@ -135,7 +135,7 @@ def ui(scene_title):
     top_panel = {"name": "top_panel", "components": [
         rect((0, 1), (1, 1), (0, 0), (0, 64), pivot=(0.5, 1)),
         {"type": "Panel", "sprite": "panel"}], "children": [
-        with_children(label("txt_money", "0", ((0, 0.5), (0, 0.5), (120, 0)), (160, 48),
+        with_children(label("txt_money", "0", ((0, 0.5), (0, 0.5), (150, 0)), (160, 48),
                             align="middle_left"),
                       image("coin", "coin", ((0, 0.5), (0, 0.5), (-28, 0)), (40, 40))),
         with_children(label("txt_heart", "100", ((0, 0.5), (0, 0.5), (340, 0)), (160, 48),
