@@ -215,6 +215,9 @@ void SceneInstances::add_car(const SceneObject& object) {
         centre = box->center;
     }
     const Color paint = hue_color(hash_unit(object.name()), 0.75f, 0.85f);
+    // The body sits a little narrower and higher than its collider, so the wheels show.
+    centre.y += size.y * 0.1f;
+    size *= Vec3(0.88f, 0.8f, 1.0f);
     push(MeshKind::box, scaled(pose, centre, size), paint);
     // The cabin, set back from the bonnet.
     const Vec3 cabin_size(size.x * 0.86f, size.y * 0.55f, size.z * 0.48f);

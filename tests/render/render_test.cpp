@@ -5,6 +5,8 @@
 #include "platform/physics/collider.h"
 #include "platform/render/scene_instances.h"
 #include "platform/ui/ui_system.h"
+#include "platform/vehicles/ai_driving.h"
+#include "platform/vehicles/car_body.h"
 #include "tests/render/support/render_world.h"
 #include "tests/support/allocation_count.h"
 
@@ -160,11 +162,48 @@ TEST_F(RenderTest, ThePlayerInACarIsSeenThroughTheCarCamera) {
     // The car's paint is the first box drawn for it.
     Color paint{};
     for (const MeshInstance& m : renderer->scene().instances().of(MeshKind::box))
-        if (glm::length(Vec3(m.model[3]) - (car.position() + Vec3(0, 0.95f, 0))) < 0.5f)
+        if (glm::length(Vec3(m.model[3]) - (car.position() + Vec3(0, 1.05f, 0))) < 0.5f)
             paint = m.color;
     const int body = count_pixels(p, 0, k_height / 3, k_width, k_height,
                                   [&](Rgb px) { return same_hue(px, paint); });
-    EXPECT_GT(body, k_width * k_height / 40) << "the car body fills the lower screen";
+    EXPECT_GT(body, k_width * k_height / 60) << "the car body fills the lower screen";
+}
+
+// A car's wheels are drawn where the car physics puts them: the front pair steered, every
+// wheel turning about its axle as the car rolls.
+TEST_F(RenderTest, CarWheelsSteerAndSpin) {
+    start_scene("1");
+    run_game_seconds(1.0);
+    SceneObject& car = *world.find("car_parked_1");
+    car.get_component<AiDriving>()->set_enabled(false);
+    auto& body = *car.get_component<CarBody>();
+    // The wheel drawn at a wheel object's place; its x axis is the axle, its y the spin.
+    auto wheel = [&](int k) -> glm::mat4 {
+        const Vec3 at = body.wheels[static_cast<size_t>(k)]->position();
+        for (const MeshInstance& m : renderer->scene().instances().of(MeshKind::wheel))
+            if (glm::length(Vec3(m.model[3]) - at) < 1e-3f) return m.model;
+        ADD_FAILURE() << "no wheel drawn at wheel " << k;
+        return glm::mat4(1.0f);
+    };
+    auto axle_angle = [&](int k) {
+        const Vec3 axle = glm::normalize(Vec3(wheel(k)[0]));
+        return std::acos(std::clamp(std::abs(glm::dot(axle, car.right())), 0.0f, 1.0f)) *
+               k_rad_to_deg;
+    };
+    renderer->render_scene(world, frame_time);
+    const Vec3 spoke_before = glm::normalize(Vec3(wheel(2)[1]));
+    for (int i = 0; i < 60; ++i) {
+        body.move(1.0f, 1.0f, 0.0f, 0.0f); // full right, full throttle
+        step();
+    }
+    ASSERT_GT(body.speed(), 1.0f);
+    renderer->render_scene(world, frame_time);
+    EXPECT_NEAR(axle_angle(0), body.max_steer_angle, 3.0f) << "front left steered";
+    EXPECT_NEAR(axle_angle(1), body.max_steer_angle, 3.0f) << "front right steered";
+    EXPECT_LT(axle_angle(2), 3.0f) << "rear wheels straight";
+    const Vec3 spoke_after = glm::normalize(Vec3(wheel(2)[1]));
+    EXPECT_LT(glm::dot(spoke_before, spoke_after), 0.99f) << "the rear wheel has turned";
+    renderer->present();
 }
 
 // Once its lists and buffers have grown, drawing the city allocates nothing.
