@@ -1,0 +1,72 @@
+#include "platform/animation/animator.h"
+#include "platform/physics/collider.h"
+#include "platform/render/scene_instances.h"
+#include "platform/runtime/services.h"
+#include "tests/support/test_world.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <tuple>
+
+namespace toni::testing {
+namespace {
+
+class SceneInstancesTest : public TestWorld {
+protected:
+    SceneInstancesTest() { install_services(world); }
+
+    SceneObject& character(const std::string& name, const std::string& controller) {
+        SceneObject& o = world.create_detached(name, nullptr);
+        o.add_component<CapsuleCollider>();
+        o.add_component<Animator>().controller_name = controller;
+        world.adopt(o);
+        return o;
+    }
+    // The shirt: the torso is the first box of a figure.
+    Color shirt_of(const SceneObject& figure) {
+        instances.gather(world);
+        for (const MeshInstance& m : instances.of(MeshKind::box))
+            if (glm::length(Vec3(m.model[3]) - figure.position()) < 1.5f) return m.color;
+        ADD_FAILURE() << "no torso for " << figure.name();
+        return {};
+    }
+
+    SceneInstances instances;
+};
+
+// Each kind of character wears its own colours; civilians each a shirt of their own.
+TEST_F(SceneInstancesTest, CharactersAreToldApartByTheirClothes) {
+    const char* const controllers[] = {"player", "soldier", "guard", "policeman", "driver"};
+    std::set<std::tuple<float, float, float>> shirts;
+    float x = 0;
+    for (const char* controller : controllers) {
+        SceneObject& o = character(controller, controller);
+        o.set_position({x += 10, 0, 0});
+        const Color c = shirt_of(o);
+        shirts.insert({c.x, c.y, c.z});
+    }
+    EXPECT_EQ(shirts.size(), std::size(controllers));
+
+    std::set<std::tuple<float, float, float>> civilian_shirts;
+    for (const char* name : {"Civillian", "civilian_07(Clone)", "civilian_12(Clone)"}) {
+        SceneObject& o = character(name, "civilian");
+        o.set_position({x += 10, 0, 0});
+        const Color c = shirt_of(o);
+        civilian_shirts.insert({c.x, c.y, c.z});
+    }
+    EXPECT_EQ(civilian_shirts.size(), 3u);
+}
+
+// A figure is a torso and a head (boxes) and four limbs; a world without a camera or a "Sky"
+// has neither.
+TEST_F(SceneInstancesTest, AFigureIsATorsoAHeadAndFourLimbs) {
+    character("Toni", "player");
+    instances.gather(world);
+    EXPECT_EQ(instances.of(MeshKind::box).size(), 2u);
+    EXPECT_EQ(instances.of(MeshKind::limb).size(), 4u);
+    EXPECT_EQ(instances.camera(), nullptr);
+    EXPECT_FALSE(instances.night());
+}
+
+} // namespace
+} // namespace toni::testing
