@@ -15,6 +15,10 @@ namespace {
 
 using nlohmann::json;
 
+// The latest time an entry may have, in seconds: far beyond any run, and well inside what the
+// clock's nanosecond ticks can count (about 292 years).
+constexpr double k_max_seconds = 1e9;
+
 constexpr std::array<std::string_view, 9> k_actions = {
     "hold", "release", "press", "axis", "joystick", "tap", "pointer", "stick", "screen"};
 
@@ -151,8 +155,8 @@ private:
                 fail(stamp_, "must be a frame number, 1 or more");
             stamp = static_cast<Ticks>(t.get<uint64_t>());
         } else {
-            if (!t.is_number() || !std::isfinite(t.get<double>()) || t.get<double>() < 0)
-                fail(stamp_, "must be a number of seconds, 0 or more");
+            if (!t.is_number() || !(t.get<double>() >= 0 && t.get<double>() <= k_max_seconds))
+                fail(stamp_, "must be a number of seconds, 0 or more and at most 1e9");
             stamp = seconds_to_ticks(t.get<double>());
         }
         if (stamp < earliest)

@@ -115,6 +115,9 @@ TEST(InputScriptErrors, NameTheFileTheEntryAndTheField) {
         {R"({"events": [{"hold": "w"}]})", "s.json: events[0].time: missing"},
         {R"({"events": [{"time": -1, "hold": "w"}]})",
          "s.json: events[0].time: must be a number of seconds, 0 or more"},
+        // Beyond what the clock's ticks can hold.
+        {R"({"events": [{"time": 47483648083, "hold": "w"}]})",
+         "s.json: events[0].time: must be a number of seconds, 0 or more and at most 1e9"},
         {R"({"events": [{"time": "soon", "hold": "w"}]})",
          "s.json: events[0].time: must be a number"},
         {R"({"events": [{"time": 1}]})", "s.json: events[0]: needs one action"},
