@@ -219,17 +219,28 @@ private:
         for (auto& [key, value] : spec.items())
             if (std::find(std::begin(known), std::end(known), key) == std::end(known))
                 fail(where, "unknown property '" + key + "'");
-        if (spec.contains("name")) copy.name_ = spec["name"].get<std::string>();
-        if (spec.contains("tag")) copy.tag_ = spec["tag"].get<std::string>();
+        if (spec.contains("name")) {
+            if (!spec["name"].is_string()) fail(at, "field 'name': expected a string");
+            copy.name_ = spec["name"].get<std::string>();
+        }
+        if (spec.contains("tag")) {
+            if (!spec["tag"].is_string()) fail(at, "field 'tag': expected a string");
+            copy.tag_ = spec["tag"].get<std::string>();
+        }
         if (spec.contains("layer")) copy.layer_ = read_layer(spec["layer"], at);
-        if (spec.contains("active")) copy.active_self_ = spec["active"].get<bool>();
+        if (spec.contains("active")) {
+            if (!spec["active"].is_boolean()) fail(at, "field 'active': expected true or false");
+            copy.active_self_ = spec["active"].get<bool>();
+        }
         read_transform(copy, spec, at);
         if (spec.contains("overrides")) {
             const json& list = spec["overrides"];
             if (!list.is_array()) fail(describe(copy), "'overrides' must be an array");
             for (const json& ov : list) {
-                if (!ov.is_object() || !ov.contains("type"))
-                    fail(describe(copy), "an override needs \"type\"");
+                if (!ov.is_object() || !ov.contains("type") || !ov["type"].is_string())
+                    fail(describe(copy), "an override needs a \"type\" string");
+                if (ov.contains("path") && !ov["path"].is_string())
+                    fail(describe(copy), "an override's \"path\" is a string");
                 SceneObject* target = &copy;
                 if (ov.contains("path")) target = copy.find_child(ov["path"].get<std::string>());
                 if (!target)

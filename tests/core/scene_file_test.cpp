@@ -156,6 +156,18 @@ TEST_F(SceneFileTest, DamagedFilesAreRefusedWithFileObjectAndField) {
          "no layer named 'sky'"},
         {"unknown property", R"({"objects": [{"name": "a", "colour": 1}]})",
          "unknown property 'colour'"},
+        {"placed name not a string", R"({"objects": [{"template": "soldier", "name": 1}]})",
+         "object 'soldier': field 'name': expected a string"},
+        {"placed tag not a string", R"({"objects": [{"template": "soldier", "tag": null}]})",
+         "object 'soldier': field 'tag': expected a string"},
+        {"placed active not a flag", R"({"objects": [{"template": "soldier", "active": 0}]})",
+         "object 'soldier': field 'active': expected true or false"},
+        {"override type not a string",
+         R"({"objects": [{"template": "soldier", "overrides": [{"type": 3}]}]})",
+         "object 'soldier': an override needs a \"type\" string"},
+        {"override path not a string",
+         R"({"objects": [{"template": "soldier", "overrides": [{"type": "Manager", "path": []}]}]})",
+         "object 'soldier': an override's \"path\" is a string"},
     };
     for (const Case& c : cases) {
         const std::string error = load_error(c.text);
