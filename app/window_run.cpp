@@ -1,14 +1,13 @@
 #include "app/window_run.h"
 
 #include "app/options.h"
-#include "platform/audio/audio_system.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/input/sdl_input_device.h"
+#include "platform/render/focus_pause.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 
-#include <SDL.h>
 #include <algorithm>
 #include <chrono>
 #include <iostream>
@@ -16,36 +15,7 @@
 
 namespace toni {
 
-namespace {
-
 using Clock = std::chrono::steady_clock;
-
-// While the window has no focus the world stands still and the sound is paused; the pause the
-// game itself holds is given back on return.
-class FocusPause {
-public:
-    explicit FocusPause(World& world) : audio_(world.system<AudioSystem>()) {}
-
-    // True while the world must not be stepped.
-    bool update(bool focused) {
-        if (!focused && !paused_) {
-            paused_ = true;
-            game_paused_audio_ = audio_ && audio_->paused();
-            if (audio_) audio_->set_paused(true);
-        } else if (focused && paused_) {
-            paused_ = false;
-            if (audio_) audio_->set_paused(game_paused_audio_);
-        }
-        return paused_;
-    }
-
-private:
-    AudioSystem* audio_;
-    bool paused_ = false;
-    bool game_paused_audio_ = false;
-};
-
-} // namespace
 
 int run_window(World& world, const Options& options) {
     WindowSettings settings;
@@ -74,9 +44,9 @@ int run_window(World& world, const Options& options) {
     while (true) {
         window->poll_events();
         if (window->close_requested()) break;
-        if (window->key_pressed(SDL_SCANCODE_F3)) renderer.ui().toggle_debug_overlay();
+        if (window->key_pressed(Key::f3)) renderer.ui().toggle_debug_overlay();
         if (focus.update(window->focused())) {
-            SDL_Delay(50);
+            Window::idle(0.05);
             last = Clock::now(); // the time away does not count
             continue;
         }

@@ -87,17 +87,23 @@ void Window::poll_events() {
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested_ = true;
         }
     }
-    if (key_pressed(SDL_SCANCODE_F11)) toggle_fullscreen();
+    if (key_pressed(Key::f11)) toggle_fullscreen();
 }
 
-bool Window::key_pressed(int scancode) {
-    if (scancode <= 0 || scancode >= 512) return false;
+bool Window::key_pressed(Key key) {
+    const int k = static_cast<int>(key) - static_cast<int>(Key::f1);
+    if (k < 0 || k >= 12) return false;
+    const int scancode = SDL_SCANCODE_F1 + k; // F1..F12 are consecutive scancodes
     int count = 0;
     const Uint8* keys = SDL_GetKeyboardState(&count);
     const bool down = scancode < count && keys[scancode];
-    const bool pressed = down && !keys_down_[scancode];
-    keys_down_[scancode] = down;
+    const bool pressed = down && !function_keys_down_[k];
+    function_keys_down_[k] = down;
     return pressed;
+}
+
+void Window::idle(double seconds) {
+    SDL_Delay(static_cast<Uint32>(seconds * 1000.0));
 }
 
 Vec2 Window::drawable_size() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/math.h"
+#include "platform/input/keys.h"
 
 #include <memory>
 #include <string>
@@ -37,9 +38,11 @@ public:
     bool fullscreen() const { return fullscreen_; }
     // Shows the back buffer, then waits out the rest of the frame when a cap is set.
     void swap();
-    // True once each time the key (an SDL scancode) goes down; reads the keyboard state, so
-    // the key events stay queued for the input device.
-    bool key_pressed(int scancode);
+    // True once each time a function key (F1..F12) goes down; reads the keyboard state, so the
+    // key events stay queued for the input device. False for any other key.
+    bool key_pressed(Key key);
+    // Sleeps (the loop while the window has no focus).
+    static void idle(double seconds);
 
     const std::string& gl_renderer() const { return gl_renderer_; }
     const std::string& video_driver() const { return video_driver_; }
@@ -54,7 +57,7 @@ private:
     bool fullscreen_ = false;
     int fps_cap_ = 0;
     uint64_t last_swap_ = 0; // SDL performance counter
-    bool keys_down_[512] = {};
+    bool function_keys_down_[12] = {};
     std::string gl_renderer_, video_driver_;
 };
 
