@@ -1,19 +1,20 @@
 #include "platform/render/renderer.h"
 
 #include "platform/core/world.h"
+#include "platform/render/scene_renderer.h"
 #include "platform/render/window.h"
 #include "platform/ui/ui_system.h"
 
 namespace toni {
 
-Renderer::Renderer(Window& window) : window_(window) {}
+Renderer::Renderer(Window& window) : window_(window), scene_(std::make_unique<SceneRenderer>()) {}
 
 Renderer::~Renderer() = default;
 
 const FrameView& Renderer::render_scene(World& world, double real_dt) {
     const Vec2 size = window_.drawable_size();
     if (auto* ui = world.system<UiSystem>()) ui->set_screen_size(size);
-    view_ = scene_.draw(world, size);
+    view_ = scene_->draw(world, size);
     view_.real_dt = real_dt;
     return view_;
 }
@@ -22,6 +23,10 @@ const FrameView& Renderer::render(World& world, double real_dt) {
     render_scene(world, real_dt);
     ui_.draw(world, view_);
     return view_;
+}
+
+const SceneInstances& Renderer::instances() const {
+    return scene_->instances();
 }
 
 void Renderer::present() {

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "platform/render/frame_view.h"
-#include "platform/render/scene_renderer.h"
+#include "platform/render/scene_instances.h"
 #include "platform/render/screenshot.h"
 #include "platform/render/ui_renderer.h"
 
+#include <memory>
 #include <string>
 
 namespace toni {
 
+class SceneRenderer;
 class Window;
 class World;
 
@@ -30,12 +32,13 @@ public:
     Pixels pixels() const;
     bool save_screenshot(const std::string& path) const;
 
-    const SceneRenderer& scene() const { return scene_; }
+    // What the last scene pass drew.
+    const SceneInstances& instances() const;
     UiRenderer& ui() { return ui_; }
 
 private:
     Window& window_;
-    SceneRenderer scene_;
+    std::unique_ptr<SceneRenderer> scene_; // keeps GL headers out of this header
     UiRenderer ui_;
     FrameView view_;
 };

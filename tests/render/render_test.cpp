@@ -161,7 +161,7 @@ TEST_F(RenderTest, ThePlayerInACarIsSeenThroughTheCarCamera) {
     ASSERT_FALSE(p.rgba.empty());
     // The car's paint is the first box drawn for it.
     Color paint{};
-    for (const MeshInstance& m : renderer->scene().instances().of(MeshKind::box))
+    for (const MeshInstance& m : renderer->instances().of(MeshKind::box))
         if (glm::length(Vec3(m.model[3]) - (car.position() + Vec3(0, 1.05f, 0))) < 0.5f)
             paint = m.color;
     const int body = count_pixels(p, 0, k_height / 3, k_width, k_height,
@@ -180,7 +180,7 @@ TEST_F(RenderTest, CarWheelsSteerAndSpin) {
     // The wheel drawn at a wheel object's place; its x axis is the axle, its y the spin.
     auto wheel = [&](int k) -> glm::mat4 {
         const Vec3 at = body.wheels[static_cast<size_t>(k)]->position();
-        for (const MeshInstance& m : renderer->scene().instances().of(MeshKind::wheel))
+        for (const MeshInstance& m : renderer->instances().of(MeshKind::wheel))
             if (glm::length(Vec3(m.model[3]) - at) < 1e-3f) return m.model;
         ADD_FAILURE() << "no wheel drawn at wheel " << k;
         return glm::mat4(1.0f);
