@@ -35,7 +35,8 @@ constexpr float k_low_health = 30.0f; // below this the player keeps away from s
 constexpr float k_corner_reached = 1.0f;
 constexpr double k_replan_every = 0.5; // seconds
 constexpr double k_stuck_after = 1.5;  // seconds without 0.6 m of progress
-constexpr double k_back_off_for = 0.8;
+constexpr double k_back_off_for = 1.0;
+constexpr double k_detour_for = 3.0;
 constexpr float k_base_half = 3.0f; // the base's volume is 6 x 6
 
 float flat_distance(const Vec3& a, const Vec3& b) {
@@ -283,6 +284,21 @@ void Autopilot::play(World& world, Controls& c) {
             c.horizontal = back_off_turn_;
             return;
         }
+        // Then round it: a few metres to the side it turned to, before planning again.
+        mode_ = Mode::detour;
+        mode_since_ = now_;
+        detour_to_ = at + player.right() * (5.0f * back_off_turn_) + player.forward() * 4.0f;
+        const NavigationSystem* nav = world.system<NavigationSystem>();
+        if (const NavMesh* mesh = nav ? nav->mesh() : nullptr) {
+            Vec3 on_mesh;
+            if (mesh->nearest_point(detour_to_, on_mesh)) detour_to_ = on_mesh;
+        }
+    }
+    if (mode_ == Mode::detour) {
+        if (now_ - mode_since_ < k_detour_for && flat_distance(at, detour_to_) > 0.8f) {
+            steer_to(detour_to_, dt, c);
+            return;
+        }
         mode_ = Mode::travel;
         planned_at_ = -1.0;
         progress_from_ = at;
@@ -296,7 +312,7 @@ void Autopilot::play(World& world, Controls& c) {
     }
     if (!threat) aim_at_.reset();
 
-    if (threat && (mode_ == Mode::travel || mode_ == Mode::aim || mode_ == Mode::fire)) {
+    if (threat) {
         const Vec3 target = threat->object().position();
         const float err = turn_towards(player.forward(), target.x - muzzle.x, target.z - muzzle.z);
         // The ray must meet the soldier's reach sphere (1.2 m) or its capsule inside it.
@@ -352,7 +368,8 @@ void Autopilot::play(World& world, Controls& c) {
 
     follow_path(world, goal, dt, c);
 
-    // Stuck against something: back off, turning, and plan again.
+    // Stuck against something (a car, a crowd of civilians): back off turning, step round it,
+    // and plan again.
     if (c.hold && c.vertical > 0.5f) {
         if (flat_distance(at, progress_from_) > 0.6f) {
             progress_from_ = at;

@@ -70,7 +70,7 @@ public:
     int deaths() const { return deaths_; }
 
 private:
-    enum class Mode : uint8_t { travel, aim, fire, back_off };
+    enum class Mode : uint8_t { travel, aim, fire, back_off, detour };
     struct Controls {
         float horizontal = 0.0f, vertical = 0.0f;
         bool hold = false; // both axes' buttons held
@@ -128,6 +128,7 @@ private:
     double in_base_since_ = -1.0;
     double last_tap_ = -1.0;
     float back_off_turn_ = 1.0f;
+    Vec3 detour_to_{0.0f};
     Ref<man1_behaviour> aim_at_;
     int shots_at_target_ = 0;
     Ref<man1_behaviour> ignored_;
