@@ -140,6 +140,14 @@ TEST_F(RenderTest, TheCityShowsThePlayerInFrontOfTheCamera) {
     const int shirt = count_pixels(p, 0, 0, k_width, k_height,
                                    [](Rgb px) { return same_hue(px, k_player_shirt); });
     EXPECT_GT(shirt, 300) << "the player's shirt";
+
+    // Every pickup and skull of the city is drawn as a small shape of its own.
+    size_t pickups = 0;
+    for (const SceneObject* o : world.all_objects())
+        for (const char* tag : {"coin", "jar", "lamp", "skull"})
+            if (o->active_in_hierarchy() && o->compare_tag(tag)) ++pickups;
+    EXPECT_GE(pickups, 15u);
+    EXPECT_GE(renderer->instances().of(MeshKind::gem).size(), pickups);
 }
 
 // The player walks to a parked car's door and takes it through the Take car button: the car's
