@@ -94,10 +94,24 @@ constexpr Outfit k_outfits[] = {
     {"dancer", {0.9f, 0.2f, 0.7f, 1}, {0.2f, 0.2f, 0.2f, 1}, true},
 };
 
-const Outfit& outfit_for(std::string_view controller) {
+// Nullptr for a controller that is not a character's.
+const Outfit* known_outfit(std::string_view controller) {
     for (const Outfit& o : k_outfits)
-        if (o.controller == controller) return o;
-    return k_outfits[6]; // anyone else dresses as a civilian
+        if (o.controller == controller) return &o;
+    return nullptr;
+}
+
+const Outfit& outfit_for(std::string_view controller) {
+    const Outfit* o = known_outfit(controller);
+    return o ? *o : k_outfits[6]; // anyone else dresses as a civilian
+}
+
+// A character: an animator on a capsule, or an animator playing a character's controller (the
+// dancers stand on no collider). The UI's panels have animators of their own.
+bool is_figure(const SceneObject& object) {
+    const Animator* animator = object.get_component<Animator>();
+    return animator && (object.get_component<CapsuleCollider>() ||
+                        known_outfit(animator->controller_name));
 }
 
 // Pickup colours by a colour word in the pickup's name ("Coin_red", "jar_big_yellow").
@@ -158,7 +172,7 @@ void SceneInstances::visit(const SceneObject& object) {
     const bool is_car = object.get_component<CarBody>() != nullptr;
     if (is_car) {
         add_car(object);
-    } else if (object.get_component<Animator>() && object.get_component<CapsuleCollider>()) {
+    } else if (is_figure(object)) {
         add_figure(object);
     } else {
         for (const PickupTag& p : k_pickup_tags)

@@ -57,15 +57,31 @@ TEST_F(SceneInstancesTest, CharactersAreToldApartByTheirClothes) {
     EXPECT_EQ(civilian_shirts.size(), 3u);
 }
 
-// A figure is a torso and a head (boxes) and four limbs; a world without a camera or a "Sky"
-// has neither.
-TEST_F(SceneInstancesTest, AFigureIsATorsoAHeadAndFourLimbs) {
-    character("Toni", "player");
-    instances.gather(world);
-    EXPECT_EQ(instances.of(MeshKind::box).size(), 2u);
-    EXPECT_EQ(instances.of(MeshKind::limb).size(), 4u);
-    EXPECT_EQ(instances.camera(), nullptr);
-    EXPECT_FALSE(instances.night());
+// A figure is a torso and a head (boxes) and four limbs: an animator on a capsule, or one
+// playing a character's controller without a capsule (the dancers); a UI panel's animator is
+// no figure.
+TEST_F(SceneInstancesTest, WhatIsDrawnAsAFigure) {
+    struct Case {
+        const char* controller;
+        bool capsule;
+        size_t limbs;
+    };
+    const Case cases[] = {{"player", true, 4},
+                          {"dancer", false, 4},
+                          {"pause_panel", false, 0},
+                          {"pause_panel", true, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.controller);
+        SceneObject& o = world.create_detached("someone", nullptr);
+        if (c.capsule) o.add_component<CapsuleCollider>();
+        o.add_component<Animator>().controller_name = c.controller;
+        world.adopt(o);
+        instances.gather(world);
+        EXPECT_EQ(instances.of(MeshKind::limb).size(), c.limbs);
+        EXPECT_EQ(instances.of(MeshKind::box).size(), c.limbs / 2);
+        world.destroy(o);
+        step();
+    }
 }
 
 } // namespace
