@@ -102,8 +102,9 @@ const Outfit* known_outfit(std::string_view controller) {
 }
 
 const Outfit& outfit_for(std::string_view controller) {
+    static const Outfit& civilian = *known_outfit("civilian"); // anyone else dresses so
     const Outfit* o = known_outfit(controller);
-    return o ? *o : k_outfits[6]; // anyone else dresses as a civilian
+    return o ? *o : civilian;
 }
 
 // A character: an animator on a capsule, or an animator playing a character's controller (the
