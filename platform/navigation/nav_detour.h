@@ -23,6 +23,9 @@ struct NavMesh::Detour {
     // Polygons joined by links share an island number; indexed by polygon index in the tile.
     std::vector<int> islands;
     HeightMesh heights; // the walkable triangles the mesh was built from
+    // Scratch of one-off path searches (main thread only), kept so a search allocates nothing.
+    std::vector<dtPolyRef> path_scratch;
+    std::vector<float> corner_scratch;
 
     Detour() = default;
     Detour(const Detour&) = delete;

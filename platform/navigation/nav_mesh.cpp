@@ -446,12 +446,14 @@ bool NavMesh::find_path(const Vec3& from, const Vec3& to, NavPath& out) const {
     float start_pos[3];
     const dtPolyRef start = detour_->nearest(&from.x, start_pos);
     if (start == 0) return false;
-    std::vector<dtPolyRef> path(k_max_path_polys);
+    std::vector<dtPolyRef>& path = detour_->path_scratch;
+    path.resize(k_max_path_polys);
     float end_pos[3];
     const int count = plan_path(*detour_, start, start_pos, &to.x, path.data(), k_max_path_polys,
                                 end_pos, out.partial);
     if (count == 0) return false;
-    std::vector<float> verts(3 * k_max_path_corners);
+    std::vector<float>& verts = detour_->corner_scratch;
+    verts.resize(3 * k_max_path_corners);
     int corner_count = 0;
     detour_->query->findStraightPath(start_pos, end_pos, path.data(), count, verts.data(), nullptr,
                                      nullptr, &corner_count, k_max_path_corners);

@@ -79,22 +79,26 @@ TEST_P(AutopilotCity, CompletesMissionsOneAndTwo) {
     EXPECT_EQ(GM::general_mission_number, 3);
 }
 
-// Steady play reads kept references and replans into a kept path: only the path search itself
-// (twice a second) allocates.
-TEST_P(AutopilotCity, SteadyPlayAllocatesOnlyWhenItPlansAPath) {
+// Steady play reads kept references and replans into a kept path with the mesh's kept search
+// buffers: besides the first search, which sizes those, only a frame that reports an event (its
+// line) allocates.
+TEST_P(AutopilotCity, SteadyPlayAllocatesNothing) {
     seed_random(GetParam());
     world.load_scene_now("1");
-    Autopilot pilot([](const AutopilotEvent&) {});
+    int events = 0;
+    Autopilot pilot([&events](const AutopilotEvent&) { ++events; });
     while (!GM::GAME_STARTED) {
         pilot.before_frame(world);
         step();
     }
     int allocating = 0;
     for (int frame = 0; frame < 600; ++frame) {
-        allocating += testing::allocations_during([&] { pilot.before_frame(world); }) > 0;
+        const int events_before = events;
+        const long n = testing::allocations_during([&] { pilot.before_frame(world); });
+        if (events == events_before) allocating += n > 0;
         step();
     }
-    EXPECT_LE(allocating, 600 / 30 + 1);
+    EXPECT_LE(allocating, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, AutopilotCity, ::testing::Values(7u, 11u));
