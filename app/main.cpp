@@ -129,8 +129,9 @@ int main(int argc, char** argv) {
         }
         if (!options.record.empty()) input.start_recording();
         world.load_scene_now(options.scene);
-        if (!options.headless && !replay && !options.autopilot) {
-            code = run_window(world, options);
+        if (!options.headless && !replay) {
+            Autopilot autopilot;
+            code = run_window(world, options, options.autopilot ? &autopilot : nullptr);
         } else if (replay) {
             code = run_replay(world, std::move(replay_frames));
         } else if (options.autopilot) {

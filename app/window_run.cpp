@@ -1,5 +1,6 @@
 #include "app/window_run.h"
 
+#include "app/autopilot.h"
 #include "app/options.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
@@ -17,7 +18,7 @@ namespace toni {
 
 using Clock = std::chrono::steady_clock;
 
-int run_window(World& world, const Options& options) {
+int run_window(World& world, const Options& options, Autopilot* autopilot) {
     WindowSettings settings;
     settings.width = options.width;
     settings.height = options.height;
@@ -53,6 +54,11 @@ int run_window(World& world, const Options& options) {
         const auto now = Clock::now();
         const double real_dt = std::chrono::duration<double>(now - last).count();
         last = now;
+        if (autopilot) {
+            autopilot->before_frame(world);
+            if (options.missions > 0 && autopilot->last_completed_mission() >= options.missions)
+                break;
+        }
         world.step(real_dt);
         if (world.quit_requested()) {
             code = world.exit_code();

@@ -111,8 +111,8 @@ const Outfit& outfit_for(std::string_view controller) {
 // dancers stand on no collider). The UI's panels have animators of their own.
 bool is_figure(const SceneObject& object) {
     const Animator* animator = object.get_component<Animator>();
-    return animator && (object.get_component<CapsuleCollider>() ||
-                        known_outfit(animator->controller_name));
+    return animator &&
+           (object.get_component<CapsuleCollider>() || known_outfit(animator->controller_name));
 }
 
 // Pickup colours by a colour word in the pickup's name ("Coin_red", "jar_big_yellow").
@@ -201,8 +201,8 @@ void SceneInstances::add_static_box(const SceneObject& object) {
         if (!box || !box->enabled()) continue;
         Color color;
         if (box->is_trigger) {
-            if (!object.compare_tag("gate")) continue; // the base: the mission's gate volume
-            color = k_base;
+            if (object.compare_tag("gate")) add_base(object, *box); // the mission's gate volume
+            continue;
         } else if (object.layer() == k_layer_ground) {
             color = k_ground;
         } else if (object.layer() == k_layer_buildings) {
@@ -219,6 +219,25 @@ void SceneInstances::add_static_box(const SceneObject& object) {
                     box->size * object.lossy_scale()),
              color);
     }
+}
+
+// The base is a volume the player walks into: a pad on the ground with a post at each corner,
+// so the view from inside it stays clear.
+void SceneInstances::add_base(const SceneObject& object, const BoxCollider& box) {
+    const glm::mat4 pose = pose_of(object);
+    const Vec3 size = box.size * object.lossy_scale();
+    const Vec3 centre = box.center * object.lossy_scale();
+    const float floor = centre.y - size.y * 0.5f;
+    constexpr float k_pad = 0.06f, k_post = 0.25f;
+    push(MeshKind::box,
+         scaled(pose, Vec3(centre.x, floor + k_pad * 0.5f, centre.z), Vec3(size.x, k_pad, size.z)),
+         k_base);
+    for (const float sx : {-0.5f, 0.5f})
+        for (const float sz : {-0.5f, 0.5f}) {
+            const Vec3 at(centre.x + sx * (size.x - k_post), centre.y,
+                          centre.z + sz * (size.z - k_post));
+            push(MeshKind::box, scaled(pose, at, Vec3(k_post, size.y, k_post)), k_base);
+        }
 }
 
 void SceneInstances::add_car(const SceneObject& object) {

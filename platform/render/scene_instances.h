@@ -9,6 +9,7 @@
 
 namespace toni {
 
+class BoxCollider;
 class Camera;
 class SceneObject;
 class World;
@@ -44,6 +45,7 @@ public:
 private:
     void visit(const SceneObject& object);
     void add_static_box(const SceneObject& object);
+    void add_base(const SceneObject& object, const BoxCollider& box);
     void add_car(const SceneObject& object);
     void add_figure(const SceneObject& object);
     void add_pickup(const SceneObject& object, Color color);

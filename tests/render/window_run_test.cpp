@@ -41,6 +41,14 @@ TEST(WindowRun, ScreenshotsAtTheirGameTimesThenTheRunEnds) {
     EXPECT_LT(r.output.find(early), r.output.find(late)) << "taken in the order of their times";
 }
 
+// In the window the autopilot starts the game from the main menu as it does headless.
+TEST(WindowRun, TheAutopilotPlaysInTheWindow) {
+    const ProgramRun r = run_toni("--autopilot --seconds 3.5 --vsync off --fps-cap 0 "
+                                  "--prefs :memory: --log-level error");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("mission 1 built"), std::string::npos) << r.output;
+}
+
 TEST(WindowRun, ABadScreenshotOptionIsRefused) {
     for (const char* bad : {"--screenshot-at 1", "--screenshot-at x:a.png",
                             "--screenshot-at 1:", "--vsync maybe", "--fps-cap -1"})
