@@ -136,5 +136,19 @@ TEST_F(UiRenderTest, TheCityShowsItsMissionTitleThenTheHudAndMinimap) {
     renderer->present();
 }
 
+// A player who chose English reads the mission's text in English, on the panel's English line
+// (above the Arabic one, which stays empty).
+TEST_F(UiRenderTest, TheMissionTitleInEnglish) {
+    ASSERT_TRUE(renderer);
+    store.set_string("Language", "EN");
+    start_scene("1");
+    run_game_seconds(2.0);
+    const Pixels title = shoot("ui_city_mission_title_en");
+    ASSERT_FALSE(title.rgba.empty());
+    EXPECT_GT(ink(title, {240, 200, 1040, 280}), 500);
+    EXPECT_GT(ink(title, {240, 320, 1040, 380}), 300);
+    EXPECT_LT(ink(title, {240, 440, 1040, 500}), 20);
+}
+
 } // namespace
 } // namespace toni::testing
