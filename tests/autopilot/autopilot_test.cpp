@@ -6,6 +6,7 @@
 #include "platform/runtime/services.h"
 #include "tests/app/program_runs.h"
 #include "tests/support/allocation_count.h"
+#include "tests/support/game_state.h"
 #include "tests/support/test_world.h"
 
 #include <string>
@@ -23,14 +24,7 @@ protected:
     AutopilotCity() {
         install_services(world);
         register_game_types();
-        GM::Player_Health = 0;
-        GM::Player_Money = 0;
-        GM::general_mission_number = 0;
-        GM::inventory_wanted_in_this_mission = 0;
-        GM::Player_is_Dead = false;
-        GM::inventory_collected_in_current_mission = 0;
-        GM::GAME_STARTED = false;
-        GM::Civillian_in_scene = 0;
+        testing::reset_game_state_to_program_start();
         start_audio = true;
     }
 

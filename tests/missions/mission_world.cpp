@@ -2,10 +2,10 @@
 
 #include "game/missions/car_sound_gate.h"
 #include "game/register_game_types.h"
-#include "game/state/GameManager.h"
 #include "platform/runtime/services.h"
 #include "platform/ui/arabic_text.h"
 #include "platform/ui/graphic.h"
+#include "tests/support/game_state.h"
 
 #include <cstdio>
 #include <fstream>
@@ -23,15 +23,7 @@ void Reloader::update() {
 MissionWorld::MissionWorld() {
     install_services(world);
     register_game_types();
-    // One copy of the global state serves every test in this program.
-    GameManager::Player_Health = 0;
-    GameManager::Player_Money = 0;
-    GameManager::general_mission_number = 0;
-    GameManager::inventory_wanted_in_this_mission = 0;
-    GameManager::Player_is_Dead = false;
-    GameManager::inventory_collected_in_current_mission = 0;
-    GameManager::GAME_STARTED = false;
-    GameManager::Civillian_in_scene = 0;
+    reset_game_state_to_program_start();
     start_audio = true;
 }
 

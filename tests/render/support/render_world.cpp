@@ -1,8 +1,8 @@
 #include "tests/render/support/render_world.h"
 
 #include "game/register_game_types.h"
-#include "game/state/GameManager.h"
 #include "platform/runtime/services.h"
+#include "tests/support/game_state.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,15 +13,7 @@ namespace toni::testing {
 RenderWorld::RenderWorld() {
     install_services(world);
     register_game_types();
-    // The game's global state as the program starts it.
-    GameManager::Player_Health = 0;
-    GameManager::Player_Money = 0;
-    GameManager::general_mission_number = 0;
-    GameManager::inventory_wanted_in_this_mission = 0;
-    GameManager::Player_is_Dead = false;
-    GameManager::inventory_collected_in_current_mission = 0;
-    GameManager::GAME_STARTED = false;
-    GameManager::Civillian_in_scene = 0;
+    reset_game_state_to_program_start();
 
     WindowSettings settings;
     settings.width = k_width;
