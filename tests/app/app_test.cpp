@@ -1,35 +1,18 @@
 #include "app/options.h"
+#include "tests/app/program_runs.h"
 
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace toni {
 namespace {
 
-struct Result {
-    int code;
-    std::string output; // stdout and stderr together
-};
-
-Result run_toni(const std::string& args) {
-    const std::string command = std::string(TONI_BIN) + " " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    std::array<char, 512> buffer{};
-    while (fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-std::string temp_path(const std::string& name) {
-    return ::testing::TempDir() + "toni_app_" + std::to_string(getpid()) + "_" + name;
-}
+using testing::run_toni;
+using testing::temp_path;
+using Result = testing::ToniRun;
 
 TEST(AppTest, HelpListsEveryOption) {
     const Result r = run_toni("--help");
