@@ -1,6 +1,7 @@
 #include "platform/physics/physics_world.h"
 
 #include "platform/core/log.h"
+#include "platform/physics/capsule_box_algorithm.h"
 #include "platform/physics/grid_broadphase.h"
 #include "platform/physics/pair_tracker.h"
 #include "platform/physics/physics_internal.h"
@@ -188,6 +189,7 @@ struct PhysicsWorld::Impl {
     };
 
     btDefaultCollisionConfiguration config;
+    CapsuleBoxAlgorithm::CreateFunc capsule_box, box_capsule; // outlive the dispatcher
     btCollisionDispatcher dispatcher{&config};
     GridBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
@@ -211,6 +213,7 @@ struct PhysicsWorld::Impl {
     mutable std::vector<std::pair<uint32_t, uint32_t>> overlap_scratch;
 
     Impl() {
+        CapsuleBoxAlgorithm::install(dispatcher, capsule_box, box_capsule);
         world.setGravity(btVector3(0, k_gravity, 0));
         world.getPairCache()->setOverlapFilterCallback(&filter);
         // Static objects are kept asleep and their boxes refreshed only when they move.
