@@ -1,4 +1,5 @@
 #include "app/autopilot.h"
+#include "game/missions/LevelManager.h"
 #include "game/missions/car_sound_gate.h"
 #include "game/register_game_types.h"
 #include "game/state/GameManager.h"
@@ -48,6 +49,34 @@ protected:
 
     std::vector<AutopilotEvent> events;
 };
+
+// Killed in the middle of mission 1 (the way a soldier's last punch does), the autopilot reports
+// the death, waits out the reset and plays the retried mission to its end.
+TEST_F(AutopilotCity, ReportsADeathAndPlaysTheRetry) {
+    seed_random(7);
+    world.load_scene_now("1");
+    Autopilot pilot([this](const AutopilotEvent& e) { events.push_back(e); });
+    while (!GM::GAME_STARTED || world.time_seconds() < 12.0) {
+        pilot.before_frame(world);
+        step();
+    }
+    LevelManager* manager = nullptr;
+    for (SceneObject* root : world.roots())
+        if (!manager) manager = root->get_component_in_children<LevelManager>();
+    ASSERT_TRUE(manager);
+    manager->Player_Death();
+    while (world.time_seconds() < 200.0 && pilot.last_completed_mission() < 1) {
+        pilot.before_frame(world);
+        step();
+    }
+    const auto died = of(Kind::died), completed = of(Kind::mission_completed);
+    ASSERT_EQ(died.size(), 1u);
+    EXPECT_EQ(died[0].mission, 1);
+    EXPECT_EQ(pilot.deaths(), 1);
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].mission, 1);
+    EXPECT_GT(completed[0].time, died[0].time);
+}
 
 TEST_P(AutopilotCity, CompletesMissionsOneAndTwo) {
     play(GetParam(), 2, 400.0);
