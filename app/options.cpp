@@ -116,6 +116,12 @@ const std::vector<OptionSpec>& specs() {
              o.vsync = v == "on";
              return v == "on" || v == "off";
          }},
+        {"--focus-pause", "on|off",
+         "window: stop the game and its sound while the window has no focus (default on)",
+         [](Options& o, const std::string& v) {
+             o.focus_pause = v == "on";
+             return v == "on" || v == "off";
+         }},
         {"--fps-cap", "N", "window: at most N frames a second, 0 for no cap (default 60)",
          [](Options& o, const std::string& v) { return read_int(v, 0, 1000, o.fps_cap); }},
         {"--screenshot-at", "T:PATH",

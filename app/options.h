@@ -29,6 +29,7 @@ struct Options {
     int width = 1280; // pixels
     int height = 720;
     bool fullscreen = false;
+    bool focus_pause = true; // window: the game stops while another window has the focus
     bool vsync = true;
     int fps_cap = 60;                                        // frames a second at most; 0: no cap
     std::vector<std::pair<double, std::string>> screenshots; // (game seconds, PNG path)

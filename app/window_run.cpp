@@ -46,7 +46,7 @@ int run_window(World& world, const Options& options, Autopilot* autopilot) {
         window->poll_events();
         if (window->close_requested()) break;
         if (window->key_pressed(Key::f3)) renderer.ui().toggle_debug_overlay();
-        if (focus.update(window->focused())) {
+        if (options.focus_pause && focus.update(window->focused())) {
             Window::idle(0.05);
             last = Clock::now(); // the time away does not count
             continue;

@@ -22,6 +22,9 @@ ProgramRun run_toni(const std::string& args) {
     return r;
 }
 
+// The tests' windows share one display and take its focus from one another, so these runs keep
+// playing without it.
+
 // The program's window run: the asked screenshots are written once game time reaches them,
 // and --seconds ends the run.
 TEST(WindowRun, ScreenshotsAtTheirGameTimesThenTheRunEnds) {
@@ -29,9 +32,10 @@ TEST(WindowRun, ScreenshotsAtTheirGameTimesThenTheRunEnds) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string early = (dir / "early.png").string(), late = (dir / "late.png").string();
-    const ProgramRun r = run_toni("--scene MainMenu --seconds 1.2 --vsync off --fps-cap 0 "
-                                  "--prefs :memory: --log-level error --screenshot-at 1:" +
-                                  late + " --screenshot-at 0.2:" + early);
+    const ProgramRun r =
+        run_toni("--scene MainMenu --seconds 1.2 --vsync off --fps-cap 0 --focus-pause off "
+                 "--prefs :memory: --log-level error --screenshot-at 1:" +
+                 late + " --screenshot-at 0.2:" + early);
     EXPECT_EQ(r.code, 0) << r.output;
     for (const std::string& path : {early, late}) {
         EXPECT_NE(r.output.find("screenshot: " + path), std::string::npos) << r.output;
@@ -43,8 +47,9 @@ TEST(WindowRun, ScreenshotsAtTheirGameTimesThenTheRunEnds) {
 
 // In the window the autopilot starts the game from the main menu as it does headless.
 TEST(WindowRun, TheAutopilotPlaysInTheWindow) {
-    const ProgramRun r = run_toni("--autopilot --seconds 3.5 --vsync off --fps-cap 0 "
-                                  "--prefs :memory: --log-level error");
+    const ProgramRun r =
+        run_toni("--autopilot --seconds 3.5 --vsync off --fps-cap 0 --focus-pause off "
+                 "--prefs :memory: --log-level error");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("mission 1 built"), std::string::npos) << r.output;
 }
