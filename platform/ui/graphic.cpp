@@ -3,7 +3,6 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 
-
 namespace toni {
 
 namespace {
