@@ -22,11 +22,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    toni::fuzz::write_file(g_path, toni::fuzz::as_text(data, size));
-    toni::World world;
-    try {
-        toni::build_scene_file(world, g_path);
-    } catch (const toni::SceneError&) {
-    }
+    toni::fuzz::load_in_fresh_world(
+        data, size, g_path,
+        [](toni::World& world, const std::string& path) { toni::build_scene_file(world, path); });
     return 0;
 }

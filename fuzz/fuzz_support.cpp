@@ -2,6 +2,8 @@
 
 #include "platform/core/assets.h"
 #include "platform/core/log.h"
+#include "platform/core/scene_file.h"
+#include "platform/core/world.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -53,6 +55,16 @@ void write_file(const std::string& path, std::string_view bytes) {
 
 void silence_log() {
     clear_log_sinks();
+}
+
+void load_in_fresh_world(const uint8_t* data, size_t size, const std::string& path,
+                         void (*load)(World& world, const std::string& path)) {
+    write_file(path, as_text(data, size));
+    World world;
+    try {
+        load(world, path);
+    } catch (const SceneError&) {
+    }
 }
 
 } // namespace toni::fuzz

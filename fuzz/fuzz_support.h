@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+namespace toni {
+class World;
+}
+
 namespace toni::fuzz {
 
 // A folder of this process's own for the files a fuzz input is written to (several fuzzing
@@ -24,5 +28,10 @@ inline std::string_view as_text(const uint8_t* data, size_t size) {
 
 // Log lines from the readers are expected by the thousand; nothing is printed.
 void silence_log();
+
+// Writes one input to `path` and runs `load` on a fresh world. A bad file must give a
+// SceneError, which is the reader's answer; any other exception escapes and stops the run.
+void load_in_fresh_world(const uint8_t* data, size_t size, const std::string& path,
+                         void (*load)(World& world, const std::string& path));
 
 } // namespace toni::fuzz

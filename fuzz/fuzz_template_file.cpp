@@ -22,11 +22,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    toni::fuzz::write_file(g_path, toni::fuzz::as_text(data, size));
-    toni::World world;
-    try {
+    toni::fuzz::load_in_fresh_world(data, size, g_path, [](toni::World& world, const std::string&) {
         world.templates().get("fuzz_input");
-    } catch (const toni::SceneError&) {
-    }
+    });
     return 0;
 }
