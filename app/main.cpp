@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
         if (!replay->scene.empty()) options.scene = replay->scene;
     }
     const uint64_t seed = random_seed(); // the one the run plays with, for --record
-    // Headless runs are heard by no one; a window run uses the sound device.
-    if (options.headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // Headless runs (a replay is one) are heard by no one; a window run uses the sound device.
+    if (options.headless || replay) setenv("SDL_AUDIODRIVER", "dummy", 0);
 
     std::optional<InputScript> input_script;
     if (!options.input_script.empty()) {
