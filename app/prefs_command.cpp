@@ -13,7 +13,26 @@ namespace {
 
 constexpr const char* k_usage =
     "usage: toni prefs dump | get KEY | set KEY int|float|string VALUE | delete KEY "
-    "[--prefs PATH]\n";
+    "[--prefs PATH]\n"
+    "dump prints KEY<TAB>TYPE<TAB>VALUE lines, a tab, newline and backslash written as \\t, "
+    "\\n and \\\\\n";
+
+// One field of a dump line: what would split the line or the field is escaped.
+std::string escaped(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            out += c;
+    }
+    return out;
+}
 
 // The whole of `text` as a number, or nothing.
 template <typename Number>
@@ -25,28 +44,34 @@ std::optional<Number> parse_number(const std::string& text) {
     return value;
 }
 
-// Writes the value; false (with a message) when it does not read as its type.
-bool set_value(SettingsStore& store, const std::string& key, const std::string& type,
-               const std::string& value, std::ostream& err) {
+// The exit code of writing the value: 2 (with a message) when it does not read as its type,
+// 3 when the store did not take it.
+int set_value(SettingsStore& store, const std::string& key, const std::string& type,
+              const std::string& value, std::ostream& err) {
+    bool written = false;
     if (type == "int") {
-        if (auto number = parse_number<int>(value)) {
-            store.set_int(key, *number);
-            return true;
+        const auto number = parse_number<int>(value);
+        if (!number) {
+            err << "toni prefs: \"" << value << "\" is not a 32-bit integer\n";
+            return 2;
         }
-        err << "toni prefs: \"" << value << "\" is not a 32-bit integer\n";
+        written = store.set_int(key, *number);
     } else if (type == "float") {
-        if (auto number = parse_number<float>(value); number && std::isfinite(*number)) {
-            store.set_float(key, *number);
-            return true;
+        const auto number = parse_number<float>(value);
+        if (!number || !std::isfinite(*number)) {
+            err << "toni prefs: \"" << value << "\" is not a finite 32-bit float\n";
+            return 2;
         }
-        err << "toni prefs: \"" << value << "\" is not a finite 32-bit float\n";
+        written = store.set_float(key, *number);
     } else if (type == "string") {
-        store.set_string(key, value);
-        return true;
+        written = store.set_string(key, value);
     } else {
         err << "toni prefs: unknown type \"" << type << "\" (int, float or string)\n";
+        return 2;
     }
-    return false;
+    if (written) return 0;
+    err << "toni prefs: \"" << key << "\" was not stored in " << store.path() << "\n";
+    return 3;
 }
 
 } // namespace
@@ -59,7 +84,9 @@ int run_prefs_command(const std::vector<std::string>& args, std::ostream& out, s
     std::optional<std::string> path;
     std::vector<std::string> words;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != "--prefs") {
+        if (args[i].starts_with("--prefs=")) {
+            path = args[i].substr(8);
+        } else if (args[i] != "--prefs") {
             words.push_back(args[i]);
         } else if (i + 1 < args.size()) {
             path = args[++i];
@@ -73,16 +100,25 @@ int run_prefs_command(const std::vector<std::string>& args, std::ostream& out, s
                                  : command == "get" || command == "delete" ? 2
                                  : command == "set"                        ? 4
                                                                            : 0;
-    if (expected == 0 || words.size() != expected) {
+    if (expected == 0 || words.size() != expected || (path && path->empty())) {
         err << k_usage;
         return 2;
     }
 
-    SettingsStore store = SettingsStore::open(path ? *path : default_settings_path());
+    const std::string file = path ? *path : default_settings_path();
+    std::string problem;
+    const bool writes = command == "set" || command == "delete";
+    std::optional<SettingsStore> opened = SettingsStore::open_file(file, writes, problem);
+    if (!opened) {
+        err << "toni prefs: cannot use the settings store " << file << ": " << problem
+            << "; nothing was changed\n";
+        return 3;
+    }
+    SettingsStore& store = *opened;
     if (command == "dump") {
         for (const SettingEntry& entry : store.entries())
-            out << entry.key << '\t' << setting_kind_name(entry.kind) << '\t' << entry.value
-                << '\n';
+            out << escaped(entry.key) << '\t' << setting_kind_name(entry.kind) << '\t'
+                << escaped(entry.value) << '\n';
     } else if (command == "get") {
         const auto entries = store.entries();
         auto found = std::ranges::find(entries, words[1], &SettingEntry::key);
@@ -92,9 +128,10 @@ int run_prefs_command(const std::vector<std::string>& args, std::ostream& out, s
         }
         out << found->value << '\n';
     } else if (command == "set") {
-        if (!set_value(store, words[1], words[2], words[3], err)) return 2;
-    } else {
-        store.delete_key(words[1]);
+        return set_value(store, words[1], words[2], words[3], err);
+    } else if (!store.delete_key(words[1])) {
+        err << "toni prefs: \"" << words[1] << "\" was not deleted from " << file << "\n";
+        return 3;
     }
     return 0;
 }

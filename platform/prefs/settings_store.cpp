@@ -8,11 +8,14 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace toni {
@@ -20,9 +23,6 @@ namespace {
 
 // Layout version kept in the file's user_version; a file with another one is not ours.
 constexpr int k_layout_version = 1;
-// A second process (the `toni prefs` command) may hold the write lock for a moment; the game
-// waits this long before it gives up on one write. Milliseconds.
-constexpr int k_busy_wait_ms = 100;
 
 constexpr const char* k_create_table =
     "CREATE TABLE kv(k TEXT PRIMARY KEY, kind INTEGER NOT NULL, v) WITHOUT ROWID";
@@ -90,6 +90,7 @@ struct SettingsStore::Connection {
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* erase = nullptr;
     sqlite3_stmt* all = nullptr;
+    std::string scratch; // one-value query results
 
     ~Connection() {
         for (sqlite3_stmt* statement : {select, upsert, erase, all}) sqlite3_finalize(statement);
@@ -97,49 +98,67 @@ struct SettingsStore::Connection {
     }
 
     // Why a file could not serve as a store, and whether setting it aside would help: it
-    // would for damaged content, not for a lock held elsewhere or a failing disk.
+    // would for a damaged store of ours, never for a lock held elsewhere, a failing disk or a
+    // file that is not ours.
     struct Failure {
         std::string problem;
         bool damaged = false;
+        bool busy = false; // another process is at work on the file: worth trying again
     };
 
+    // What the file's schema says: nothing yet, our one table, or something else.
+    enum class Layout { fresh, ours, foreign };
+
     // Opens and checks `path`; null with `failure` filled in when it cannot serve as a store.
-    static std::unique_ptr<Connection> make(const std::string& path, Failure& failure) {
+    static std::unique_ptr<Connection> make(const std::string& path, int lock_wait_ms,
+                                            bool for_writing, Failure& failure) {
         auto c = std::make_unique<Connection>();
         c->path = path;
         const auto fail = [&](std::string problem, bool damaged) {
             std::ranges::replace(problem, '\n', ' '); // reports may span lines; log lines must not
-            failure = {std::move(problem), damaged};
+            failure = {std::move(problem), damaged, false};
             return nullptr;
         };
+        // Only a file that reads as SQLite's can be a damaged store of ours.
         const auto sqlite_failed = [&] {
             const int code = sqlite3_errcode(c->db) & 0xff;
-            return fail(sqlite3_errmsg(c->db), code == SQLITE_NOTADB || code == SQLITE_CORRUPT ||
-                                                   code == SQLITE_ERROR || code == SQLITE_CANTOPEN);
+            fail(sqlite3_errmsg(c->db), code == SQLITE_NOTADB || code == SQLITE_CORRUPT);
+            failure.busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+            return nullptr;
         };
+        if (path != ":memory:") {
+            if (std::string problem = not_a_database(path); !problem.empty())
+                return fail(problem, false);
+        }
         if (sqlite3_open_v2(path.c_str(), &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                             nullptr) != SQLITE_OK)
             return c->db ? sqlite_failed() : fail("out of memory", false);
-        if (sqlite3_db_readonly(c->db, "main") == 1) return fail("the file is read-only", false);
-        sqlite3_busy_timeout(c->db, k_busy_wait_ms);
+        sqlite3_busy_timeout(c->db, lock_wait_ms);
+        const bool read_only = sqlite3_db_readonly(c->db, "main") == 1;
+        if (read_only && for_writing) return fail("the file is read-only", false);
 
-        std::string text;
-        if (!query(c->db, "PRAGMA journal_mode=WAL", text) ||
-            !exec(c->db, "PRAGMA synchronous=FULL") || !exec(c->db, "BEGIN IMMEDIATE") ||
-            !query(c->db, "PRAGMA user_version", text))
+        // Whose the file is, read without taking the write lock; nothing is changed in a file
+        // that is not ours.
+        Layout layout;
+        if (!exec(c->db, "BEGIN") || !c->read_layout(layout) || !exec(c->db, "COMMIT"))
             return sqlite_failed();
-        const int layout = std::atoi(text.c_str());
-        if (!query(c->db, "SELECT count(*) FROM sqlite_schema", text)) return sqlite_failed();
-        if (layout == 0 && text == "0") {
+        if (layout == Layout::foreign) return fail("another program's database", false);
+        if (!read_only && !query(c->db, "PRAGMA journal_mode=WAL", c->scratch))
+            return sqlite_failed();
+        if (layout == Layout::fresh) {
+            if (read_only) return fail("the file is read-only", false);
+            // Another process may create the table meanwhile: look again under the lock.
+            if (!exec(c->db, "BEGIN IMMEDIATE") || !c->read_layout(layout)) return sqlite_failed();
+            if (layout == Layout::foreign) return fail("another program's database", false);
             const std::string create = std::string(k_create_table) +
                                        "; PRAGMA user_version=" + std::to_string(k_layout_version);
-            if (!exec(c->db, create.c_str())) return sqlite_failed();
-        } else if (layout != k_layout_version) {
-            return fail("not a settings store (layout " + std::to_string(layout) + ")", true);
+            if (layout == Layout::fresh && !exec(c->db, create.c_str())) return sqlite_failed();
+            if (!exec(c->db, "COMMIT")) return sqlite_failed();
         }
-        if (!exec(c->db, "COMMIT") || !query(c->db, "PRAGMA quick_check(1)", text))
+        if (!exec(c->db, "PRAGMA synchronous=FULL") ||
+            !query(c->db, "PRAGMA quick_check(1)", c->scratch))
             return sqlite_failed();
-        if (text != "ok") return fail("corrupt: " + text, true);
+        if (c->scratch != "ok") return fail("corrupt: " + c->scratch, true);
 
         const std::pair<sqlite3_stmt**, const char*> statements[] = {
             {&c->select, "SELECT kind, v FROM kv WHERE k = ?1"},
@@ -154,6 +173,54 @@ struct SettingsStore::Connection {
                 return sqlite_failed();
         }
         return c;
+    }
+
+    // Ours is exactly the one table we create under our layout version; an empty file is fresh.
+    bool read_layout(Layout& layout) {
+        sqlite3_stmt* schema = nullptr;
+        if (!query(db, "PRAGMA user_version", scratch) ||
+            sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_schema", -1, &schema,
+                               nullptr) != SQLITE_OK)
+            return false;
+        const int version = std::atoi(scratch.c_str());
+        int rows = 0;
+        bool our_table = false;
+        int rc;
+        while ((rc = sqlite3_step(schema)) == SQLITE_ROW) {
+            ++rows;
+            const auto text = [&](int column) {
+                const auto* t = sqlite3_column_text(schema, column);
+                return std::string_view(t ? reinterpret_cast<const char*>(t) : "");
+            };
+            our_table = text(0) == "table" && text(1) == "kv" && text(2) == k_create_table;
+        }
+        sqlite3_finalize(schema);
+        if (rc != SQLITE_DONE) return false;
+        layout = rows == 0 && version == 0                               ? Layout::fresh
+                 : rows == 1 && our_table && version == k_layout_version ? Layout::ours
+                                                                         : Layout::foreign;
+        return true;
+    }
+
+    // Why `path` cannot be a SQLite database at all, or empty: a folder, a device, a file that
+    // does not start with SQLite's header. An absent or empty file becomes a fresh store.
+    static std::string not_a_database(const std::string& path) {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        const fs::file_status status = fs::status(path, error);
+        if (status.type() == fs::file_type::not_found) return "";
+        if (status.type() == fs::file_type::directory) return "it is a folder";
+        if (status.type() != fs::file_type::regular) return "it is not a regular file";
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return "it cannot be read";
+        std::array<char, 16> header{};
+        in.read(header.data(), header.size());
+        if (in.gcount() == 0) return "";
+        if (in.gcount() < static_cast<std::streamsize>(header.size()) ||
+            std::string_view(header.data(), header.size()) !=
+                std::string_view("SQLite format 3\0", 16))
+            return "it is not a SQLite database";
+        return "";
     }
 
     void log_failure(const char* what, std::string_view key) const {
@@ -173,17 +240,23 @@ struct SettingsStore::Connection {
         return result;
     }
 
-    // Runs a bound write statement: autocommit makes it one transaction, committed on return.
-    void write(sqlite3_stmt* statement, const char* what, std::string_view key) const {
-        if (sqlite3_step(statement) != SQLITE_DONE) log_failure(what, key);
+    // Runs one change: autocommit makes it one transaction, committed on return.
+    bool commit(std::string_view key, bool erase_it, SettingKind kind, std::int64_t number,
+                std::string_view text) const {
+        sqlite3_stmt* statement = erase_it ? erase : upsert;
+        bind_text(statement, 1, key);
+        if (!erase_it) {
+            sqlite3_bind_int(statement, 2, static_cast<int>(kind));
+            if (kind == SettingKind::string_value)
+                bind_text(statement, 3, text);
+            else
+                sqlite3_bind_int64(statement, 3, number);
+        }
+        const bool done = sqlite3_step(statement) == SQLITE_DONE;
+        if (!done) log_failure(erase_it ? "delete" : "store", key);
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
-    }
-
-    void upsert_row(std::string_view key, SettingKind kind) const {
-        bind_text(upsert, 1, key);
-        sqlite3_bind_int(upsert, 2, static_cast<int>(kind));
-        write(upsert, "store", key);
+        return done;
     }
 };
 
@@ -221,35 +294,102 @@ SettingsStore::SettingsStore(SettingsStore&&) noexcept = default;
 SettingsStore& SettingsStore::operator=(SettingsStore&&) noexcept = default;
 SettingsStore::~SettingsStore() = default;
 
-SettingsStore SettingsStore::open(const std::string& path) {
+// Opens `path`, setting a damaged store of ours aside once; null with `problem` when it cannot
+// serve.
+std::unique_ptr<SettingsStore::Connection> SettingsStore::connect(const std::string& path,
+                                                                  int lock_wait_ms,
+                                                                  bool for_writing,
+                                                                  std::string& problem) {
     Connection::Failure failure;
-    if (auto connection = Connection::make(path, failure))
-        return SettingsStore(path, std::move(connection));
-    std::string problem = failure.problem;
+    // Some lock conflicts (two processes creating the file at once) fail at once rather than
+    // wait: try again until the wait is over.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(lock_wait_ms);
+    for (;;) {
+        if (auto connection = Connection::make(path, lock_wait_ms, for_writing, failure))
+            return connection;
+        if (!failure.busy || std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    problem = failure.problem;
     std::error_code error;
-    if (failure.damaged && path != ":memory:" && std::filesystem::exists(path, error)) {
-        if (const std::string aside = set_aside(path); aside.empty()) {
-            problem += "; it could not be set aside";
-        } else if (auto connection = Connection::make(path, failure)) {
-            log_error("stored settings: " + path + " could not be used (" + problem +
-                      "); it was set aside as " + aside + " and play goes on from defaults");
-            return SettingsStore(path, std::move(connection));
-        } else {
-            problem += "; it was set aside as " + aside + ", then " + failure.problem;
-        }
+    if (!failure.damaged || path == ":memory:" || !std::filesystem::exists(path, error))
+        return nullptr;
+    const std::string aside = set_aside(path);
+    if (aside.empty()) {
+        problem += "; it could not be set aside";
+        return nullptr;
+    }
+    auto connection = Connection::make(path, lock_wait_ms, for_writing, failure);
+    if (!connection) {
+        problem += "; it was set aside as " + aside + ", then " + failure.problem;
+        return nullptr;
     }
     log_error("stored settings: " + path + " could not be used (" + problem +
+              "); it was set aside as " + aside + " and play goes on from defaults");
+    return connection;
+}
+
+SettingsStore SettingsStore::open(const std::string& path, int lock_wait_ms) {
+    std::string problem;
+    if (auto connection = connect(path, lock_wait_ms, true, problem))
+        return SettingsStore(path, std::move(connection));
+    log_error("stored settings: " + path + " could not be used (" + problem +
               "); settings are kept in memory for this run");
-    return SettingsStore(path, Connection::make(":memory:", failure));
+    Connection::Failure failure;
+    return SettingsStore(path, Connection::make(":memory:", lock_wait_ms, true, failure));
+}
+
+std::optional<SettingsStore> SettingsStore::open_file(const std::string& path, bool for_writing,
+                                                      std::string& problem, int lock_wait_ms) {
+    if (auto connection = connect(path, lock_wait_ms, for_writing, problem))
+        return SettingsStore(path, std::move(connection));
+    return std::nullopt;
+}
+
+const SettingsStore::Pending* SettingsStore::pending_for(std::string_view key) const {
+    for (const Pending& change : pending_)
+        if (change.key == key) return &change;
+    return nullptr;
+}
+
+bool SettingsStore::flush_pending() {
+    auto change = pending_.begin();
+    for (; change != pending_.end(); ++change) {
+        if (!connection_->commit(change->key, change->erase, change->kind, change->number,
+                                 change->text))
+            break;
+    }
+    pending_.erase(pending_.begin(), change);
+    return pending_.empty();
+}
+
+bool SettingsStore::write(std::string_view key, bool erase, SettingKind kind, std::int64_t number,
+                          std::string_view text) {
+    if ((pending_.empty() || flush_pending()) &&
+        connection_->commit(key, erase, kind, number, text))
+        return true;
+    // Kept in order behind what is already waiting, one change a key.
+    std::erase_if(pending_, [&](const Pending& change) { return change.key == key; });
+    pending_.push_back({std::string(key), erase, kind, number, std::string(text)});
+    return false;
 }
 
 int SettingsStore::get_int(std::string_view key, int default_value) const {
+    if (const Pending* change = pending_for(key))
+        return !change->erase && change->kind == SettingKind::int_value
+                   ? static_cast<int>(change->number)
+                   : default_value;
     return connection_->lookup(key, [&](sqlite3_stmt* row) {
         return holds(row, SettingKind::int_value) ? sqlite3_column_int(row, 1) : default_value;
     });
 }
 
 float SettingsStore::get_float(std::string_view key, float default_value) const {
+    if (const Pending* change = pending_for(key))
+        return !change->erase && change->kind == SettingKind::float_value
+                   ? bits_float(change->number)
+                   : default_value;
     return connection_->lookup(key, [&](sqlite3_stmt* row) {
         return holds(row, SettingKind::float_value) ? bits_float(sqlite3_column_int64(row, 1))
                                                     : default_value;
@@ -257,34 +397,35 @@ float SettingsStore::get_float(std::string_view key, float default_value) const 
 }
 
 std::string SettingsStore::get_string(std::string_view key, std::string_view default_value) const {
+    if (const Pending* change = pending_for(key))
+        return !change->erase && change->kind == SettingKind::string_value
+                   ? change->text
+                   : std::string(default_value);
     return connection_->lookup(key, [&](sqlite3_stmt* row) {
         return holds(row, SettingKind::string_value) ? column_string(row, 1)
                                                      : std::string(default_value);
     });
 }
 
-void SettingsStore::set_int(std::string_view key, int value) {
-    sqlite3_bind_int(connection_->upsert, 3, value);
-    connection_->upsert_row(key, SettingKind::int_value);
+bool SettingsStore::set_int(std::string_view key, int value) {
+    return write(key, false, SettingKind::int_value, value, {});
 }
 
-void SettingsStore::set_float(std::string_view key, float value) {
-    sqlite3_bind_int64(connection_->upsert, 3, float_bits(value));
-    connection_->upsert_row(key, SettingKind::float_value);
+bool SettingsStore::set_float(std::string_view key, float value) {
+    return write(key, false, SettingKind::float_value, float_bits(value), {});
 }
 
-void SettingsStore::set_string(std::string_view key, std::string_view value) {
-    bind_text(connection_->upsert, 3, value);
-    connection_->upsert_row(key, SettingKind::string_value);
+bool SettingsStore::set_string(std::string_view key, std::string_view value) {
+    return write(key, false, SettingKind::string_value, 0, value);
 }
 
 bool SettingsStore::has_key(std::string_view key) const {
+    if (const Pending* change = pending_for(key)) return !change->erase;
     return connection_->lookup(key, [](sqlite3_stmt* row) { return row != nullptr; });
 }
 
-void SettingsStore::delete_key(std::string_view key) {
-    bind_text(connection_->erase, 1, key);
-    connection_->write(connection_->erase, "delete", key);
+bool SettingsStore::delete_key(std::string_view key) {
+    return write(key, true, SettingKind::int_value, 0, {});
 }
 
 std::vector<SettingEntry> SettingsStore::entries() const {
@@ -294,6 +435,7 @@ std::vector<SettingEntry> SettingsStore::entries() const {
     while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
         const int kind = sqlite3_column_int(all, 1);
         SettingEntry entry{column_string(all, 0), static_cast<SettingKind>(kind), {}};
+        if (pending_for(entry.key)) continue; // the waiting change is what counts
         switch (entry.kind) {
         case SettingKind::int_value:
             entry.value = std::to_string(sqlite3_column_int(all, 2));
@@ -311,6 +453,15 @@ std::vector<SettingEntry> SettingsStore::entries() const {
     }
     if (rc != SQLITE_DONE) connection_->log_failure("list", "*");
     sqlite3_reset(all);
+    for (const Pending& change : pending_) {
+        if (change.erase) continue;
+        SettingEntry entry{change.key, change.kind, change.text};
+        if (change.kind == SettingKind::int_value) entry.value = std::to_string(change.number);
+        if (change.kind == SettingKind::float_value)
+            entry.value = float_text(bits_float(change.number));
+        result.push_back(std::move(entry));
+    }
+    std::ranges::sort(result, {}, &SettingEntry::key);
     return result;
 }
 

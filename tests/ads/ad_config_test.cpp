@@ -53,6 +53,10 @@ TEST(AdConfig, TheShippedConfigurationHoldsEveryId) {
     EXPECT_TRUE(is_ad_unit_id(c.banner_unit_id));
     EXPECT_TRUE(is_ad_unit_id(c.interstitial_unit_id));
     EXPECT_TRUE(is_ad_unit_id(c.rewarded_video_unit_id));
+    // Placeholders of our own: no outside ad account's identifiers ship with the game.
+    for (const std::string* id :
+         {&c.app_id, &c.banner_unit_id, &c.interstitial_unit_id, &c.rewarded_video_unit_id})
+        EXPECT_TRUE(id->starts_with("ca-app-pub-0000000000000000")) << *id;
 }
 
 TEST(AdConfig, EachBadValueIsOneLineAndStaysEmptyOrAtItsDefault) {

@@ -2,6 +2,7 @@
 #include "platform/prefs/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <bit>
 #include <climits>
@@ -221,7 +222,12 @@ TEST_F(SettingsFile, AcknowledgedWritesSurviveAKill) {
 
 TEST_F(SettingsFile, DamagedFileIsSetAsideAndPlayGoesOn) {
     const std::pair<const char*, std::function<void()>> damages[] = {
-        {"garbage", [&] { write_bytes(path, std::string(5000, '\x5a') + "not a database"); }},
+        {"layout unreadable",
+         [&] {
+             { SettingsStore::open(path).set_int("Money", 1); }
+             // SQLite's header, then a schema page of nonsense.
+             write_bytes(path, std::string(3000, '\x5a'), 100);
+         }},
         {"corrupt pages",
          [&] {
              {
@@ -262,10 +268,12 @@ TEST_F(SettingsFile, DamagedFileIsSetAsideAndPlayGoesOn) {
 }
 
 // Another process holds the write lock (byte 120 of the WAL index, per the SQLite file format)
-// for longer than a write waits: the write fails with one error line, and a store opened
-// meanwhile does not take the busy file for a damaged one.
-TEST_F(SettingsFile, BusyFileFailsWritesButIsNotSetAside) {
-    SettingsStore store = SettingsStore::open(path);
+// for longer than a write waits: the write fails with one error line and is kept, reads see it,
+// the next write once the lock is free commits both, and a store opened meanwhile does not take
+// the busy file for a damaged one.
+TEST_F(SettingsFile, BusyFileKeepsAFailedWriteAndRetriesItAtTheNextWrite) {
+    constexpr int k_wait_ms = 100;
+    SettingsStore store = SettingsStore::open(path, k_wait_ms);
     store.set_int("Money", 100);
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
@@ -288,21 +296,83 @@ TEST_F(SettingsFile, BusyFileFailsWritesButIsNotSetAside) {
     ASSERT_EQ(read(pipe_ends[0], &locked, 1), 1);
     ASSERT_EQ(locked, 'y');
 
-    store.set_int("Money", 200);
+    EXPECT_FALSE(store.set_int("Money", 200));
     EXPECT_EQ(errors.size(), 1u);
-    EXPECT_EQ(store.get_int("Money", 0), 100);
-    SettingsStore meanwhile = SettingsStore::open(path);
-    EXPECT_EQ(errors.size(), 2u);
+    EXPECT_EQ(store.get_int("Money", 0), 200);
+    EXPECT_EQ(SettingsStore::open(path, k_wait_ms).get_int("Money", 0), 100);
     EXPECT_TRUE(fs::exists(path));
 
     holder.end();
     close(pipe_ends[0]);
     close(pipe_ends[1]);
-    store.set_int("Money", 300);
-    EXPECT_EQ(errors.size(), 2u);
-    EXPECT_EQ(SettingsStore::open(path).get_int("Money", 0), 300);
+    EXPECT_TRUE(store.set_int("Health", 50));
+    EXPECT_EQ(errors.size(), 1u);
+    SettingsStore reopened = SettingsStore::open(path);
+    EXPECT_EQ(reopened.get_int("Money", 0), 200);
+    EXPECT_EQ(reopened.get_int("Health", 0), 50);
     for (const auto& file : fs::directory_iterator(folder))
         EXPECT_EQ(file.path().string().find("damaged"), std::string::npos) << file.path();
+}
+
+// Only a damaged store of ours is set aside: anything else at the path is refused and left
+// exactly as it was, and the game plays on in memory.
+TEST_F(SettingsFile, WhatIsNotOursIsRefusedAndLeftAlone) {
+    const auto foreign_database = [&](const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"folder",
+         [&] {
+             fs::create_directory(path);
+             write_bytes(fs::path(path) / "inside.txt", "kept");
+         },
+         "it is a folder"},
+        {"text file", [&] { write_bytes(path, "Money=250\n"); }, "not a SQLite database"},
+        {"garbage", [&] { write_bytes(path, std::string(5000, '\x5a')); }, "not a SQLite database"},
+        {"another program's database",
+         [&] { foreign_database("CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('mine')"); },
+         "another program's database"},
+        {"our table under another layout",
+         [&] {
+             foreign_database("CREATE TABLE kv(k TEXT PRIMARY KEY, kind INTEGER NOT NULL, v) "
+                              "WITHOUT ROWID; PRAGMA user_version=7");
+         },
+         "another program's database"},
+    };
+    const auto snapshot = [&] {
+        std::string all;
+        for (const auto& file : fs::recursive_directory_iterator(folder))
+            all += file.path().string() + "=" +
+                   (file.is_regular_file() ? read_bytes(file.path()) : "") + ";";
+        return all;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        c.make();
+        const std::string before = snapshot();
+        errors.clear();
+
+        std::string problem;
+        EXPECT_FALSE(SettingsStore::open_file(path, false, problem).has_value());
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        SettingsStore store = SettingsStore::open(path);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(path), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("kept in memory"), std::string::npos) << errors[0];
+        EXPECT_TRUE(store.set_int("Money", 300));
+        EXPECT_EQ(store.get_int("Money", 0), 300);
+        EXPECT_EQ(snapshot(), before);
+    }
 }
 
 TEST_F(SettingsFile, UnusablePlaceFallsBackToMemory) {
