@@ -118,6 +118,7 @@ void Autopilot::before_frame(World& world) {
     if (world.scene_name() != scene_) {
         scene_ = world.scene_name();
         scene_frame_ = world.frame_count();
+        refusal_.clear();
         manager_.reset();
         play_.reset();
     }
@@ -144,6 +145,14 @@ bool Autopilot::find_scene_objects(World& world) {
     if (SceneObject* main = world.find("Main"); main && main->child_count() > 0)
         if (SceneObject* gate = main->child(0))
             if (LevelManager* m = gate->get_component<LevelManager>(); m && m->Player) {
+                // It plays through the sequencer and the animator of the city's player.
+                if (!m->Player->get_component<toni_animation>() ||
+                    !m->Player->get_component<Animator>()) {
+                    refusal_ = "the autopilot cannot play scene '" + world.scene_name() +
+                               "': its player '" + m->Player->name() +
+                               "' has no toni_animation and Animator to drive";
+                    return false;
+                }
                 manager_ = m;
                 player_ = m->Player;
                 sequencer_ = m->Player->get_component<toni_animation>();
@@ -161,7 +170,7 @@ bool Autopilot::find_scene_objects(World& world) {
                 dead_ = false;
                 mode_ = Mode::travel;
                 find_mission_objects(world);
-                return bool(sequencer_) && bool(animator_);
+                return true;
             }
     if (!play_) play_ = world.find("Canvas/Menu/Play");
     return false;

@@ -68,6 +68,9 @@ public:
     int missions_completed() const { return missions_completed_; }
     int last_completed_mission() const { return last_completed_; }
     int deaths() const { return deaths_; }
+    // Why the autopilot cannot play the scene it is in (its player is not one it can drive),
+    // or empty. It pushes no input then.
+    const std::string& refusal() const { return refusal_; }
 
 private:
     enum class Mode : uint8_t { travel, aim, fire, back_off, detour };
@@ -96,6 +99,7 @@ private:
 
     // the scene, found again after every scene change
     std::string scene_;
+    std::string refusal_;
     uint64_t scene_frame_ = 0; // the frame in which the scene was first seen
     Ref<LevelManager> manager_;
     Ref<SceneObject> player_;

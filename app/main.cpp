@@ -4,6 +4,7 @@
 #include "app/prefs_command.h"
 #include "app/recording.h"
 #include "app/register_types.h"
+#include "app/stop_signal.h"
 #include "app/window_run.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -35,12 +37,19 @@ int run_headless(World& world, double seconds, Autopilot* autopilot = nullptr, i
     // A game paused for good would never reach its time: stop on real frames as well.
     const double frame_limit = (seconds + 60.0) * 60.0 * 10.0;
     for (double frames = 0; world.time_seconds() < seconds && frames < frame_limit; ++frames) {
-        if (autopilot) autopilot->before_frame(world);
+        if (stop_signal()) return world.exit_code();
+        if (autopilot) {
+            autopilot->before_frame(world);
+            if (!autopilot->refusal().empty()) {
+                std::cerr << "toni: " << autopilot->refusal() << "\n";
+                return 2;
+            }
+        }
         if (missions > 0 && autopilot->last_completed_mission() >= missions) return 0;
         world.step(k_frame);
         if (world.quit_requested()) break;
     }
-    if (missions > 0 && !world.quit_requested()) {
+    if (missions > 0 && !world.quit_requested() && !stop_signal()) {
         std::cerr << "toni: mission " << missions << " not completed in " << seconds
                   << " s of game time\n";
         return 3;
@@ -65,16 +74,20 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Headless runs and replays end on SIGINT and SIGTERM as on a quit; a window closes.
+    if (options.headless || !options.replay.empty()) catch_stop_signals();
     set_log_level(options.log_level == "error" ? LogLevel::error : LogLevel::debug);
     std::ofstream log_file;
+    bool log_lost = false; // a line did not reach the log file (a full disk, a failing device)
     if (!options.log_file.empty()) {
         log_file.open(options.log_file, std::ios::trunc);
         if (!log_file) {
             std::cerr << "toni: cannot write the log file " << options.log_file << "\n";
             return 2;
         }
-        add_log_sink([&log_file](const LogLine& line) {
+        add_log_sink([&log_file, &log_lost](const LogLine& line) {
             log_file << format_log_line(line) << '\n' << std::flush;
+            if (!log_file) log_lost = true;
         });
     }
     if (options.seed) seed_random(*options.seed);
@@ -133,7 +146,9 @@ int main(int argc, char** argv) {
             Autopilot autopilot;
             code = run_window(world, options, options.autopilot ? &autopilot : nullptr);
         } else if (replay) {
-            code = run_replay(world, std::move(replay_frames));
+            code = run_replay(world, std::move(replay_frames),
+                              options.seconds_given ? options.seconds
+                                                    : std::numeric_limits<double>::infinity());
         } else if (options.autopilot) {
             // Without a time limit, ten minutes of game time a mission.
             const double seconds = options.missions > 0 && !options.seconds_given
@@ -143,6 +158,10 @@ int main(int argc, char** argv) {
             code = run_headless(world, seconds, &autopilot, options.missions);
         } else {
             code = run_headless(world, options.seconds);
+        }
+        if (const int signal = stop_signal()) {
+            log_debug("stopped by signal " + std::to_string(signal));
+            code = stop_signal_exit_code(signal);
         }
         if (!options.record.empty()) {
             if (const std::string error =
@@ -157,5 +176,9 @@ int main(int argc, char** argv) {
         code = 1;
     }
     set_active_settings(nullptr);
+    if (log_lost) {
+        std::cerr << "toni: the log file " << options.log_file << " could not be written in full\n";
+        code = code ? code : 1;
+    }
     return code;
 }

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <charconv>
+#include <cmath>
 #include <functional>
 #include <sstream>
 
@@ -15,14 +16,17 @@ struct OptionSpec {
     std::function<bool(Options&, const std::string&)> apply;
 };
 
-bool read_double(const std::string& s, double& out) {
-    try {
-        size_t used = 0;
-        out = std::stod(s, &used);
-        return used == s.size() && out >= 0;
-    } catch (...) {
+// The most game time a headless run plays: a day.
+constexpr double k_max_seconds = 24 * 3600;
+
+// The whole text as a finite number from 0 to `high`: no blanks, no hexadecimal, no infinity.
+bool read_double(const std::string& s, double high, double& out) {
+    double v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) || v < 0 || v > high)
         return false;
-    }
+    out = v;
+    return true;
 }
 
 bool read_int(const std::string& s, int low, int high, int& out) {
@@ -46,9 +50,10 @@ const std::vector<OptionSpec>& specs() {
              return !v.empty();
          }},
         {"--seconds", "S",
-         "stop after S seconds of game time (default 10 headless; a window runs until closed)",
+         "stop after S seconds of game time, at most 86400 (default 10 headless, the whole "
+         "recording with --replay; a window runs until closed)",
          [](Options& o, const std::string& v) {
-             return o.seconds_given = read_double(v, o.seconds);
+             return o.seconds_given = read_double(v, k_max_seconds, o.seconds);
          }},
         {"--seed", "K", "seed the random generator with K (default: the clock)",
          [](Options& o, const std::string& v) {
@@ -100,11 +105,9 @@ const std::vector<OptionSpec>& specs() {
         {"--autopilot", "", "the autopilot plays the city, printing one line per mission event",
          [](Options& o, const std::string&) { return o.autopilot = true; }},
         {"--missions", "N",
-         "with --autopilot: exit 0 once mission N is completed, 3 if --seconds runs out first",
-         [](Options& o, const std::string& v) {
-             auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.missions);
-             return ec == std::errc() && end == v.data() + v.size() && o.missions > 0;
-         }},
+         "with --autopilot: exit 0 once mission N (1 to 99) is completed, 3 if --seconds runs "
+         "out first",
+         [](Options& o, const std::string& v) { return read_int(v, 1, 99, o.missions); }},
         {"--width", "W", "window: width in pixels (default 1280)",
          [](Options& o, const std::string& v) { return read_int(v, 64, 16384, o.width); }},
         {"--height", "H", "window: height in pixels (default 720)",
@@ -130,7 +133,7 @@ const std::vector<OptionSpec>& specs() {
              const size_t colon = v.find(':');
              double t = 0;
              if (colon == std::string::npos || colon + 1 == v.size() ||
-                 !read_double(v.substr(0, colon), t))
+                 !read_double(v.substr(0, colon), k_max_seconds, t))
                  return false;
              o.screenshots.emplace_back(t, v.substr(colon + 1));
              return true;
@@ -160,8 +163,10 @@ std::string parse_options(const std::vector<std::string>& args, Options& out) {
                 return std::string(spec->name) + " needs a value " + spec->value;
             value = args[++i];
         }
-        if (!spec->apply(out, value)) return "bad value '" + value + "' for " + spec->name;
+        if (!spec->apply(out, value))
+            return "bad value '" + value + "' for " + spec->name + " (" + spec->help + ")";
     }
+    if (out.missions > 0 && !out.autopilot) return "--missions needs --autopilot";
     return "";
 }
 
@@ -169,7 +174,9 @@ std::string options_help() {
     std::ostringstream out;
     out << "toni: a third-person action game in a small city\n\n"
            "usage: toni [options]\n"
-           "       toni prefs dump|get KEY|set KEY TYPE VALUE|delete KEY [--prefs PATH]\n\n"
+           "       toni prefs dump|get KEY|set KEY TYPE VALUE|delete KEY [--prefs PATH]\n"
+           "         dump writes KEY<TAB>TYPE<TAB>VALUE lines, a tab, newline and backslash\n"
+           "         as \\t, \\n and \\\\; 0 once done, 3 when the file could not be used\n\n"
            "options:\n";
     for (auto& s : specs()) {
         std::string left =

@@ -1,8 +1,10 @@
 #include "app/recording.h"
 
+#include "app/stop_signal.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace toni {
@@ -12,6 +14,14 @@ InputScript load_recording(const std::string& path) {
     if (script.clock != InputScript::Clock::frame || script.frame_times.empty())
         throw InputScriptError(path + ": not a recording: it needs \"clock\": \"frame\" and "
                                       "\"frame_times\"");
+    uint64_t frames = 0;
+    for (const InputScript::FrameRun& run : script.frame_times) {
+        frames += std::min(run.count, k_max_recorded_frames + 1);
+        if (frames > k_max_recorded_frames)
+            throw InputScriptError(path + ": frame_times: more than " +
+                                   std::to_string(k_max_recorded_frames) +
+                                   " frames (a day of game time), which a replay does not play");
+    }
     return script;
 }
 
@@ -26,8 +36,10 @@ std::string write_recording(const InputSystem& input, const std::string& path, u
     return "";
 }
 
-int run_replay(World& world, FrameTimes frames) {
-    while (const auto dt = frames.next()) {
+int run_replay(World& world, FrameTimes frames, double seconds) {
+    while (world.time_seconds() < seconds && !stop_signal()) {
+        const auto dt = frames.next();
+        if (!dt) break;
         world.step(*dt);
         if (world.quit_requested()) break;
     }

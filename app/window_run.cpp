@@ -56,6 +56,11 @@ int run_window(World& world, const Options& options, Autopilot* autopilot) {
         last = now;
         if (autopilot) {
             autopilot->before_frame(world);
+            if (!autopilot->refusal().empty()) {
+                std::cerr << "toni: " << autopilot->refusal() << "\n";
+                code = 2;
+                break;
+            }
             if (options.missions > 0 && autopilot->last_completed_mission() >= options.missions)
                 break;
         }

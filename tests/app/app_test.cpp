@@ -46,29 +46,49 @@ TEST(AppTest, DamagedSceneNamesFileObjectAndFieldAndExitsNonZero) {
 }
 
 TEST(AppTest, BadOptionsAreRefused) {
-    for (const char* args :
-         {"--bogus", "--seconds", "--seconds -1", "--seed x", "--log-level loud"}) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--seconds"}, "--seconds needs a value"},
+        {{"--seconds", "-1"}, "bad value '-1' for --seconds"},
+        {{"--seconds", "inf"}, "at most 86400"},
+        {{"--seconds", "1e308"}, "at most 86400"},
+        {{"--seconds", "86400.5"}, "at most 86400"},
+        {{"--seconds", "nan"}, "bad value 'nan'"},
+        {{"--seconds", "0x10"}, "bad value '0x10'"},
+        {{"--seconds", " 5"}, "bad value ' 5'"},
+        {{"--seconds=5 "}, "bad value '5 '"},
+        {{"--screenshot-at", "inf:shot.png"}, "bad value 'inf:shot.png'"},
+        {{"--seed", "x"}, "bad value 'x' for --seed"},
+        {{"--seed", "0x10"}, "bad value '0x10' for --seed"},
+        {{"--log-level", "loud"}, "bad value 'loud' for --log-level"},
+        {{"--autopilot", "--missions", "0"}, "bad value '0' for --missions"},
+        {{"--autopilot", "--missions", "100"}, "bad value '100' for --missions"},
+        {{"--missions", "3"}, "--missions needs --autopilot"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
         Options o;
-        EXPECT_FALSE(parse_options(
-                         [&] {
-                             std::vector<std::string> v;
-                             std::istringstream in(args);
-                             for (std::string w; in >> w;) v.push_back(w);
-                             return v;
-                         }(),
-                         o)
-                         .empty())
-            << args;
+        EXPECT_NE(parse_options(c.args, o).find(c.message), std::string::npos)
+            << parse_options(c.args, o);
     }
     EXPECT_EQ(run_toni("--bogus").code, 2);
+}
+
+TEST(AppTest, HelpSaysHowDumpEscapes) {
+    EXPECT_NE(options_help().find("as \\t, \\n and \\\\"), std::string::npos) << options_help();
 }
 
 TEST(AppTest, OptionsAreRead) {
     Options o;
     EXPECT_EQ(parse_options({"--headless", "--scene", "14", "--seconds=2.5", "--seed", "42",
-                             "--log-level", "error"},
+                             "--log-level", "error", "--autopilot", "--missions=3"},
                             o),
               "");
+    EXPECT_EQ(o.missions, 3);
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.scene, "14");
     EXPECT_DOUBLE_EQ(o.seconds, 2.5);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace toni::testing {
 
@@ -10,6 +11,12 @@ struct ToniRun {
     std::string output;
 };
 ToniRun run_toni(const std::string& args);
+
+// The `toni` program started with `args`, its output thrown away; the caller waits for it.
+int spawn_toni(const std::vector<std::string>& args);
+// The exit code of a started program (-1 when a signal ended it), or -2 when it has not ended
+// within `seconds` of real time (it is then killed).
+int wait_toni(int pid, double seconds);
 
 // A path in the test's temporary folder, unique to this process.
 std::string temp_path(const std::string& name);
