@@ -19,7 +19,17 @@ Animator::Animator(const Animator& other)
 void Animator::declare(TypeBuilder<Animator>& type) {
     type.field("controller", &Animator::controller_name)
         .field("apply_root_motion", &Animator::apply_root_motion)
-        .field("update_mode", &Animator::update_mode);
+        .field("update_mode", &Animator::update_mode)
+        // A scene whose controller cannot be used is refused as it loads, not found out later.
+        .file_check([](const Animator& a) -> std::string {
+            if (a.controller_name.empty()) return "";
+            try {
+                ControllerLibrary::shared().get(a.controller_name);
+            } catch (const AnimatorControllerError& e) {
+                return "controller '" + a.controller_name + "': " + e.what();
+            }
+            return "";
+        });
 }
 
 void register_animation_types(Registry& registry) {

@@ -1,32 +1,32 @@
 #include "platform/core/layers.h"
 
 #include "platform/core/assets.h"
+#include "platform/core/scene_file.h"
+#include "platform/core/scene_object.h"
 
+#include <charconv>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
 namespace toni {
 
 LayerTable LayerTable::load(const std::string& path) {
     std::ifstream in(path);
-    if (!in) throw std::runtime_error(path + ": cannot be read");
+    if (!in) throw SceneError(path + ": cannot be read");
     nlohmann::json doc;
     try {
         doc = nlohmann::json::parse(in);
     } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(path + ": " + e.what());
+        throw SceneError(path + ": not valid JSON (" + e.what() + ")");
     }
     LayerTable table;
-    if (!doc.is_object()) throw std::runtime_error(path + ": expected an object of layer: name");
+    if (!doc.is_object()) throw SceneError(path + ": expected an object of layer: name");
     for (auto& [key, value] : doc.items()) {
         int layer = -1;
-        try {
-            layer = std::stoi(key);
-        } catch (...) {
-        }
-        if (layer < 0 || layer >= k_layer_count || !value.is_string())
-            throw std::runtime_error(path + ": entry '" + key + "' must map 0..31 to a name");
+        const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), layer);
+        if (ec != std::errc() || end != key.data() + key.size() || layer < 0 ||
+            layer >= k_layer_count || !value.is_string())
+            throw SceneError(path + ": entry '" + key + "' must map 0..31 to a name");
         table.names_[layer] = value.get<std::string>();
     }
     return table;

@@ -32,7 +32,7 @@ struct LayerMask {
 // Layer names, from assets/layers.json. Unnamed layers have an empty name.
 class LayerTable {
 public:
-    // Throws std::runtime_error naming the file and the fault.
+    // Throws SceneError naming the file and the entry at fault.
     static LayerTable load(const std::string& path);
     static LayerTable& shared(); // loaded from the assets folder on first use
 

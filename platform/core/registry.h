@@ -73,6 +73,9 @@ struct TypeInfo {
     // Checks a scene's set-up beyond single fields (child orders of referenced objects); an
     // empty result is fine, anything else refuses the scene with that message.
     std::vector<std::function<std::string(const Component&)>> checks;
+    // Checks of what a component names outside the scene (files it loads): they need no scene
+    // field, so they run in templates as well, when the file is loaded.
+    std::vector<std::function<std::string(const Component&)>> file_checks;
 
     const FieldInfo* field(const std::string& n) const;
     const OperationInfo* operation(const std::string& n) const;
@@ -209,6 +212,13 @@ public:
     // A check run once the scene's fields are all set (see TypeInfo::checks).
     TypeBuilder& check(std::function<std::string(const T&)> fn) {
         info_.checks.push_back(
+            [fn = std::move(fn)](const Component& c) { return fn(static_cast<const T&>(c)); });
+        return *this;
+    }
+
+    // A check run when a scene or template file is loaded (see TypeInfo::file_checks).
+    TypeBuilder& file_check(std::function<std::string(const T&)> fn) {
+        info_.file_checks.push_back(
             [fn = std::move(fn)](const Component& c) { return fn(static_cast<const T&>(c)); });
         return *this;
     }

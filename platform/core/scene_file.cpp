@@ -9,9 +9,14 @@
 #include "platform/core/world.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string_view>
+#include <unordered_map>
 
 namespace toni {
 
@@ -33,6 +38,9 @@ std::string line_and_column(const std::string& text, size_t byte) {
 }
 
 json read_json(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        throw SceneError(path + ": is a folder, not a file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw SceneError(path + ": cannot be read");
     std::stringstream buffer;
@@ -50,8 +58,14 @@ json read_json(const std::string& path) {
 
 } // namespace
 
+// How deep objects may nest in one file, and templates within templates. Far past what a scene
+// needs; a deeper file is refused before it costs time and memory.
+constexpr int k_max_nesting = 256;
+constexpr std::size_t k_max_template_chain = 16;
+
 // Builds objects from scene and template files in two passes: first every object and
-// component, then the fields, so that references may point anywhere in the file.
+// component, then the fields, so that references may point anywhere in the file. Where things
+// are in the file is made into text only for a message.
 class SceneFileLoader {
 public:
     SceneFileLoader(World& world, std::string file, bool for_template)
@@ -64,20 +78,22 @@ public:
     void build_roots(const json& objects) {
         if (!objects.is_array()) fail("", "'objects' must be an array");
         for (size_t i = 0; i < objects.size(); ++i)
-            roots.push_back(&build(objects[i], nullptr, "objects[" + std::to_string(i) + "]"));
+            roots.push_back(&build(objects[i], nullptr, {nullptr, i, false}, 1));
     }
 
     SceneObject& build_template_root(const json& object) {
-        return build(object, nullptr, "template");
+        return build(object, nullptr, {nullptr, 0, true}, 1);
     }
 
     void apply_fields() {
         for (auto& p : pending_) set_fields(p);
         // Checks look at other objects' fields and children: only once everything is set. A
         // template's scene fields are set where it is placed, so its checks run there, on the
-        // placed copy's override.
-        if (!for_template_)
-            for (auto& p : pending_) run_checks(p);
+        // placed copy's override. File checks need nothing from the scene: they run everywhere.
+        for (auto& p : pending_) {
+            if (!for_template_) run_checks(p, p.type->checks);
+            run_checks(p, p.type->file_checks);
+        }
     }
 
 private:
@@ -87,7 +103,22 @@ private:
         const json* spec;
         SceneObject* object;
         SceneObject* scope_root; // where relative references resolve (a template's root)
-        std::string where;
+        bool is_override;
+    };
+
+    // An object's place before it exists: a root's index, or its parent and index there.
+    struct Place {
+        const SceneObject* parent;
+        size_t index;
+        bool template_root;
+    };
+
+    // A field of a pending component, with the entry of an array field when `index` >= 0.
+    struct FieldAt {
+        const PendingComponent* p;
+        std::string_view field;
+        long index = -1;
+        FieldAt entry(size_t i) const { return {p, field, static_cast<long>(i)}; }
     };
 
     [[noreturn]] void fail(const std::string& where, const std::string& what) const {
@@ -98,6 +129,19 @@ private:
         std::string path = o.name();
         for (const SceneObject* p = o.parent(); p; p = p->parent()) path = p->name() + "/" + path;
         return "object '" + path + "'";
+    }
+    static std::string text(const Place& at) {
+        if (at.template_root) return "template";
+        const std::string index = "[" + std::to_string(at.index) + "]";
+        return at.parent ? describe(*at.parent) + ": children" + index : "objects" + index;
+    }
+    static std::string text(const PendingComponent& p) {
+        return describe(*p.object) + (p.is_override ? ": override '" : ": component '") +
+               p.type->name + "'";
+    }
+    static std::string text(const FieldAt& at) {
+        return text(*at.p) + ": field '" + std::string(at.field) + "'" +
+               (at.index >= 0 ? "[" + std::to_string(at.index) + "]" : "");
     }
 
     // References in a template resolve from its root; in a scene, from the scene's roots.
@@ -115,138 +159,149 @@ private:
         return o;
     }
 
-    static Vec3 read_vec3(const json& v, const std::function<void(const std::string&)>& bad) {
+    static bool read_vec3(const json& v, Vec3& out) {
         if (!v.is_array() || v.size() != 3 ||
             !std::all_of(v.begin(), v.end(), [](auto& x) { return x.is_number(); }))
-            bad("expected [x, y, z]");
-        return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+            return false;
+        out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+        return true;
     }
 
-    int read_layer(const json& v, const std::string& where) const {
+    // `where` makes the text of the place for a message.
+    template <typename Where>
+    int read_layer(const json& v, const Where& where) const {
         if (v.is_number_integer()) {
-            const int l = v.get<int>();
-            if (l < 0 || l >= k_layer_count)
-                fail(where, "layer " + std::to_string(l) + " is not 0..31");
-            return l;
+            const int64_t l = v.get<int64_t>();
+            if (l < 0 || l >= k_layer_count) fail(where(), "layer " + v.dump() + " is not 0..31");
+            return static_cast<int>(l);
         }
         if (v.is_string()) {
             const int l = LayerTable::shared().index_of(v.get<std::string>());
-            if (l < 0) fail(where, "no layer named '" + v.get<std::string>() + "'");
+            if (l < 0) fail(where(), "no layer named '" + v.get<std::string>() + "'");
             return l;
         }
-        fail(where, "a layer is a name or a number");
+        fail(where(), "a layer is a name or a number");
     }
 
-    void read_transform(SceneObject& o, const json& spec, const std::string& where) {
-        auto bad = [&](const std::string& field) {
-            return [this, where, field](const std::string& what) {
-                fail(where, "field '" + field + "': " + what);
-            };
+    void read_transform(SceneObject& o, const json& spec) {
+        const auto read = [&](const char* field, Vec3& out) {
+            const auto it = spec.find(field);
+            if (it != spec.end() && !read_vec3(*it, out))
+                fail(describe(o), std::string("field '") + field + "': expected [x, y, z]");
         };
-        if (spec.contains("position"))
-            o.local_position_ = read_vec3(spec["position"], bad("position"));
-        if (spec.contains("rotation"))
-            o.local_rotation_ = euler(read_vec3(spec["rotation"], bad("rotation")));
-        if (spec.contains("scale")) o.local_scale_ = read_vec3(spec["scale"], bad("scale"));
+        read("position", o.local_position_);
+        Vec3 rotation;
+        if (spec.contains("rotation")) {
+            read("rotation", rotation);
+            o.local_rotation_ = euler(rotation);
+        }
+        read("scale", o.local_scale_);
     }
 
-    SceneObject& build(const json& spec, SceneObject* parent, std::string where) {
-        if (!spec.is_object()) fail(where, "an object must be a JSON object");
-        if (spec.contains("template")) return place_template(spec, parent, where);
+    void check_nesting(const Place& at, int depth) const {
+        if (depth > k_max_nesting)
+            fail(text(at),
+                 "objects nest more than " + std::to_string(k_max_nesting) + " levels deep");
+    }
+
+    SceneObject& build(const json& spec, SceneObject* parent, const Place& at, int depth) {
+        check_nesting(at, depth);
+        if (!spec.is_object()) fail(text(at), "an object must be a JSON object");
+        if (spec.contains("template")) return place_template(spec, parent, at);
         if (!spec.contains("name") || !spec["name"].is_string())
-            fail(where, "every object needs a \"name\" string");
+            fail(text(at), "every object needs a \"name\" string");
         SceneObject& o = make(spec["name"].get<std::string>(), parent);
-        where = describe(o);
         static const char* known[] = {"name",     "tag",   "layer",      "active",  "position",
                                       "rotation", "scale", "components", "children"};
         for (auto& [key, value] : spec.items())
             if (std::find(std::begin(known), std::end(known), key) == std::end(known))
-                fail(where, "unknown property '" + key + "'");
+                fail(describe(o), "unknown property '" + key + "'");
         if (spec.contains("tag")) {
-            if (!spec["tag"].is_string()) fail(where, "field 'tag': expected a string");
+            if (!spec["tag"].is_string()) fail(describe(o), "field 'tag': expected a string");
             o.tag_ = spec["tag"].get<std::string>();
         }
-        if (spec.contains("layer")) o.layer_ = read_layer(spec["layer"], where + ": field 'layer'");
+        if (spec.contains("layer"))
+            o.layer_ = read_layer(spec["layer"], [&] { return describe(o) + ": field 'layer'"; });
         if (spec.contains("active")) {
-            if (!spec["active"].is_boolean()) fail(where, "field 'active': expected true or false");
+            if (!spec["active"].is_boolean())
+                fail(describe(o), "field 'active': expected true or false");
             o.active_self_ = spec["active"].get<bool>();
         }
-        read_transform(o, spec, where);
+        read_transform(o, spec);
         if (spec.contains("components")) {
             const json& list = spec["components"];
-            if (!list.is_array()) fail(where, "'components' must be an array");
-            for (const json& c : list) add_component(o, c, where);
+            if (!list.is_array()) fail(describe(o), "'components' must be an array");
+            for (const json& c : list) add_component(o, c);
         }
         if (spec.contains("children")) {
             const json& list = spec["children"];
-            if (!list.is_array()) fail(where, "'children' must be an array");
-            for (size_t i = 0; i < list.size(); ++i)
-                build(list[i], &o, where + ": children[" + std::to_string(i) + "]");
+            if (!list.is_array()) fail(describe(o), "'children' must be an array");
+            for (size_t i = 0; i < list.size(); ++i) build(list[i], &o, {&o, i, false}, depth + 1);
         }
         return o;
     }
 
-    void add_component(SceneObject& o, const json& c, const std::string& where) {
+    void add_component(SceneObject& o, const json& c) {
         if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-            fail(where, "every component needs a \"type\" string");
-        const std::string type_name = c["type"].get<std::string>();
+            fail(describe(o), "every component needs a \"type\" string");
+        const std::string& type_name = c["type"].get_ref<const std::string&>();
         const TypeInfo* type = Registry::shared().find(type_name);
-        if (!type) fail(where, "unknown component type '" + type_name + "'");
+        if (!type) fail(describe(o), "unknown component type '" + type_name + "'");
         auto component = type->create();
         Component* raw = component.get();
         raw->object_ = &o;
         if (auto* b = dynamic_cast<Behaviour*>(raw)) o.behaviours_.push_back(b);
         o.components_.push_back(std::move(component));
-        pending_.push_back({raw, type, &c, &o, scope(), where + ": component '" + type_name + "'"});
+        pending_.push_back({raw, type, &c, &o, scope(), false});
     }
 
     // A copy of a template placed in this file, with its own name, pose and field values.
-    SceneObject& place_template(const json& spec, SceneObject* parent, const std::string& where) {
-        if (!spec["template"].is_string()) fail(where, "'template' must name a template");
+    SceneObject& place_template(const json& spec, SceneObject* parent, const Place& where) {
+        if (!spec["template"].is_string()) fail(text(where), "'template' must name a template");
         const std::string name = spec["template"].get<std::string>();
         SceneObject* proto = nullptr;
         try {
             proto = &world_.templates().get(name);
         } catch (const SceneError& e) {
-            fail(where, std::string("template '") + name + "': " + e.what());
+            fail(text(where), std::string("template '") + name + "': " + e.what());
         }
         SceneObject& copy = copy_hierarchy(
             *proto, parent,
             [this](const std::string& n, SceneObject* p) -> SceneObject& { return make(n, p); });
-        const std::string at = describe(copy);
         static const char* known[] = {"template", "name",     "tag",   "layer",    "active",
                                       "position", "rotation", "scale", "overrides"};
         for (auto& [key, value] : spec.items())
             if (std::find(std::begin(known), std::end(known), key) == std::end(known))
-                fail(where, "unknown property '" + key + "'");
+                fail(text(where), "unknown property '" + key + "'");
+        // The copy's place once it has its name.
+        const auto at = [&] { return describe(copy); };
         if (spec.contains("name")) {
-            if (!spec["name"].is_string()) fail(at, "field 'name': expected a string");
+            if (!spec["name"].is_string()) fail(at(), "field 'name': expected a string");
             copy.name_ = spec["name"].get<std::string>();
         }
         if (spec.contains("tag")) {
-            if (!spec["tag"].is_string()) fail(at, "field 'tag': expected a string");
+            if (!spec["tag"].is_string()) fail(at(), "field 'tag': expected a string");
             copy.tag_ = spec["tag"].get<std::string>();
         }
         if (spec.contains("layer")) copy.layer_ = read_layer(spec["layer"], at);
         if (spec.contains("active")) {
-            if (!spec["active"].is_boolean()) fail(at, "field 'active': expected true or false");
+            if (!spec["active"].is_boolean()) fail(at(), "field 'active': expected true or false");
             copy.active_self_ = spec["active"].get<bool>();
         }
-        read_transform(copy, spec, at);
+        read_transform(copy, spec);
         if (spec.contains("overrides")) {
             const json& list = spec["overrides"];
-            if (!list.is_array()) fail(describe(copy), "'overrides' must be an array");
+            if (!list.is_array()) fail(at(), "'overrides' must be an array");
             for (const json& ov : list) {
                 if (!ov.is_object() || !ov.contains("type") || !ov["type"].is_string())
-                    fail(describe(copy), "an override needs a \"type\" string");
+                    fail(at(), "an override needs a \"type\" string");
                 if (ov.contains("path") && !ov["path"].is_string())
-                    fail(describe(copy), "an override's \"path\" is a string");
+                    fail(at(), "an override's \"path\" is a string");
                 SceneObject* target = &copy;
                 if (ov.contains("path")) target = copy.find_child(ov["path"].get<std::string>());
                 if (!target)
-                    fail(describe(copy),
-                         "override path '" + ov["path"].get<std::string>() + "' not found");
-                const std::string type_name = ov["type"].get<std::string>();
+                    fail(at(), "override path '" + ov["path"].get<std::string>() + "' not found");
+                const std::string& type_name = ov["type"].get_ref<const std::string&>();
                 const TypeInfo* type = Registry::shared().find(type_name);
                 if (!type) fail(describe(*target), "unknown component type '" + type_name + "'");
                 Component* found = nullptr;
@@ -258,8 +313,7 @@ private:
                 if (!found)
                     fail(describe(*target), "has no component '" + type_name + "' to override");
                 // Overridden references resolve in this file, not in the placed template.
-                pending_.push_back({found, type, &ov, target, scope(),
-                                    describe(*target) + ": override '" + type_name + "'"});
+                pending_.push_back({found, type, &ov, target, scope(), true});
             }
         }
         return copy;
@@ -267,40 +321,35 @@ private:
 
     // ---- references
 
-    SceneObject* resolve_path(const std::string& path, SceneObject* scope) const {
+    SceneObject* resolve_path(const std::string& path, SceneObject* scope) {
         if (scope) return path == "." ? scope : scope->find_child(path);
-        // In a scene: a path from a root object.
+        // In a scene: a path from a root object, the first root of that name that has it.
+        if (roots_by_name_.empty())
+            for (SceneObject* r : roots) roots_by_name_[r->name_].push_back(r);
         const size_t slash = path.find('/');
-        const std::string head = path.substr(0, slash);
-        for (SceneObject* r : roots_so_far())
-            if (r->name_ == head) {
-                if (slash == std::string::npos) return r;
-                if (SceneObject* found = r->find_child(path.substr(slash + 1))) return found;
-            }
+        const auto found = roots_by_name_.find(std::string_view(path).substr(0, slash));
+        if (found == roots_by_name_.end()) return nullptr;
+        for (SceneObject* r : found->second) {
+            if (slash == std::string::npos) return r;
+            if (SceneObject* child = r->find_child(std::string_view(path).substr(slash + 1)))
+                return child;
+        }
         return nullptr;
     }
 
-    std::vector<SceneObject*> roots_so_far() const {
-        std::vector<SceneObject*> out;
-        for (auto& o : owned)
-            if (!o->parent_) out.push_back(o.get());
-        return out;
-    }
-
-    SceneObject* read_object_ref(const json& v, const PendingComponent& p,
-                                 const std::string& where) {
+    SceneObject* read_object_ref(const json& v, const FieldAt& at) {
         if (v.is_null()) return nullptr;
         if (v.is_object() && v.contains("template") && v["template"].is_string()) {
             try {
                 return &world_.templates().get(v["template"].get<std::string>());
             } catch (const SceneError& e) {
-                fail(where, e.what());
+                fail(text(at), e.what());
             }
         }
         if (!v.is_string())
-            fail(where, "a reference is an object path, {\"template\": name} or null");
-        SceneObject* o = resolve_path(v.get<std::string>(), p.scope_root);
-        if (!o) fail(where, "no object '" + v.get<std::string>() + "'");
+            fail(text(at), "a reference is an object path, {\"template\": name} or null");
+        SceneObject* o = resolve_path(v.get<std::string>(), at.p->scope_root);
+        if (!o) fail(text(at), "no object '" + v.get<std::string>() + "'");
         return o;
     }
 
@@ -309,25 +358,26 @@ private:
         for (auto& [key, value] : spec.items()) {
             if (key == "type" || key == "path") continue;
             if (key == "enabled") {
-                if (!value.is_boolean()) fail(p.where, "field 'enabled': expected true or false");
+                if (!value.is_boolean()) fail(text(p), "field 'enabled': expected true or false");
                 p.component->enabled_ = value.get<bool>();
                 continue;
             }
             const FieldInfo* f = p.type->field(key);
-            if (!f) fail(p.where, "unknown field '" + key + "'");
-            set_field(p, *f, value, p.where + ": field '" + key + "'");
+            if (!f) fail(text(p), "unknown field '" + key + "'");
+            set_field(*f, value, {&p, key});
         }
         for (const FieldInfo& f : p.type->fields) check_field(p, f);
     }
 
-    void run_checks(const PendingComponent& p) const {
-        for (auto& check : p.type->checks)
-            if (std::string problem = check(*p.component); !problem.empty()) fail(p.where, problem);
+    template <typename Checks>
+    void run_checks(const PendingComponent& p, const Checks& checks) const {
+        for (auto& check : checks)
+            if (std::string problem = check(*p.component); !problem.empty()) fail(text(p), problem);
     }
 
     void check_field(const PendingComponent& p, const FieldInfo& f) {
         void* m = f.address(*p.component);
-        const std::string where = p.where + ": field '" + f.name + "'";
+        const FieldAt at{&p, f.name};
         size_t count = 0;
         bool has_null = false;
         switch (f.kind) {
@@ -355,33 +405,40 @@ private:
             break;
         case FieldKind::object_ref:
             if (f.required && !for_template_ && !*static_cast<Ref<SceneObject>*>(m))
-                fail(where, "must be set");
+                fail(text(at), "must be set");
             return;
         case FieldKind::component_ref:
-            if (f.required && !for_template_ && !f.refs.get(m, 0)) fail(where, "must be set");
+            if (f.required && !for_template_ && !f.refs.get(m, 0)) fail(text(at), "must be set");
             return;
         default:
             return;
         }
         if (count < f.min_count)
-            fail(where, "needs at least " + std::to_string(f.min_count) + " entries, has " +
-                            std::to_string(count));
-        if (f.min_count > 0 && has_null) fail(where, "has an empty entry");
+            fail(text(at), "needs at least " + std::to_string(f.min_count) + " entries, has " +
+                               std::to_string(count));
+        if (f.min_count > 0 && has_null) fail(text(at), "has an empty entry");
     }
 
-    Component* read_component_ref(const json& v, const PendingComponent& p, const FieldInfo& f,
-                                  const std::string& where) {
-        SceneObject* o = read_object_ref(v, p, where);
+    Component* read_component_ref(const json& v, const FieldInfo& f, const FieldAt& at) {
+        SceneObject* o = read_object_ref(v, at);
         if (!o) return nullptr;
         Component* c = f.refs.pick(*o);
-        if (!c) fail(where, "object '" + o->name() + "' has no component of the field's type");
+        if (!c) fail(text(at), "object '" + o->name() + "' has no component of the field's type");
         return c;
     }
 
-    void set_field(const PendingComponent& p, const FieldInfo& f, const json& v,
-                   const std::string& where) {
-        void* m = f.address(*p.component);
-        auto bad = [&](const std::string& what) { fail(where, what); };
+    // A whole number that fits an int, or a refusal.
+    int read_int(const json& v, const FieldAt& at) const {
+        if (!v.is_number_integer()) fail(text(at), "expected an integer");
+        const int64_t n =
+            v.is_number_unsigned() && v.get<uint64_t>() > INT64_MAX ? INT64_MAX : v.get<int64_t>();
+        if (n < INT32_MIN || n > INT32_MAX) fail(text(at), v.dump() + " is not a 32-bit integer");
+        return static_cast<int>(n);
+    }
+
+    void set_field(const FieldInfo& f, const json& v, const FieldAt& at) {
+        void* m = f.address(*at.p->component);
+        auto bad = [&](const std::string& what) { fail(text(at), what); };
         auto need_array = [&] {
             if (!v.is_array()) bad("expected an array");
         };
@@ -391,8 +448,7 @@ private:
             *static_cast<bool*>(m) = v.get<bool>();
             break;
         case FieldKind::integer:
-            if (!v.is_number_integer()) bad("expected an integer");
-            *static_cast<int*>(m) = v.get<int>();
+            *static_cast<int*>(m) = read_int(v, at);
             break;
         case FieldKind::real:
             if (!v.is_number()) bad("expected a number");
@@ -403,7 +459,7 @@ private:
             *static_cast<std::string*>(m) = v.get<std::string>();
             break;
         case FieldKind::vec3:
-            *static_cast<Vec3*>(m) = read_vec3(v, bad);
+            if (!read_vec3(v, *static_cast<Vec3*>(m))) bad("expected [x, y, z]");
             break;
         case FieldKind::color: {
             if (!v.is_array() || (v.size() != 3 && v.size() != 4))
@@ -416,35 +472,39 @@ private:
         }
         case FieldKind::layer_mask: {
             LayerMask mask;
-            if (v.is_number_unsigned() || v.is_number_integer()) {
+            if (v.is_number_integer()) {
+                const bool fits = v.is_number_unsigned()
+                                      ? v.get<uint64_t>() <= UINT32_MAX
+                                      : v.get<int64_t>() >= -1 && v.get<int64_t>() <= UINT32_MAX;
+                if (!fits) bad("a layer mask is 0 to 4294967295 (or -1 for every layer)");
                 mask.bits = static_cast<uint32_t>(v.get<int64_t>());
             } else {
                 need_array();
-                for (auto& l : v) mask.bits |= 1u << read_layer(l, where);
+                for (size_t i = 0; i < v.size(); ++i)
+                    mask.bits |= 1u << read_layer(v[i], [&] { return text(at.entry(i)); });
             }
             *static_cast<LayerMask*>(m) = mask;
             break;
         }
         case FieldKind::object_ref:
-            *static_cast<Ref<SceneObject>*>(m) = Ref<SceneObject>(read_object_ref(v, p, where));
+            *static_cast<Ref<SceneObject>*>(m) = Ref<SceneObject>(read_object_ref(v, at));
             break;
         case FieldKind::component_ref:
-            f.refs.set(m, 0, read_component_ref(v, p, f, where));
+            f.refs.set(m, 0, read_component_ref(v, f, at));
             break;
         case FieldKind::object_refs: {
             need_array();
             auto& out = *static_cast<std::vector<Ref<SceneObject>>*>(m);
             out.clear();
             for (size_t i = 0; i < v.size(); ++i)
-                out.emplace_back(read_object_ref(v[i], p, where + "[" + std::to_string(i) + "]"));
+                out.emplace_back(read_object_ref(v[i], at.entry(i)));
             break;
         }
         case FieldKind::component_refs: {
             need_array();
             f.refs.resize(m, v.size());
             for (size_t i = 0; i < v.size(); ++i)
-                f.refs.set(m, i,
-                           read_component_ref(v[i], p, f, where + "[" + std::to_string(i) + "]"));
+                f.refs.set(m, i, read_component_ref(v[i], f, at.entry(i)));
             break;
         }
         case FieldKind::texts: {
@@ -471,17 +531,18 @@ private:
             need_array();
             auto& out = *static_cast<std::vector<int>*>(m);
             out.clear();
-            for (auto& x : v) {
-                if (!x.is_number_integer()) bad("expected integers");
-                out.push_back(x.get<int>());
-            }
+            for (size_t i = 0; i < v.size(); ++i) out.push_back(read_int(v[i], at.entry(i)));
             break;
         }
         case FieldKind::vec3s: {
             need_array();
             auto& out = *static_cast<std::vector<Vec3>*>(m);
             out.clear();
-            for (auto& x : v) out.push_back(read_vec3(x, bad));
+            for (auto& x : v) {
+                Vec3 value;
+                if (!read_vec3(x, value)) bad("expected [x, y, z]");
+                out.push_back(value);
+            }
             break;
         }
         }
@@ -492,6 +553,7 @@ private:
     bool for_template_;
     std::vector<PendingComponent> pending_;
     SceneObject* template_root_ = nullptr;
+    std::unordered_map<std::string_view, std::vector<SceneObject*>> roots_by_name_;
 };
 
 // ---- templates
@@ -512,6 +574,9 @@ SceneObject& TemplateLibrary::get(const std::string& name) {
     if (!safe) throw SceneError("template name '" + name + "' is not a plain name");
     if (std::find(loading_.begin(), loading_.end(), name) != loading_.end())
         throw SceneError(path + ": the template contains itself");
+    if (loading_.size() >= k_max_template_chain)
+        throw SceneError(path + ": templates are placed within templates more than " +
+                         std::to_string(k_max_template_chain) + " deep");
     loading_.push_back(name);
     struct Pop {
         std::vector<std::string>& v;
@@ -537,6 +602,16 @@ BuildTable BuildTable::load(const std::string& path) {
         throw SceneError(path + ": expected {\"scenes\": {name or index: file}}");
     for (auto& [key, value] : doc["scenes"].items()) {
         if (!value.is_string()) throw SceneError(path + ": scene '" + key + "' must name a file");
+        // A file in the scenes folder or below it, never outside.
+        const std::filesystem::path file = value.get<std::string>();
+        const bool inside =
+            !file.empty() && file.is_relative() &&
+            std::none_of(file.begin(), file.end(), [](const std::filesystem::path& part) {
+                return part == ".." || part.empty();
+            });
+        if (!inside)
+            throw SceneError(path + ": scene '" + key + "': '" + file.string() +
+                             "' is not a file inside the scenes folder");
         table.files[key] = value.get<std::string>();
     }
     return table;

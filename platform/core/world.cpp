@@ -316,12 +316,12 @@ void World::remove_marked_objects() {
                 o->in_scene_ = false;
                 o->active_in_hierarchy_ = false;
             }
-            if (top->parent_)
-                std::erase(top->parent_->children_, top);
-            else
-                std::erase(roots_, top);
+            if (top->parent_) std::erase(top->parent_->children_, top);
             top->parent_ = nullptr;
         }
+        // Dead roots leave in one pass: one erase each would make a scene's unloading
+        // quadratic in its root count.
+        std::erase_if(roots_, [](const SceneObject* r) { return !r->in_scene_; });
     }
     std::erase_if(behaviours_, [](Behaviour* b) { return !b || !b->object().in_scene_; });
     std::erase_if(start_queue_, [](Behaviour* b) { return !b->object().in_scene_; });

@@ -287,8 +287,8 @@ void number_islands(NavMesh::Detour& nav) {
     }
 }
 
-std::unique_ptr<NavMesh::Detour> fail(const char* step) {
-    log_error(std::string("navmesh build failed: ") + step);
+std::unique_ptr<NavMesh::Detour> fail(const std::string& step) {
+    log_error("navmesh build failed: " + step);
     return nullptr;
 }
 
@@ -315,6 +315,11 @@ std::unique_ptr<NavMesh::Detour> build_detour(const NavGeometry& geometry,
     cfg.detailSampleDist = s.detail_sample_dist < 0.9f ? 0.0f : cfg.cs * s.detail_sample_dist;
     cfg.detailSampleMaxError = cfg.ch * s.detail_max_error;
     rcCalcBounds(verts, vert_count, cfg.bmin, cfg.bmax);
+    if (const std::string problem =
+            nav_grid_problem(Vec3(cfg.bmin[0], cfg.bmin[1], cfg.bmin[2]),
+                             Vec3(cfg.bmax[0], cfg.bmax[1], cfg.bmax[2]), cfg.cs, cfg.ch);
+        !problem.empty())
+        return fail(problem);
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
 
     rcContext ctx(false);
@@ -469,6 +474,23 @@ int NavMesh::polygon_count() const {
 }
 const NavMeshSettings& NavMesh::settings() const {
     return detour_->settings;
+}
+
+std::string nav_grid_problem(const Vec3& min, const Vec3& max, float cell_size, float cell_height) {
+    const Vec3 size = max - min;
+    if (!std::isfinite(size.x) || !std::isfinite(size.y) || !std::isfinite(size.z))
+        return "coordinates that are not finite";
+    const double across =
+        std::ceil(double(size.x) / cell_size) * std::ceil(double(size.z) / cell_size);
+    if (across > k_max_nav_grid_cells)
+        return "a grid of " +
+               std::to_string(static_cast<long long>(std::ceil(size.x / cell_size))) + " x " +
+               std::to_string(static_cast<long long>(std::ceil(size.z / cell_size))) +
+               " cells, more than 2048 x 2048";
+    if (double(size.y) / cell_height > k_max_nav_grid_height)
+        return "a grid " + std::to_string(static_cast<long long>(size.y)) +
+               " m high, more than 8191 cells";
+    return "";
 }
 
 } // namespace toni

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace toni {
@@ -30,6 +31,16 @@ struct NavGeometry {
     void add_box(const NavBox& box);
     bool empty() const { return indices.empty(); }
 };
+
+// The most cells a navmesh grid may span across, and up: 2048 × 2048 is a square of 512 m at the
+// default 0.25 m cell (the city is 200 m); a bigger grid takes gigabytes and minutes to
+// voxelise. Up, the heightfield's own limit.
+constexpr double k_max_nav_grid_cells = 2048.0 * 2048.0;
+constexpr double k_max_nav_grid_height = 8191.0;
+
+// Why a grid over the box [min, max] cannot be built with these cells (too many of them, or
+// coordinates that are not finite), or empty.
+std::string nav_grid_problem(const Vec3& min, const Vec3& max, float cell_size, float cell_height);
 
 // Build settings. The defaults suit characters of radius 0.4-0.5 m and height 1.8-2 m; with a
 // 0.25 m cell the 0.5 m clearance is exactly two cells.

@@ -299,23 +299,30 @@ TEST_F(AnimatorSceneTest, SceneFieldsChooseControllerModeAndRootMotion) {
     EXPECT_TRUE(toni->is_state("Base Layer.Hurt"));
 }
 
-TEST_F(AnimatorSceneTest, ABadControllerIsLoggedWithItsFileAndPlayNothing) {
+// A controller that cannot be used refuses the scene as it loads, naming the scene file, the
+// object and the controller.
+TEST_F(AnimatorSceneTest, ABadControllerRefusesTheScene) {
+    for (const char* controller : {"no_such_controller", "../player"}) {
+        SCOPED_TRACE(controller);
+        try {
+            load(std::string(R"({"objects": [{"name": "broken", "components": [)") +
+                 R"({"type": "Animator", "controller": ")" + controller + R"("}]}]})");
+            ADD_FAILURE() << "loaded";
+        } catch (const SceneError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("animator_scene_"), std::string::npos) << what;
+            EXPECT_NE(what.find("object 'broken': component 'Animator': controller '" +
+                                std::string(controller) + "'"),
+                      std::string::npos)
+                << what;
+        }
+    }
+}
+
+TEST_F(AnimatorSceneTest, AnUnknownUpdateModeIsLoggedAndTheControllersIsUsed) {
     load(R"({"objects": [
-      {"name": "broken", "components": [{"type": "Animator", "controller": "no_such_controller"}]},
       {"name": "odd", "components": [{"type": "Animator", "controller": "player", "update_mode": "fast"}]}
     ]})");
-    auto* broken = world.find("broken")->get_component<Animator>();
-    EXPECT_FALSE(broken->has_controller());
-    broken->set_bool("die", true);
-    step();
-    EXPECT_EQ(broken->current_clip_name(), "");
-    EXPECT_FALSE(broken->is_state("Idle"));
-    int lines = 0;
-    for (const std::string& line : log_texts())
-        if (line.find("no_such_controller.json") != std::string::npos &&
-            line.find("'broken'") != std::string::npos)
-            ++lines;
-    EXPECT_EQ(lines, 1);
     EXPECT_TRUE(world.find("odd")->get_component<Animator>()->has_controller());
     bool mode_logged = false;
     for (const std::string& line : log_texts())

@@ -1,10 +1,12 @@
 #include "platform/core/assets.h"
 #include "platform/core/behaviour.h"
+#include "platform/core/layers.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene_file.h"
 #include "tests/support/test_world.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -58,6 +60,15 @@ struct Loader : Behaviour {
     static void declare(TypeBuilder<Loader>& t) { t.field("next", &Loader::next); }
 };
 int Loader::static_state = 0;
+
+// A scene of `levels` objects, each the one child of the one before.
+std::string nested_scene(int levels) {
+    std::string text = R"({"objects": [)";
+    for (int i = 0; i < levels; ++i)
+        text += R"({"name": "n)" + std::to_string(i) + R"(", "children": [)";
+    for (int i = 0; i < levels; ++i) text += "]}";
+    return text + "]}";
+}
 
 class SceneFileTest : public TestWorld {
 protected:
@@ -118,6 +129,7 @@ TEST_F(SceneFileTest, LoadsObjectsFieldsReferencesAndTemplates) {
 }
 
 TEST_F(SceneFileTest, DamagedFilesAreRefusedWithFileObjectAndField) {
+    const std::string too_deep = nested_scene(257);
     struct Case {
         const char* what;
         const char* text;
@@ -165,6 +177,15 @@ TEST_F(SceneFileTest, DamagedFilesAreRefusedWithFileObjectAndField) {
         {"override type not a string",
          R"({"objects": [{"template": "soldier", "overrides": [{"type": 3}]}]})",
          "object 'soldier': an override needs a \"type\" string"},
+        {"layer past 32 bits", R"({"objects": [{"name": "a", "layer": 4294967298}]})",
+         "object 'a': field 'layer': layer 4294967298 is not 0..31"},
+        {"placed layer past 32 bits",
+         R"({"objects": [{"template": "soldier", "layer": -4294967295}]})",
+         "object 'soldier': layer -4294967295 is not 0..31"},
+        {"mask past 32 bits",
+         R"({"objects": [{"name": "a", "components": [{"type": "Manager", "mask": 4294967296}]}]})",
+         "field 'mask': a layer mask is 0 to 4294967295"},
+        {"nested too deep", too_deep.c_str(), "objects nest more than 256 levels deep"},
         {"override path not a string",
          R"({"objects": [{"template": "soldier", "overrides": [{"type": "Manager", "path": []}]}]})",
          "object 'soldier': an override's \"path\" is a string"},
@@ -174,6 +195,81 @@ TEST_F(SceneFileTest, DamagedFilesAreRefusedWithFileObjectAndField) {
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
         EXPECT_NE(error.find("scene_"), std::string::npos) << c.what << " names no file: " << error;
     }
+    EXPECT_EQ(load_error(nested_scene(256)), "");
+}
+
+TEST_F(SceneFileTest, AFolderIsNoSceneFile) {
+    try {
+        world.load_scene_file_now(TONI_TEST_FIXTURES);
+        ADD_FAILURE() << "loaded";
+    } catch (const SceneError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  std::string(TONI_TEST_FIXTURES) + ": is a folder, not a file");
+    }
+}
+
+// Templates placed within templates: a chain of 16 loads, one more is refused.
+TEST_F(SceneFileTest, ALongChainOfTemplatesIsRefused) {
+    namespace fs = std::filesystem;
+    const fs::path assets = fs::path(::testing::TempDir()) / ("chain_" + std::to_string(getpid()));
+    fs::create_directories(assets / "templates");
+    fs::copy_file(fs::path(TONI_TEST_FIXTURES) / "layers.json", assets / "layers.json",
+                  fs::copy_options::overwrite_existing);
+    for (int i = 0; i <= 16; ++i)
+        std::ofstream(assets / "templates" / ("link_" + std::to_string(i) + ".json"))
+            << R"({"name": "l)" << i << R"(")"
+            << (i < 16 ? R"(, "children": [{"template": "link_)" + std::to_string(i + 1) + "\"}]"
+                       : "")
+            << "}";
+    set_assets_dir(assets.string());
+    const std::string refused = load_error(R"({"objects": [{"template": "link_0"}]})");
+    const std::string loaded = load_error(R"({"objects": [{"template": "link_1"}]})");
+    set_assets_dir(TONI_TEST_FIXTURES);
+    fs::remove_all(assets);
+    EXPECT_NE(refused.find("link_16.json: templates are placed within templates more than 16 deep"),
+              std::string::npos)
+        << refused;
+    EXPECT_EQ(loaded, "");
+}
+
+TEST_F(SceneFileTest, DamagedLayerAndBuildTablesAreRefused) {
+    struct Case {
+        bool layers; // else the build table
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {true, "{\"0\": \"Default\"", "not valid JSON"},
+        {true, "[]", "expected an object of layer: name"},
+        {true, R"({"3x": "ground"})", "entry '3x' must map 0..31 to a name"},
+        {true, R"({"32": "sky"})", "entry '32' must map 0..31 to a name"},
+        {true, R"({" 3": "ground"})", "entry ' 3' must map 0..31 to a name"},
+        {true, R"({"3": 3})", "entry '3' must map 0..31 to a name"},
+        {false, R"({"scenes": {"1": "../secret.json"}})",
+         "scene '1': '../secret.json' is not a file inside the scenes folder"},
+        {false, R"({"scenes": {"1": "city/../../secret.json"}})", "is not a file inside"},
+        {false, R"({"scenes": {"1": "/etc/passwd"}})", "is not a file inside"},
+        {false, R"({"scenes": {"1": ""}})", "is not a file inside"},
+        {false, R"({"scenes": {"1": 1}})", "scene '1' must name a file"},
+    };
+    const std::string path = ::testing::TempDir() + "table_" + std::to_string(getpid()) + ".json";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::ofstream(path) << c.text;
+        try {
+            if (c.layers)
+                LayerTable::load(path);
+            else
+                BuildTable::load(path);
+            ADD_FAILURE() << "accepted";
+        } catch (const SceneError& e) {
+            EXPECT_NE(std::string(e.what()).find(path + ": "), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+    std::ofstream(path) << R"({"scenes": {"1": "city/level.json"}})";
+    EXPECT_EQ(BuildTable::load(path).files.at("1"), "city/level.json");
+    std::remove(path.c_str());
 }
 
 TEST_F(SceneFileTest, ATemplatesSceneFieldsAreCheckedWhereItIsPlaced) {

@@ -1,5 +1,6 @@
 #include "platform/navigation/static_geometry.h"
 
+#include "platform/core/scene_file.h"
 #include "platform/core/world.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/navigation/navigation_system.h"
@@ -8,6 +9,8 @@
 #include "tests/support/test_world.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace toni {
 namespace {
@@ -77,6 +80,49 @@ TEST_F(StaticColliders, SceneLoadBuildsTheMeshFromThem) {
     EXPECT_GT(agent.remaining_distance(), 20.0f);
     run_seconds(10.0);
     EXPECT_LT(glm::distance(Vec2(walker.position().x, walker.position().z), Vec2(5.5f, 0)), 0.3f);
+}
+
+// A grid past the bound (or at coordinates that are not finite) would take gigabytes or crash
+// the voxeliser: the scene is refused, naming the collider that made it so.
+TEST_F(StaticColliders, AColliderThatMakesTheGridTooBigRefusesTheScene) {
+    struct Case {
+        const char* name;
+        Vec3 size, position;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"wide", Vec3(2000, 1, 2000), Vec3(0),
+         "a grid of 8000 x 8000 cells, more than 2048 x 2048"},
+        {"huge", Vec3(1e30f, 1, 1e30f), Vec3(0), "more than 2048 x 2048"},
+        {"far", Vec3(10, 1, 10), Vec3(600, 0, 600), "more than 2048 x 2048"},
+        {"tall", Vec3(10, 5000, 10), Vec3(0), "m high, more than 8191 cells"},
+        {"endless", Vec3(std::numeric_limits<float>::infinity(), 1, 1), Vec3(0),
+         "coordinates that are not finite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (SceneObject* root : std::vector<SceneObject*>(world.roots())) world.destroy(*root);
+        step();
+        add("ground", {0, -0.5f, 0}).size = Vec3(40, 1, 40);
+        SceneObject& holder = world.create_object("holder");
+        add(c.name, c.position, &holder).size = c.size;
+        NavGeometry g;
+        try {
+            gather_static_colliders(world, g);
+            ADD_FAILURE() << "accepted";
+        } catch (const SceneError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("the collider on object 'holder/" + std::string(c.name) +
+                                "' makes the navmesh "),
+                      std::string::npos)
+                << what;
+            EXPECT_NE(what.find(c.problem), std::string::npos) << what;
+        }
+    }
+    // Past the bound by any other way in, the build fails with one line and no mesh.
+    NavGeometry g;
+    g.add_box({Vec3(0), Vec3(1000, 1, 1000), k_identity});
+    EXPECT_EQ(NavMesh::build(g), nullptr);
 }
 
 } // namespace
