@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sqlite3.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -150,6 +152,33 @@ TEST_F(PrefsFile, WaitsForAnotherWriterAndExitsZeroOnlyWhenStored) {
     EXPECT_EQ(run({"get", "Writer"}), 0);
     EXPECT_EQ(out.str(), "7\n");
     for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]}) close(fd);
+}
+
+// What is not a settings store of ours is refused with 3 by every command and left as it was.
+TEST_F(PrefsFile, WhatIsNotOursIsRefusedAndLeftAlone) {
+    const fs::path folder_store = folder / "a folder", text_store = folder / "notes.txt";
+    fs::create_directory(folder_store);
+    { std::ofstream(folder_store / "inside") << "kept"; }
+    { std::ofstream(text_store) << "Money=1\n"; }
+    for (const fs::path& store : {folder_store, text_store}) {
+        for (std::vector<std::string> args : {std::vector<std::string>{"dump"},
+                                              {"get", "Money"},
+                                              {"set", "Money", "int", "5"},
+                                              {"delete", "Money"}}) {
+            SCOPED_TRACE(store.string() + " " + args[0]);
+            args.insert(args.end(), {"--prefs", store.string()});
+            out.str("");
+            err.str("");
+            EXPECT_EQ(run_prefs_command(args, out, err), 3);
+            EXPECT_NE(err.str().find("cannot use the settings store " + store.string()),
+                      std::string::npos)
+                << err.str();
+        }
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+    std::ifstream text(text_store);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(text), {}), "Money=1\n");
+    EXPECT_TRUE(fs::exists(folder_store / "inside"));
 }
 
 // The command runs in a child process as a user the permissions bind (root's are not).
