@@ -2,6 +2,7 @@
 #include "tests/app/program_runs.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -27,6 +28,21 @@ TEST(AppTest, HeadlessRunEndsAfterItsGameTimeAndExitsZero) {
     const Result r = run_toni("--headless --scene MainMenu --seconds 3 --seed 1 --prefs " + prefs);
     EXPECT_EQ(r.code, 0) << r.output;
     std::remove(prefs.c_str());
+}
+
+// A store the game cannot use costs it nothing but its memory of the settings: one error
+// line, the run goes on, and the folder in the store's place is left as it was.
+TEST(AppTest, AStoreThatCannotBeUsedIsNotFatal) {
+    const std::string folder = temp_path("store_folder");
+    std::filesystem::create_directory(folder);
+    const Result r = run_toni("--headless --seconds 1 --prefs " + folder);
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("stored settings: " + folder +
+                            " could not be used (it is a folder); settings are kept in memory"),
+              std::string::npos)
+        << r.output;
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(AppTest, DamagedSceneNamesFileObjectAndFieldAndExitsNonZero) {
