@@ -3,6 +3,7 @@
 #include "game/npc/man1_behaviour.h"
 #include "game/player/toni_animation.h"
 #include "platform/core/debug_draw.h"
+#include "platform/core/feedback.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -60,6 +61,8 @@ bool GunShoot::Can_See_target() {
     const Vec3 b(a.x - k_second_ray_shift, a.y, a.z);
 
     const auto first = physics::raycast(w, origin, a, k_range, beatable_mask);
+    // The tracer runs to what the first ray met, or to the end of its range.
+    post_feedback(w, FeedbackKind::shot, origin, first ? first->point : origin + a);
     if (first && first->collider->object().compare_tag("Enemy")) {
         debug_draw_ray(w, origin, first->point - origin, debug_color::k_red);
         log_debug("Did Hit ");
@@ -67,6 +70,7 @@ bool GunShoot::Can_See_target() {
         auto* soldier = first->collider->object().get_component<man1_behaviour>();
         if (!soldier) return false;
         soldier->enemy_health = -1;
+        post_feedback(w, FeedbackKind::hit, first->point, Vec3(0.0f), soldier->object());
         return true;
     }
     debug_draw_ray(w, origin, a, debug_color::k_blue);
@@ -77,6 +81,7 @@ bool GunShoot::Can_See_target() {
         auto* soldier = second->collider->object().get_component<man1_behaviour>();
         if (!soldier) return false;
         soldier->enemy_health = -1;
+        post_feedback(w, FeedbackKind::hit, second->point, Vec3(0.0f), soldier->object());
         log_debug("Did Hit ");
         return true;
     }

@@ -3,6 +3,7 @@
 #include "game/player/person_in_car.h"
 #include "game/player/stop_moving_car.h"
 #include "game/player/toni_animation.h"
+#include "platform/audio/sound_cue.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/input/touch_button.h"
@@ -139,6 +140,7 @@ Sequence player_behaviour::co_enter_car() {
 
     auto* driver = car.child(person_in_car_index_at_car)->get_component<person_in_car>();
     driver->start_sequence(driver->co_exit());
+    play_cue(car, "car_door");
     co_await wait_seconds(dur_exit_car);
 
     SceneObject* entrance = car.child(car_entrance_index_at_car);
@@ -168,6 +170,7 @@ Sequence player_behaviour::co_enter_car() {
     co_await wait_seconds(0.1f);
 
     if (brake) brake->help_switch_me(0);
+    play_cue(car, "car_door");
     object().set_position(Move_tmp_location_during_car->position());
     co_await wait_seconds(2.0f);
 
@@ -179,6 +182,7 @@ Sequence player_behaviour::co_enter_car() {
 Sequence player_behaviour::co_exit_car() {
     riding_ = false;
     SceneObject* entrance = ride_entrance_.get();
+    if (SceneObject* car = ride_car_.get()) play_cue(*car, "car_door");
     if (entrance) {
         object().set_position(entrance->position());
         object().set_rotation(entrance->rotation());
