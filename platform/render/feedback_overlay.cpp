@@ -89,7 +89,7 @@ void FeedbackOverlay::draw_world(ImDrawList& list, const World& world, const Fra
                 list.AddLine(im(a), im(b), rgba(255, 255, 255, fade), 1.2f);
             }
             if (age < k_flash_seconds && project(view, e.at, a)) {
-                const float r = std::clamp(0.35f * pixels_per_metre(view, e.at), 6.0f, 40.0f);
+                const float r = std::clamp(0.12f * pixels_per_metre(view, e.at), 4.0f, 14.0f);
                 list.AddCircleFilled(im(a), r * 1.6f, rgba(255, 170, 40, 0.45f), 20);
                 list.AddCircleFilled(im(a), r, rgba(255, 240, 170, 0.95f), 20);
                 star(list, a, r * 0.8f, r * 2.4f, 6, static_cast<float>(e.time) * 7.0f,
@@ -153,55 +153,33 @@ void FeedbackOverlay::draw_world(ImDrawList& list, const World& world, const Fra
     });
 }
 
-void FeedbackOverlay::draw_screen(ImDrawList& list, const World& world, const FrameView& view,
-                                  const std::vector<UiDrawItem>& items, Vec2 ui_to_pixels,
-                                  ImFont& font) {
+void FeedbackOverlay::begin_frame() {
     placement_ = {};
+}
+
+void FeedbackOverlay::draw_hud(ImDrawList& list, const World& world, const FrameView& view,
+                               const UiDrawItem& anchor, Vec2 ui_to_pixels, ImFont& font) {
     const auto* board = world.system<FeedbackBoard>();
     if (!board) return;
-    const double now = world.time_seconds();
     const Vec2 size = view.drawable_size;
     const float k = size.y / k_reference_h;
 
-    // The player hurt: red closing in from the edges.
-    if (const FeedbackEvent* hurt = board->latest(FeedbackKind::hurt)) {
-        const float age = static_cast<float>(now - hurt->time);
-        if (age >= 0.0f && age < k_hurt_seconds) {
-            const float alpha = 0.6f * (1.0f - age / static_cast<float>(k_hurt_seconds));
-            const float band = 0.16f * size.y;
-            const ImU32 red = rgba(200, 0, 0, alpha), clear = rgba(200, 0, 0, 0.0f);
-            list.AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(size.x, band), red, red, clear,
-                                         clear);
-            list.AddRectFilledMultiColor(ImVec2(0, size.y - band), ImVec2(size.x, size.y), clear,
-                                         clear, red, red);
-            list.AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(band, size.y), red, clear, clear,
-                                         red);
-            list.AddRectFilledMultiColor(ImVec2(size.x - band, 0), ImVec2(size.x, size.y), clear,
-                                         red, red, clear);
-        }
-    }
-
     // The health bar, under the heart's label.
-    if (board->health() >= 0.0f && board->health_anchor()) {
-        const SceneObject* anchor = board->health_anchor().get();
-        for (const UiDrawItem& item : items) {
-            if (item.object != anchor || item.kind != UiDrawItem::Kind::text) continue;
-            const Vec2 lo(item.rect.min.x * ui_to_pixels.x,
-                          size.y - item.rect.min.y * ui_to_pixels.y);
-            const Vec2 hi(item.rect.max.x * ui_to_pixels.x,
-                          size.y - item.rect.max.y * ui_to_pixels.y);
-            const float w = std::min(hi.x - lo.x, 130.0f * k), h = 9.0f * k;
-            const Vec2 a(lo.x, lo.y - 2.0f * k), b(lo.x + w, lo.y - 2.0f * k + h);
-            const float f = board->health();
-            const ImU32 fill = f > 0.5f    ? rgba(70, 200, 80, 1.0f)
-                               : f > 0.25f ? rgba(235, 190, 40, 1.0f)
-                                           : rgba(230, 50, 40, 1.0f);
-            list.AddRectFilled(im(a), im(b), rgba(15, 15, 15, 0.75f), 3.0f * k);
-            if (f > 0.0f) list.AddRectFilled(im(a), ImVec2(a.x + w * f, b.y), fill, 3.0f * k);
-            list.AddRect(im(a), im(b), rgba(255, 255, 255, 0.8f), 3.0f * k, 0, 1.5f);
-            placement_.health_bar_shown = true;
-            break;
-        }
+    if (board->health() >= 0.0f) {
+        const Vec2 lo(anchor.rect.min.x * ui_to_pixels.x,
+                      size.y - anchor.rect.min.y * ui_to_pixels.y);
+        const Vec2 hi(anchor.rect.max.x * ui_to_pixels.x,
+                      size.y - anchor.rect.max.y * ui_to_pixels.y);
+        const float w = std::min(hi.x - lo.x, 130.0f * k), h = 9.0f * k;
+        const Vec2 a(lo.x, lo.y - 2.0f * k), b(lo.x + w, lo.y - 2.0f * k + h);
+        const float f = board->health();
+        const ImU32 fill = f > 0.5f    ? rgba(70, 200, 80, 1.0f)
+                           : f > 0.25f ? rgba(235, 190, 40, 1.0f)
+                                       : rgba(230, 50, 40, 1.0f);
+        list.AddRectFilled(im(a), im(b), rgba(15, 15, 15, 0.75f), 3.0f * k);
+        if (f > 0.0f) list.AddRectFilled(im(a), ImVec2(a.x + w * f, b.y), fill, 3.0f * k);
+        list.AddRect(im(a), im(b), rgba(255, 255, 255, 0.8f), 3.0f * k, 0, 1.5f);
+        placement_.health_bar_shown = true;
     }
 
     // The objective line, and the arrow toward its target under it.
@@ -239,6 +217,33 @@ void FeedbackOverlay::draw_screen(ImDrawList& list, const World& world, const Fr
             placement_.arrow_angle = angle;
         }
     }
+}
+
+void FeedbackOverlay::draw_over(ImDrawList& list, const World& world, const FrameView& view,
+                                ImFont& font) {
+    const auto* board = world.system<FeedbackBoard>();
+    if (!board) return;
+    const double now = world.time_seconds();
+    const Vec2 size = view.drawable_size;
+    const float k = size.y / k_reference_h;
+
+    // The player hurt: red closing in from the edges.
+    if (const FeedbackEvent* hurt = board->latest(FeedbackKind::hurt)) {
+        const float age = static_cast<float>(now - hurt->time);
+        if (age >= 0.0f && age < k_hurt_seconds) {
+            const float alpha = 0.6f * (1.0f - age / static_cast<float>(k_hurt_seconds));
+            const float band = 0.16f * size.y;
+            const ImU32 red = rgba(200, 0, 0, alpha), clear = rgba(200, 0, 0, 0.0f);
+            list.AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(size.x, band), red, red, clear,
+                                         clear);
+            list.AddRectFilledMultiColor(ImVec2(0, size.y - band), ImVec2(size.x, size.y), clear,
+                                         clear, red, red);
+            list.AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(band, size.y), red, clear, clear,
+                                         red);
+            list.AddRectFilledMultiColor(ImVec2(size.x - band, 0), ImVec2(size.x, size.y), clear,
+                                         red, red, clear);
+        }
+    }
 
     // The banner across the middle.
     if (board->banner_up()) {
@@ -250,7 +255,7 @@ void FeedbackOverlay::draw_screen(ImDrawList& list, const World& world, const Fr
         const float pop = 1.0f + 0.25f * std::max(0.0f, 1.0f - age / 0.2f);
         const float font_size = 60.0f * k * pop;
         const ImVec2 t = font.CalcTextSizeA(font_size, FLT_MAX, 0.0f, text.c_str());
-        const float y = size.y * 0.42f;
+        const float y = size.y * 0.25f; // above the loading panel's title
         list.AddRectFilled(ImVec2(0, y - t.y * 0.5f - 18.0f * k),
                            ImVec2(size.x, y + t.y * 0.5f + 18.0f * k),
                            rgba(10, 40, 20, 0.75f * alpha));

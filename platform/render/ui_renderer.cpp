@@ -1,5 +1,6 @@
 #include "platform/render/ui_renderer.h"
 
+#include "platform/core/feedback.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/render/debug_overlay.h"
@@ -190,8 +191,15 @@ void UiRenderer::draw(World& world, const FrameView& view) {
     if (const UiSystem* ui = world.system<UiSystem>()) {
         s.ui_to_pixels = drawable / glm::max(ui->screen_size(), Vec2(1.0f));
         ui->collect_draw_list(s.items);
-        for (const UiDrawItem& item : s.items) s.draw_item(item);
-        s.feedback.draw_screen(*s.list, world, view, s.items, s.ui_to_pixels, *s.small_font);
+        const FeedbackBoard* board = world.system<FeedbackBoard>();
+        const SceneObject* hud_anchor = board ? board->health_anchor().get() : nullptr;
+        s.feedback.begin_frame();
+        for (const UiDrawItem& item : s.items) {
+            s.draw_item(item);
+            if (hud_anchor && item.object == hud_anchor && item.kind == UiDrawItem::Kind::text)
+                s.feedback.draw_hud(*s.list, world, view, item, s.ui_to_pixels, *s.small_font);
+        }
+        s.feedback.draw_over(*s.list, world, view, *s.small_font);
     }
     if (s.overlay_on) s.overlay.draw(*s.list, world, view);
 

@@ -1,0 +1,170 @@
+#include "game/inventory/inventory_bag.h"
+#include "game/missions/LevelManager.h"
+#include "game/npc/man1_behaviour.h"
+#include "game/player/GunShoot.h"
+#include "game/state/GameManager.h"
+#include "platform/core/feedback.h"
+#include "platform/render/feedback_overlay.h"
+#include "tests/render/support/render_world.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace toni::testing {
+namespace {
+
+using GM = GameManager;
+
+// The city in play, drawn, with the answers the game gives the player.
+class FeedbackRenderTest : public RenderWorld {
+protected:
+    void play(const char* language) {
+        store.set_string("Language", language);
+        start_scene("1");
+        for (int i = 0; i < 60 * 12 && !GM::GAME_STARTED; ++i) step();
+        ASSERT_TRUE(GM::GAME_STARTED);
+        run_frames(2);
+    }
+    LevelManager& manager() const { return *world.find("gate")->get_component<LevelManager>(); }
+    SceneObject& player() const { return *manager().Player; }
+    FeedbackBoard& board() const { return *world.system<FeedbackBoard>(); }
+    man1_behaviour& a_soldier() const {
+        for (SceneObject* o : world.all_objects())
+            if (auto* s = o->get_component<man1_behaviour>(); s && o->active_in_hierarchy())
+                return *s;
+        throw std::runtime_error("no soldier");
+    }
+    void step_physics() {
+        const uint64_t steps = world.fixed_step_count();
+        while (world.fixed_step_count() == steps) step();
+    }
+    // Turns the player to face `target` on the ground.
+    void face(const Vec3& target) {
+        const Vec3 d = target - player().position();
+        player().set_rotation(euler(0.0f, std::atan2(d.x, d.z) / k_deg_to_rad, 0.0f));
+    }
+    static bool yellow(Rgb p) { return p.r > 220 && p.g > 180 && p.b < 90; }
+};
+
+TEST_F(FeedbackRenderTest, AShotFlashesAtTheMuzzleLeavesATracerAndFlashesTheSoldierHit) {
+    play("EN");
+    man1_behaviour& soldier = a_soldier();
+    SceneObject& gun = *player().find_child("gun_mount");
+    // The soldier stands in the line of fire, 6 m ahead of the muzzle.
+    const Vec3 muzzle = gun.get_component<GunShoot>()->gunEnd->position();
+    soldier.object().set_position(Vec3(muzzle.x, 0.6f, muzzle.z) + player().forward() * 6.0f);
+    step_physics();
+    gun.get_component<GunShoot>()->Shoot();
+    run_frames(2); // the rays go 0.01 s after the press
+    const FeedbackEvent* shot = board().latest(FeedbackKind::shot);
+    const FeedbackEvent* hit = board().latest(FeedbackKind::hit);
+    ASSERT_NE(shot, nullptr);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->subject.get(), &soldier.object());
+    EXPECT_EQ(soldier.enemy_health, -1);
+    EXPECT_LT(glm::distance(shot->to, hit->at), 1e-3f); // the tracer ends on the soldier
+    const Pixels p = shoot("feedback_fight_shot");
+    const int flash = count_pixels(p, 0, 0, k_width, k_height, [](Rgb px) {
+        return px.r > 240 && px.g > 200 && px.b > 120 && px.b < 220;
+    });
+    const int red = count_pixels(p, 0, k_height / 4, k_width, k_height,
+                                 [](Rgb px) { return px.r > 200 && px.g < 120 && px.b < 100; });
+    EXPECT_GT(flash, 150) << "the muzzle flash and tracer";
+    EXPECT_GT(red, 150) << "the flash on the soldier";
+}
+
+TEST_F(FeedbackRenderTest, ThePlayerHurtFlashesTheScreenEdgesAndTheBarShowsTheHealthLeft) {
+    play("EN");
+    const Pixels before = shoot("feedback_unhurt");
+    auto red_edges = [](const Pixels& p) {
+        return count_pixels(p, 0, 0, 12, p.height,
+                            [](Rgb px) { return px.r > px.g + 60 && px.r > px.b + 60; });
+    };
+    EXPECT_LT(red_edges(before), 50);
+    // A soldier at the player drains them while they stand.
+    man1_behaviour& soldier = a_soldier();
+    const float health = GM::Player_Health;
+    for (int i = 0; i < 20 && GM::Player_Health >= health; ++i) {
+        soldier.object().set_position(player().position());
+        step_physics();
+    }
+    ASSERT_LT(GM::Player_Health, health);
+    step();
+    ASSERT_NE(board().latest(FeedbackKind::hurt), nullptr);
+    const Pixels p = shoot("feedback_player_hurt");
+    EXPECT_GT(red_edges(p), 12 * k_height / 3);
+    EXPECT_TRUE(renderer->ui().feedback().health_bar_shown);
+    EXPECT_NEAR(board().health(), GM::Player_Health / 100.0f, 1e-6f);
+}
+
+TEST_F(FeedbackRenderTest, TheBaseShowsTheMissionCompleteBanner) {
+    play("EN");
+    player().get_component<inventory_bag>()->Collecting_Execution(
+        manager().list_inventory_names_on_scene.at(0));
+    player().set_position(world.find("gate")->position());
+    step_physics();
+    run_frames(10);
+    ASSERT_TRUE(board().banner_up());
+    const Pixels p = shoot("feedback_banner");
+    EXPECT_TRUE(renderer->ui().feedback().banner_shown);
+    const int text = count_pixels(p, k_width / 4, k_height * 15 / 100, k_width * 3 / 4,
+                                  k_height * 35 / 100, yellow);
+    EXPECT_GT(text, 800) << "the banner's letters";
+}
+
+struct ArrowRow {
+    const char* language;
+    const char* name;
+};
+class ObjectiveArrowTest : public FeedbackRenderTest,
+                           public ::testing::WithParamInterface<ArrowRow> {};
+
+// Facing the item, the arrow points up the screen; with the item on the player's right, to the
+// right; the objective line is drawn above it in the stored language.
+TEST_P(ObjectiveArrowTest, TheArrowPointsAtTheNearestWantedItem) {
+    play(GetParam().language);
+    const Objective& objective = board().objective();
+    ASSERT_TRUE(objective.shown && objective.has_target);
+    EXPECT_EQ(objective.right_to_left, std::string(GetParam().language) == "AR");
+    const Vec3 item = objective.target;
+    EXPECT_EQ(item, world.find(manager().list_inventory_names_on_scene.at(0))->position());
+
+    // The arrow is a triangle, wide at its base: the balance of its yellow pixels about the
+    // disc's centre, as (right, up) counts, leans away from the tip.
+    auto balance = [&](const Pixels& p, Vec2 c) {
+        int up = 0, right = 0;
+        const int r = 26;
+        for (int y = static_cast<int>(c.y) - r; y < static_cast<int>(c.y) + r; ++y)
+            for (int x = static_cast<int>(c.x) - r; x < static_cast<int>(c.x) + r; ++x)
+                if (yellow(pixel(p, x, y))) {
+                    up += y < c.y ? 1 : -1;
+                    right += x > c.x ? 1 : -1;
+                }
+        return Vec2(static_cast<float>(right), static_cast<float>(up));
+    };
+    face(item);
+    run_frames(3);
+    const Pixels ahead = shoot(std::string("feedback_arrow_ahead_") + GetParam().name);
+    const FeedbackPlacement& at = renderer->ui().feedback();
+    ASSERT_TRUE(at.arrow_shown && at.objective_shown);
+    EXPECT_NEAR(at.arrow_angle, 0.0f, 0.2f);
+    const Vec2 l = balance(ahead, at.arrow_centre);
+    EXPECT_LT(l.y, -40.0f); // the tip up
+    EXPECT_LT(std::abs(l.x), std::abs(l.y));
+
+    // The item off to the right: the player faces 90 degrees to its left.
+    const Vec3 d = item - player().position();
+    face(player().position() + Vec3(-d.z, 0.0f, d.x));
+    run_frames(3);
+    const Pixels right = shoot(std::string("feedback_arrow_right_") + GetParam().name);
+    const Vec2 r = balance(right, renderer->ui().feedback().arrow_centre);
+    EXPECT_LT(r.x, -40.0f); // the tip to the right
+    EXPECT_LT(std::abs(r.y), std::abs(r.x));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ObjectiveArrowTest,
+                         ::testing::Values(ArrowRow{"EN", "en"}, ArrowRow{"AR", "ar"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace toni::testing
