@@ -105,6 +105,19 @@ bool player_behaviour::search(float radius, LayerMask mask, const char* after_qu
     return false;
 }
 
+bool player_behaviour::car_in_reach(std::vector<Collider*>& found) const {
+    if (!can_try_to_ride_car || riding_) return false;
+    const Vec3 centre = object().position() + Vec3(0.0f, k_search_height, 0.0f);
+    physics::overlap_sphere(world(), centre, k_car_reach, Vechile, found);
+    for (Collider* c : found)
+        if (c->object().name() != object().name()) return driver_seated(c->object().root());
+    return false;
+}
+
+void player_behaviour::late_update() {
+    take_car_look_.show(*this, Walk_Controll_Ui.get());
+}
+
 bool player_behaviour::is_car_found() {
     return search(k_car_reach, Vechile, "Check if car found", false);
 }

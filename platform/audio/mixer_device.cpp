@@ -161,7 +161,10 @@ bool MixerDevice::channel_playing(int channel) const {
 }
 
 bool MixerDevice::channel_paused(int channel) const {
-    return open_ && channel >= 0 && Mix_Paused(channel) != 0;
+    // SDL_mixer stamps a pause with SDL's millisecond clock, so a pause within the first
+    // millisecond after the audio started reads as none; the voice's own hold is exact.
+    if (!open_ || channel < 0) return false;
+    return Mix_Paused(channel) != 0 || voices_[static_cast<size_t>(channel)].held.load();
 }
 
 float MixerDevice::channel_volume(int channel) const {

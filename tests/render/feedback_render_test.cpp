@@ -5,6 +5,9 @@
 #include "game/state/GameManager.h"
 #include "platform/core/feedback.h"
 #include "platform/render/feedback_overlay.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_system.h"
 #include "tests/render/support/render_world.h"
 
 #include <cmath>
@@ -110,6 +113,39 @@ TEST_F(FeedbackRenderTest, TheBaseShowsTheMissionCompleteBanner) {
     const int text = count_pixels(p, k_width / 4, k_height * 15 / 100, k_width * 3 / 4,
                                   k_height * 35 / 100, yellow);
     EXPECT_GT(text, 800) << "the banner's letters";
+}
+
+// The Take car button is greyed away from cars and shown in full at a parked car's door; the
+// gun's marker stands over where the shot landed while the camera turns away from it.
+TEST_F(FeedbackRenderTest, TheTakeCarButtonAndTheGunsMarkerShowWhatTheyWouldDo) {
+    play("EN");
+    const Graphic& face = *world.find("Canvas/walk_controls/Take car")->get_component<Graphic>();
+    EXPECT_LT(face.color().w, 0.5f) << "greyed with no car in reach";
+    player().set_position(world.find("car_parked_1")->child(7)->position());
+    step_physics();
+    step();
+    EXPECT_GT(face.color().w, 0.5f);
+    player().set_position(manager().Respawn_point->position());
+    step_physics();
+    step();
+    EXPECT_LT(face.color().w, 0.5f);
+
+    SceneObject& marker = *world.find("Canvas/walk_controls")->root().find_child("target_marker");
+    player().find_child("gun_mount")->get_component<GunShoot>()->Shoot();
+    run_frames(3);
+    ASSERT_TRUE(marker.active_self());
+    const UiSystem& ui = *world.system<UiSystem>();
+    auto marker_x = [&] {
+        return marker.get_component<RectTransform>()
+            ->screen_rect(ui.screen_size(), ui.scale())
+            .min.x;
+    };
+    const float ahead = marker_x();
+    EXPECT_NEAR(ahead, ui.screen_size().x / 2 - 48 * ui.scale(), 0.2f * ui.screen_size().x);
+    player().set_rotation(player().rotation() * euler(0.0f, 40.0f, 0.0f)); // turn right
+    run_frames(3);
+    EXPECT_LT(marker_x(), ahead - 100.0f) << "the landing point slides to the left";
+    shoot("feedback_marker_turned");
 }
 
 struct ArrowRow {
