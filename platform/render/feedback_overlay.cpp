@@ -186,21 +186,28 @@ void FeedbackOverlay::draw_hud(ImDrawList& list, const World& world, const Frame
     const Objective& objective = board->objective();
     if (objective.shown && !objective.text.empty()) {
         const std::string& text = objective_.get(objective.text, objective.right_to_left);
-        const float font_size = 24.0f * k;
+        const float font_size = 22.0f * k;
         const ImVec2 t = font.CalcTextSizeA(font_size, FLT_MAX, 0.0f, text.c_str());
-        const Vec2 centre(size.x * 0.5f, 96.0f * k);
-        const Vec2 pad(14.0f * k, 6.0f * k);
-        const Vec2 a = centre - Vec2(t.x, t.y) * 0.5f;
+        // Just under the top panel, the arrow at the line's reading start.
+        const Vec2 centre(size.x * 0.5f, 88.0f * k);
+        const Vec2 pad(12.0f * k, 5.0f * k);
+        const float r = 15.0f * k, gap = 10.0f * k;
+        const bool arrow = objective.has_target && view.has_camera;
+        const float total = t.x + (arrow ? 2.0f * r + gap : 0.0f);
+        const float left = centre.x - total * 0.5f;
+        const float half_h = std::max(t.y * 0.5f, arrow ? r : 0.0f);
+        const Vec2 text_at(objective.right_to_left || !arrow ? left : left + 2.0f * r + gap,
+                           centre.y - t.y * 0.5f);
         const ImU32 back = objective.to_base ? rgba(20, 70, 35, 0.8f) : rgba(18, 24, 32, 0.8f);
-        list.AddRectFilled(im(a - pad), im(a + Vec2(t.x, t.y) + pad), back, 8.0f * k);
-        list.AddText(&font, font_size, im(a), rgba(255, 255, 255, 1.0f), text.c_str());
+        list.AddRectFilled(ImVec2(left - pad.x, centre.y - half_h - pad.y),
+                           ImVec2(left + total + pad.x, centre.y + half_h + pad.y), back, 8.0f * k);
+        list.AddText(&font, font_size, im(text_at), rgba(255, 255, 255, 1.0f), text.c_str());
         placement_.objective_shown = true;
-        if (objective.has_target && view.has_camera) {
+        if (arrow) {
             const glm::vec4 eye = view.view * glm::vec4(objective.target, 1.0f);
             // Camera space: +x right, +z ahead; the arrow points up for straight ahead.
             const float angle = std::atan2(eye.x, eye.z);
-            const Vec2 c(centre.x, centre.y + t.y * 0.5f + pad.y + 30.0f * k);
-            const float r = 22.0f * k;
+            const Vec2 c(objective.right_to_left ? left + total - r : left + r, centre.y);
             const ImU32 ink =
                 objective.to_base ? rgba(60, 210, 90, 1.0f) : rgba(255, 215, 40, 1.0f);
             list.AddCircleFilled(im(c), r, rgba(18, 24, 32, 0.75f), 24);

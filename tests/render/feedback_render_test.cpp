@@ -2,6 +2,7 @@
 #include "game/missions/LevelManager.h"
 #include "game/npc/man1_behaviour.h"
 #include "game/player/GunShoot.h"
+#include "game/player/player_behaviour.h"
 #include "game/state/GameManager.h"
 #include "platform/core/feedback.h"
 #include "platform/render/feedback_overlay.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/ui_system.h"
 #include "tests/render/support/render_world.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -148,6 +150,90 @@ TEST_F(FeedbackRenderTest, TheTakeCarButtonAndTheGunsMarkerShowWhatTheyWouldDo) 
     shoot("feedback_marker_turned");
 }
 
+// A soldier that sees the player is marked over its head for a moment; the player's punch
+// landing on it flashes at its chest; an item taken sparkles where it lay.
+TEST_F(FeedbackRenderTest, AChaseIsMarkedAPunchFlashesAndAPickupSparkles) {
+    play("EN");
+    man1_behaviour* watcher = nullptr;
+    for (SceneObject* o : world.all_objects())
+        if (auto* s = o->get_component<man1_behaviour>();
+            s && o->active_in_hierarchy() && !s->stop_patrol_start_chase)
+            watcher = s;
+    ASSERT_NE(watcher, nullptr);
+    auto head_pixels = [&](const Pixels& p, const FrameView& view) {
+        const glm::vec4 clip = view.projection * view.view *
+                               glm::vec4(watcher->object().position() + Vec3(0, 2.3f, 0), 1);
+        const int x = static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * k_width);
+        const int y = static_cast<int>((0.5f - clip.y / clip.w * 0.5f) * k_height);
+        return count_pixels(p, std::max(x - 30, 0), std::max(y - 30, 0), std::min(x + 30, k_width),
+                            std::min(y + 30, k_height),
+                            [](Rgb px) { return px.r > 190 && px.g < 70 && px.b < 70; });
+    };
+    // It stands 4 m ahead of the player, facing them.
+    for (int i = 0; i < 30 && !board().latest(FeedbackKind::chase); ++i) {
+        watcher->object().set_position(player().position() + player().forward() * 4.0f);
+        const Vec3 back = -player().forward();
+        watcher->object().set_rotation(
+            euler(0.0f, std::atan2(back.x, back.z) / k_deg_to_rad, 0.0f));
+        step_physics();
+    }
+    const FeedbackEvent* chase = board().latest(FeedbackKind::chase);
+    ASSERT_NE(chase, nullptr);
+    EXPECT_EQ(chase->subject.get(), &watcher->object());
+    run_frames(10);
+    const Pixels marked = shoot("feedback_chase_mark");
+    const FrameView view = renderer->render(world, frame_time);
+    EXPECT_GT(head_pixels(marked, view), 150) << "the mark over the soldier's head";
+    run_game_seconds(2.5);
+    watcher->object().set_position(player().position() + player().forward() * 4.0f);
+    step();
+    const Pixels later = shoot("feedback_chase_mark_gone");
+    EXPECT_LT(head_pixels(later, renderer->render(world, frame_time)), 40);
+
+    // The player punches the soldier standing in their reach.
+    watcher->enemy_health = 100.0f; // lasts the punch out
+    player().get_component<player_behaviour>()->punch();
+    for (int i = 0; i < 200 && !board().latest(FeedbackKind::punch); ++i) {
+        watcher->object().set_position(player().position() + player().forward() * 0.8f);
+        step_physics();
+    }
+    const FeedbackEvent* punch = board().latest(FeedbackKind::punch);
+    ASSERT_NE(punch, nullptr);
+    EXPECT_EQ(punch->subject.get(), &watcher->object());
+    const Pixels impact = shoot("feedback_punch_impact");
+    const int white =
+        count_pixels(impact, k_width / 3, k_height / 4, k_width * 2 / 3, k_height * 3 / 4,
+                     [](Rgb px) { return px.r > 235 && px.g > 235 && px.b > 235; });
+    EXPECT_GT(white, 40) << "the impact's rays";
+
+    // The player walks into the item, lying ahead on the right, and steps back to look at it.
+    const std::string& name = manager().list_inventory_names_on_scene.at(0);
+    SceneObject& item = *world.find(name);
+    const Vec3 stand = player().position();
+    item.set_position(stand + player().forward() * 4.0f + player().right() * 1.5f);
+    player().set_position(item.position());
+    for (int i = 0; i < 10 && GM::inventory_collected_in_current_mission == 0; ++i) step_physics();
+    ASSERT_EQ(GM::inventory_collected_in_current_mission, 1);
+    const FeedbackEvent* pickup = board().latest(FeedbackKind::pickup);
+    ASSERT_NE(pickup, nullptr);
+    EXPECT_LT(glm::distance(pickup->at, item.position()), 0.5f);
+    const Vec3 lay = pickup->at + Vec3(0.0f, 0.6f, 0.0f);
+    player().set_position(stand);
+    run_frames(4);
+    auto gold = [&](const Pixels& p, const FrameView& view) {
+        const glm::vec4 clip = view.projection * view.view * glm::vec4(lay, 1);
+        const int x = static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * k_width);
+        const int y = static_cast<int>((0.5f - clip.y / clip.w * 0.5f) * k_height);
+        return count_pixels(p, std::max(x - 40, 0), std::max(y - 40, 0), std::min(x + 40, k_width),
+                            std::min(y + 40, k_height), yellow);
+    };
+    const Pixels sparkle = shoot("feedback_pickup_sparkle");
+    const int during = gold(sparkle, renderer->render(world, frame_time));
+    run_game_seconds(1.0);
+    const Pixels after = shoot("feedback_pickup_sparkle_over");
+    EXPECT_GT(during - gold(after, renderer->render(world, frame_time)), 30) << "the sparkle";
+}
+
 struct ArrowRow {
     const char* language;
     const char* name;
@@ -169,7 +255,7 @@ TEST_P(ObjectiveArrowTest, TheArrowPointsAtTheNearestWantedItem) {
     // disc's centre, as (right, up) counts, leans away from the tip.
     auto balance = [&](const Pixels& p, Vec2 c) {
         int up = 0, right = 0;
-        const int r = 26;
+        const int r = 18;
         for (int y = static_cast<int>(c.y) - r; y < static_cast<int>(c.y) + r; ++y)
             for (int x = static_cast<int>(c.x) - r; x < static_cast<int>(c.x) + r; ++x)
                 if (yellow(pixel(p, x, y))) {
@@ -185,7 +271,7 @@ TEST_P(ObjectiveArrowTest, TheArrowPointsAtTheNearestWantedItem) {
     ASSERT_TRUE(at.arrow_shown && at.objective_shown);
     EXPECT_NEAR(at.arrow_angle, 0.0f, 0.2f);
     const Vec2 l = balance(ahead, at.arrow_centre);
-    EXPECT_LT(l.y, -40.0f); // the tip up
+    EXPECT_LT(l.y, -15.0f); // the tip up
     EXPECT_LT(std::abs(l.x), std::abs(l.y));
 
     // The item off to the right: the player faces 90 degrees to its left.
@@ -194,7 +280,7 @@ TEST_P(ObjectiveArrowTest, TheArrowPointsAtTheNearestWantedItem) {
     run_frames(3);
     const Pixels right = shoot(std::string("feedback_arrow_right_") + GetParam().name);
     const Vec2 r = balance(right, renderer->ui().feedback().arrow_centre);
-    EXPECT_LT(r.x, -40.0f); // the tip to the right
+    EXPECT_LT(r.x, -15.0f); // the tip to the right
     EXPECT_LT(std::abs(r.y), std::abs(r.x));
 }
 
