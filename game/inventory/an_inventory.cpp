@@ -1,6 +1,8 @@
 #include "game/inventory/an_inventory.h"
 
 #include "game/inventory/inventory_bag.h"
+#include "platform/audio/sound_cue.h"
+#include "platform/core/feedback.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 
@@ -20,6 +22,8 @@ Sequence an_inventory::co_collision(Ref<SceneObject> other) {
     if (!bag) throw std::runtime_error("'" + other->name() + "' has no inventory_bag");
     Ref<SceneObject> item = object().root();
     bag->Collecting_Execution(item->name());
+    post_feedback(world(), FeedbackKind::pickup, item->position());
+    play_cue(*other, "pickup");
     co_await wait_seconds(k_destroy_delay);
     world().destroy(*item);
 }

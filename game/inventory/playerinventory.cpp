@@ -1,6 +1,8 @@
 #include "game/inventory/playerinventory.h"
 
 #include "game/inventory/slot_panel.h"
+#include "platform/audio/sound_cue.h"
+#include "platform/core/feedback.h"
 
 #include "game/inventory/pickup_types.h"
 #include "game/missions/log_panel.h"
@@ -85,6 +87,8 @@ void playerinventory::take_pickup(SceneObject& pickup, const char* message_en) {
     // The panel holds eight pictures; a ninth pickup is still taken, counted and listed.
     if (slot < k_slots) inventory_img_adapters[static_cast<size_t>(slot)]->set_active(true);
     sprite_pos(index_of_inventory_type(pickup.name()), slot);
+    post_feedback(world(), FeedbackKind::pickup, pickup.position());
+    play_cue(object(), "pickup");
     world().destroy(pickup);
     start_sequence(show_inventory_panel());
     // Pickup messages have no Arabic text: in Arabic the label stays empty while they last.

@@ -7,6 +7,7 @@
 #include "game/player/toni_animation.h"
 #include "game/state/GameManager.h"
 #include "game/state/settings_keys.h"
+#include "platform/core/feedback.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
@@ -287,11 +288,21 @@ void LevelManager::on_trigger_enter(Collider& other) {
     GM::Player_Money += k_mission_reward;
     GM::Register_int_in_Pref(key(k_money), GM::Player_Money);
     label_text(*txt_money).set_text(std::to_string(GM::Player_Money));
+    if (auto* board = world().system<FeedbackBoard>()) {
+        const bool arabic = is_arabic(Language_Code);
+        board->show_banner(std::string(mission_complete_text(arabic)) + " +" +
+                               std::to_string(k_mission_reward),
+                           arabic, k_banner_seconds);
+    }
     loading_panel->set_active(true);
     Player->set_position(Respawn_point->position());
     ++GM::general_mission_number;
     start_sequence(
         load_mission(loading_panel, level_panel, GM::general_mission_number, true, false));
+}
+
+void LevelManager::late_update() {
+    if (auto* board = world().system<FeedbackBoard>()) guidance_.publish(*this, *board);
 }
 
 // ---- the player's death

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/missions/mission_guidance.h"
 #include "game/missions/mission_items.h"
 #include "platform/animation/animator.h"
 #include "platform/core/behaviour.h"
@@ -67,6 +68,8 @@ public:
     std::string Testing;     // a note; nothing reads it
 
     void start() override;
+    // The objective line, its arrow and the health bar, for the window to draw.
+    void late_update() override;
 
     // The mission loading sequence: clears the last mission when asked, builds mission
     // `mission_nu` at once, plays the intro (1 + 6 + 1 s) and starts play. Started on this
@@ -95,6 +98,8 @@ public:
     // ---- completion and death
     // Money a completed mission pays.
     static constexpr int k_mission_reward = 100;
+    // Seconds the "Mission complete" banner stays up.
+    static constexpr float k_banner_seconds = 3.0f;
     // Seconds the not-completed message stays on the log panel.
     static constexpr float k_not_completed_seconds = 20.0f;
 
@@ -132,6 +137,7 @@ protected:
     SceneObject& spawn_copy(const Ref<SceneObject>& original, const Ref<SceneObject>& point);
 
     bool busy_ = false; // set by the first step of a loading (and by a death), cleared at its end
+    MissionGuidance guidance_;
 
 private:
     void build_mission(SceneObject& Level_panel, int mission_nu);

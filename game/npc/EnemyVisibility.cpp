@@ -2,6 +2,7 @@
 
 #include "game/npc/man1_behaviour.h"
 #include "platform/core/debug_draw.h"
+#include "platform/core/feedback.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -68,6 +69,7 @@ void EnemyVisibility::update() {
     if (!soldier || soldier->stop_patrol_start_chase) return;
     if (!Can_See_invader()) return;
     soldier->stop_patrol_start_chase = true;
+    post_feedback(world(), FeedbackKind::chase, object().position(), Vec3(0.0f), object());
     log_debug("Start Chasing ||character is " + object().name());
 }
 

@@ -2,6 +2,7 @@
 
 #include "game/missions/LevelManager.h"
 #include "game/missions/log_panel.h"
+#include "game/npc/fight_feedback.h"
 #include "game/player/characterController.h"
 #include "game/state/GameManager.h"
 #include "platform/core/log.h"
@@ -140,8 +141,10 @@ void Patrol::on_trigger_stay(Collider& other) {
         // A corpse, and a guard while a mission loads, take nothing.
         GM::Player_Health -= k_drain;
         if (txt_heart) label_text(*txt_heart).set_text(health_text(GM::Player_Health));
+        player_hurt_feedback(world(), other.object());
     } else if (clip == Player_Attack_clip_title && enemy_health > 0) {
         enemy_health -= k_drain;
+        punch_feedback(world(), object());
     }
 }
 

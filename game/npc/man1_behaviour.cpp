@@ -2,6 +2,7 @@
 
 #include "game/missions/LevelManager.h"
 #include "game/npc/EnemyVisibility.h"
+#include "game/npc/fight_feedback.h"
 #include "game/player/toni_animation.h"
 #include "game/state/GameManager.h"
 #include "platform/core/log.h"
@@ -222,8 +223,10 @@ void man1_behaviour::on_trigger_stay(Collider& other) {
                !this_obj_dead && GM::GAME_STARTED) {
         GM::Player_Health -= k_player_drain;
         refresh_heart_label();
+        player_hurt_feedback(world(), other.object());
     } else if (clip == Player_Attack_clip_title && enemy_health > 0) {
         enemy_health -= k_punch_damage;
+        punch_feedback(world(), object());
     }
 }
 

@@ -1,8 +1,10 @@
 #include "game/player/GunShoot.h"
 
 #include "game/npc/man1_behaviour.h"
+#include "game/player/shot_marker.h"
 #include "game/player/toni_animation.h"
 #include "platform/core/debug_draw.h"
+#include "platform/core/feedback.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -21,6 +23,11 @@ void GunShoot::declare(TypeBuilder<GunShoot>& t) {
 
 void GunShoot::start() {
     gunAudio = object().get_component<AudioSource>();
+}
+
+void GunShoot::late_update() {
+    SceneObject* marker = target_canvas_ui.get();
+    if (landed_ && marker && marker->active_self()) place_marker_over(world(), *marker, landed_at_);
 }
 
 void GunShoot::Shoot() {
@@ -60,6 +67,10 @@ bool GunShoot::Can_See_target() {
     const Vec3 b(a.x - k_second_ray_shift, a.y, a.z);
 
     const auto first = physics::raycast(w, origin, a, k_range, beatable_mask);
+    // The shot lands on what the first ray met, or at the end of its range.
+    landed_ = true;
+    landed_at_ = first ? first->point : origin + a;
+    post_feedback(w, FeedbackKind::shot, origin, landed_at_);
     if (first && first->collider->object().compare_tag("Enemy")) {
         debug_draw_ray(w, origin, first->point - origin, debug_color::k_red);
         log_debug("Did Hit ");
@@ -67,6 +78,7 @@ bool GunShoot::Can_See_target() {
         auto* soldier = first->collider->object().get_component<man1_behaviour>();
         if (!soldier) return false;
         soldier->enemy_health = -1;
+        post_feedback(w, FeedbackKind::hit, first->point, Vec3(0.0f), soldier->object());
         return true;
     }
     debug_draw_ray(w, origin, a, debug_color::k_blue);
@@ -77,6 +89,8 @@ bool GunShoot::Can_See_target() {
         auto* soldier = second->collider->object().get_component<man1_behaviour>();
         if (!soldier) return false;
         soldier->enemy_health = -1;
+        landed_at_ = second->point;
+        post_feedback(w, FeedbackKind::hit, second->point, Vec3(0.0f), soldier->object());
         log_debug("Did Hit ");
         return true;
     }

@@ -10,8 +10,9 @@ namespace toni {
 
 // The player's gun, on a mount inside the player's hierarchy. The fire button calls Shoot: at
 // most one shot every fireRate seconds, each with the gun's sound, the player's gun attack,
-// the target marker for 20 s, and two rays from the muzzle that set a struck soldier's
-// enemy_health to -1 (the soldier dies at its next contact with the player).
+// the target marker for 20 s (over the point where the last shot landed), and two rays from the
+// muzzle that set a struck soldier's enemy_health to -1 (the soldier dies at its next contact with
+// the player).
 class GunShoot : public Behaviour {
 public:
     float fireRate = 0.25f;            // seconds, the least time between two shots
@@ -28,12 +29,16 @@ public:
     static void declare(TypeBuilder<GunShoot>& t);
 
     void start() override;
+    void late_update() override; // keeps the marker over where the last shot landed
 
     void Shoot();
     // The two rays; true when a soldier was struck.
     bool Can_See_target();
 
 private:
+    bool landed_ = false; // a shot has landed since the start
+    Vec3 landed_at_{0.0f};
+
     Sequence shot();
     Sequence marker_timer();
 };

@@ -3,6 +3,7 @@
 #include "game/player/person_in_car.h"
 #include "game/player/stop_moving_car.h"
 #include "game/player/toni_animation.h"
+#include "platform/audio/sound_cue.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/input/touch_button.h"
@@ -104,6 +105,19 @@ bool player_behaviour::search(float radius, LayerMask mask, const char* after_qu
     return false;
 }
 
+bool player_behaviour::car_in_reach(std::vector<Collider*>& found) const {
+    if (!can_try_to_ride_car || riding_) return false;
+    const Vec3 centre = object().position() + Vec3(0.0f, k_search_height, 0.0f);
+    physics::overlap_sphere(world(), centre, k_car_reach, Vechile, found);
+    for (Collider* c : found)
+        if (c->object().name() != object().name()) return driver_seated(c->object().root());
+    return false;
+}
+
+void player_behaviour::late_update() {
+    take_car_look_.show(*this, Walk_Controll_Ui.get());
+}
+
 bool player_behaviour::is_car_found() {
     return search(k_car_reach, Vechile, "Check if car found", false);
 }
@@ -139,6 +153,7 @@ Sequence player_behaviour::co_enter_car() {
 
     auto* driver = car.child(person_in_car_index_at_car)->get_component<person_in_car>();
     driver->start_sequence(driver->co_exit());
+    play_cue(car, "car_door");
     co_await wait_seconds(dur_exit_car);
 
     SceneObject* entrance = car.child(car_entrance_index_at_car);
@@ -168,6 +183,7 @@ Sequence player_behaviour::co_enter_car() {
     co_await wait_seconds(0.1f);
 
     if (brake) brake->help_switch_me(0);
+    play_cue(car, "car_door");
     object().set_position(Move_tmp_location_during_car->position());
     co_await wait_seconds(2.0f);
 
@@ -179,6 +195,7 @@ Sequence player_behaviour::co_enter_car() {
 Sequence player_behaviour::co_exit_car() {
     riding_ = false;
     SceneObject* entrance = ride_entrance_.get();
+    if (SceneObject* car = ride_car_.get()) play_cue(*car, "car_door");
     if (entrance) {
         object().set_position(entrance->position());
         object().set_rotation(entrance->rotation());

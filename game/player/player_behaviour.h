@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/player/take_car_look.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/handle.h"
 #include "platform/core/layers.h"
@@ -59,6 +60,11 @@ public:
 
     // Entry step 4 done and the exit not yet begun.
     bool riding() const { return riding_; }
+    // Whether Enter_Car would find a car to take now (a car in reach with its driver seated,
+    // and no ride under way). Looks only: Current_Vechile_obj stays as it is.
+    bool car_in_reach(std::vector<Collider*>& found) const;
+
+    void late_update() override; // the Take car button's look
 
 private:
     Sequence co_enter_car();
@@ -76,6 +82,7 @@ private:
     Ref<SceneObject> ride_entrance_;
     Ref<SceneObject> ride_camera_;
     std::vector<Collider*> found_; // kept between searches
+    TakeCarLook take_car_look_;
 };
 
 } // namespace toni

@@ -1,6 +1,7 @@
 #include "game/player/toni_animation.h"
 
 #include "game/state/GameManager.h"
+#include "platform/audio/sound_cue.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -26,6 +27,7 @@ void toni_animation::start() {
     anim = object().get_component<Animator>();
     GameManager::Player_is_Dead = false;
     input_ = world().system<InputSystem>();
+    cue_source(object(), "footstep");
 }
 
 void toni_animation::set(std::string_view parameter, bool value) {
@@ -64,6 +66,8 @@ void toni_animation::update() {
         // Zero steps leave the transform (and the body under it) untouched.
         if (move_hor != 0.0f) self.rotate(Vec3(0.0f, move_hor, 0.0f));
         if (move_ver != 0.0f) self.set_position(self.position() + self.forward() * move_ver);
+        if (stride_.walked(std::abs(move_ver)) && !vechiles_animation)
+            play_cue(self, "footstep", true, k_footstep_volume);
     } else if (!reads("running_idle")) {
         set("running_idle", true);
         set("idle_running", false);

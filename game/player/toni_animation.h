@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/player/stride.h"
 #include "platform/animation/animator.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/registry.h"
@@ -41,6 +42,7 @@ public:
 
     static constexpr float k_turn_rate = 150.0f; // degrees a second at full deflection
     static constexpr float k_walk_rate = 8.0f;   // world units a second at full deflection
+    static constexpr float k_footstep_volume = 0.5f;
 
     // Operations only: the scene binds its controls to them.
     static void declare(TypeBuilder<toni_animation>& type);
@@ -63,6 +65,7 @@ public:
     void testing_keep_running();
 
 private:
+    Stride stride_; // the footsteps of free walking
     // Steps 1 to 4 of the punch, gun attack, hurt and hit-by-car sequences: a running player is
     // brought to idle; `plays` tells whether the action goes on (it started from the idle clip).
     Sequence clip_gated_opening(bool& plays);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,9 +25,15 @@ struct AudioClip {
     }
 };
 
-// The clips the game's sources can name: a gunshot (0.4 s), an engine loop (1 s, seamless) and
-// the theme tune (8 s at 120 beats a minute, seamless).
-inline constexpr std::array<std::string_view, 3> k_clip_names{"gunshot", "engine_loop", "theme"};
+// The clips the game's sources can name: a gunshot (0.4 s), an engine loop (1 s, seamless), the
+// theme tune (8 s at 120 beats a minute, seamless), and the short sounds of play: a footstep,
+// a punch landing, a pickup's chime, the player hurt, a button's tap and a car door.
+inline constexpr std::array<std::string_view, 9> k_clip_names{
+    "gunshot", "engine_loop", "theme",      "footstep", "punch_hit",
+    "pickup",  "hurt",        "button_tap", "car_door"};
+
+// "gunshot, engine_loop, ..." for error lines.
+std::string clip_name_list();
 
 // The named clip, synthesised on first use and kept for the rest of the run (main thread only);
 // nullptr for a name that is not in k_clip_names.

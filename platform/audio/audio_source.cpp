@@ -13,7 +13,7 @@ namespace toni {
 AudioSource::AudioSource(const AudioSource& other)
     : Component(other), clip_name_(other.clip_name_), play_on_awake_(other.play_on_awake_),
       loop_(other.loop_), volume_(other.volume_), pitch_(other.pitch_), mute_(other.mute_),
-      clip_(other.clip_) {}
+      spatial_(other.spatial_), max_distance_(other.max_distance_), clip_(other.clip_) {}
 
 AudioSource::~AudioSource() {
     stop();
@@ -25,7 +25,9 @@ void AudioSource::declare(TypeBuilder<AudioSource>& type) {
         .field("loop", &AudioSource::loop_)
         .field("volume", &AudioSource::volume_)
         .field("pitch", &AudioSource::pitch_)
-        .field("mute", &AudioSource::mute_);
+        .field("mute", &AudioSource::mute_)
+        .field("spatial", &AudioSource::spatial_)
+        .field("max_distance", &AudioSource::max_distance_);
 }
 
 void register_audio_types(Registry& registry) {
@@ -36,6 +38,7 @@ void AudioSource::on_awake() {
     // Scene files write the fields directly.
     volume_ = std::clamp(volume_, 0.0f, 1.0f);
     pitch_ = std::clamp(pitch_, 0.0f, 3.0f);
+    max_distance_ = std::max(max_distance_, k_full_distance);
     set_clip(clip_name_);
     system_ = world().system<AudioSystem>();
 }
@@ -66,7 +69,7 @@ void AudioSource::set_clip(std::string_view name) {
     const AudioClip* clip = name.empty() ? nullptr : synthesised_clip(name);
     if (!name.empty() && !clip)
         log_error("AudioSource on '" + object().name() + "': no clip named '" + std::string(name) +
-                  "' (gunshot, engine_loop or theme)");
+                  "' (" + clip_name_list() + ")");
     if (clip != clip_) stop();
     clip_name_.assign(name);
     clip_ = clip;
@@ -85,6 +88,19 @@ void AudioSource::set_volume(float volume) {
 void AudioSource::set_pitch(float pitch) {
     pitch_ = std::clamp(pitch, 0.0f, 3.0f);
     if (playing_ && system_) system_->refresh(*this);
+}
+
+void AudioSource::set_spatial(bool on) {
+    spatial_ = on;
+    if (!on) {
+        distance_gain_ = 1.0f;
+        pan_ = 0.0f;
+    }
+    if (playing_ && system_) system_->refresh(*this);
+}
+
+void AudioSource::set_max_distance(float metres) {
+    max_distance_ = std::max(metres, k_full_distance);
 }
 
 void AudioSource::set_loop(bool loop) {

@@ -44,6 +44,14 @@ public:
     void set_pitch(float pitch); // playback speed, clamped to 0..3
     bool loop() const { return loop_; }
     void set_loop(bool loop);
+    // A spatial source is heard from where its object stands: quieter with distance from the
+    // listener (the camera drawn), silent from max_distance metres on, and panned to its side.
+    bool spatial() const { return spatial_; }
+    void set_spatial(bool on);
+    float max_distance() const { return max_distance_; }
+    void set_max_distance(float metres);           // at least k_full_distance
+    static constexpr float k_full_distance = 2.0f; // metres: full volume up to here
+
     bool play_on_awake() const { return play_on_awake_; }
     void set_play_on_awake(bool on) { play_on_awake_ = on; } // counts from the next enabling
 
@@ -55,14 +63,19 @@ protected:
 private:
     friend class AudioSystem;
 
-    float output_volume() const { return mute_ ? 0.0f : volume_; }
+    float output_volume() const { return mute_ ? 0.0f : volume_ * distance_gain_; }
 
-    std::string clip_name_;     // "clip": a name of k_clip_names
-    bool play_on_awake_ = true; // "play_on_awake"
-    bool loop_ = false;         // "loop"
-    float volume_ = 1.0f;       // "volume", 0..1
-    float pitch_ = 1.0f;        // "pitch", 0..3, 1 is the clip's own speed
-    bool mute_ = false;         // "mute"
+    std::string clip_name_;      // "clip": a name of k_clip_names
+    bool play_on_awake_ = true;  // "play_on_awake"
+    bool loop_ = false;          // "loop"
+    float volume_ = 1.0f;        // "volume", 0..1
+    float pitch_ = 1.0f;         // "pitch", 0..3, 1 is the clip's own speed
+    bool mute_ = false;          // "mute"
+    bool spatial_ = false;       // "spatial"
+    float max_distance_ = 40.0f; // "max_distance", metres
+
+    float distance_gain_ = 1.0f; // from the listener, for a spatial source
+    float pan_ = 0.0f;           // -1 left .. 1 right
 
     const AudioClip* clip_ = nullptr;
     AudioSystem* system_ = nullptr; // taken at awake; none: the source never advances

@@ -3,10 +3,12 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/mixer_device.h"
+#include "platform/core/camera.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -66,6 +68,7 @@ void AudioSystem::start(AudioSource& source) {
         source.index_ = playing_.size();
         playing_.push_back(&source);
     }
+    if (source.spatial_) place(&source);
     if (!device_open_) return;
     MixerDevice& mixer = MixerDevice::shared();
     if (source.channel_ < 0) source.channel_ = mixer.claim_channel();
@@ -78,6 +81,7 @@ void AudioSystem::start(AudioSource& source) {
     }
     mixer.start(source.channel_, *source.clip_, source.loop_, source.pitch_, source.output_volume(),
                 paused_);
+    if (source.spatial_) mixer.set_pan(source.channel_, source.pan_);
 }
 
 void AudioSystem::stop(AudioSource& source) {
@@ -96,10 +100,44 @@ void AudioSystem::refresh(AudioSource& source) {
     mixer.set_volume(source.channel_, source.output_volume());
     mixer.set_pitch(source.channel_, source.pitch_);
     mixer.set_loop(source.channel_, source.loop_);
+    mixer.set_pan(source.channel_, source.pan_);
+}
+
+void AudioSystem::place(AudioSource* only) {
+    const Camera* camera = active_camera(world());
+    if (!camera) return; // no listener: heard as they are
+    const SceneObject& ear = camera->object();
+    const Vec3 at = ear.position();
+    const Vec3 right = ear.right();
+    auto place_one = [&](AudioSource& s) {
+        const Vec3 d = s.object().position() - at;
+        const float distance = glm::length(d);
+        const float reach = (s.max_distance_ - AudioSource::k_full_distance);
+        const float t =
+            reach > 0.0f ? std::clamp((distance - AudioSource::k_full_distance) / reach, 0.0f, 1.0f)
+                         : 0.0f;
+        // Falls off fast near the listener and gently further out.
+        s.distance_gain_ = (1.0f - t) * (1.0f - t);
+        s.pan_ = distance > 0.01f ? 0.8f * glm::dot(d / distance, right) : 0.0f;
+    };
+    if (only) {
+        place_one(*only);
+        return;
+    }
+    for (AudioSource* s : playing_) {
+        if (!s->spatial_) continue;
+        const float gain = s->distance_gain_, pan = s->pan_;
+        place_one(*s);
+        if (std::abs(gain - s->distance_gain_) > 0.005f || std::abs(pan - s->pan_) > 0.005f)
+            refresh(*s);
+    }
 }
 
 void AudioSystem::input_phase() {
     if (paused_ || playing_.empty()) return;
+    if (std::any_of(playing_.begin(), playing_.end(),
+                    [](const AudioSource* s) { return s->spatial_; }))
+        place(nullptr);
     const double dt = world().unscaled_delta_time();
     // Backwards, so that a source that ends (and is swapped out) leaves only visited ones behind.
     for (std::size_t i = playing_.size(); i-- > 0;) {
@@ -129,6 +167,7 @@ AudioReadout AudioSystem::readout(const AudioSource& source) const {
         r.volume = source.playing_ ? source.output_volume() : 0.0f;
     }
     r.muted = r.playing && source.mute_;
+    r.pan = source.pan_;
     return r;
 }
 

@@ -27,6 +27,7 @@ struct AudioReadout {
     bool muted = false;     // playing at volume 0 because the source is muted
     float volume = 0.0f;    // the output volume now, 0..1 (0 while muted or not playing)
     double position = 0.0;  // seconds into the clip
+    float pan = 0.0f;       // -1 left .. 1 right (a spatial source off to one side)
 };
 
 // The world's sound: plays its audio sources on the shared mixer and holds the global audio
@@ -60,6 +61,9 @@ private:
     void start(AudioSource& source);
     void stop(AudioSource& source);
     void refresh(AudioSource& source); // volume, pitch and loop of a playing source
+    // Distance gain and pan of the spatial sources playing (`only`: that one alone), from the
+    // camera drawn.
+    void place(AudioSource* only);
 
     std::vector<AudioSource*> playing_; // each knows its index here
     bool acquired_ = false;             // counted among the mixer's users, open or not

@@ -32,6 +32,8 @@ bool MixerDevice::acquire(const char* driver) {
     }
     // While the user that failed is still here, the others get its answer.
     if (users_++ > 0) return false;
+    // Room for every clip at once, so that a clip's first play in steady play allocates nothing.
+    chunks_.reserve(k_clip_names.size());
     if (driver)
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
     else
@@ -111,6 +113,8 @@ void MixerDevice::start(int channel, const AudioClip& clip, bool loop, float pit
     v.pitch = pitch;
     v.loop = loop;
     v.held = held;
+    v.gain_left = 1.0f;
+    v.gain_right = 1.0f;
     Mix_Volume(channel, mixer_volume(volume));
     if (Mix_RegisterEffect(channel, &MixerDevice::mix_voice, nullptr, &v) == 0)
         log_error(std::string("audio: channel effect refused (") + Mix_GetError() + ")");
@@ -143,12 +147,24 @@ void MixerDevice::set_held(int channel, bool held) {
     }
 }
 
+void MixerDevice::set_pan(int channel, float pan) {
+    if (!open_ || channel < 0) return;
+    Voice& v = voices_[static_cast<size_t>(channel)];
+    // Equal power, scaled so that the centre keeps the clip's own level.
+    const float angle = (std::clamp(pan, -1.0f, 1.0f) + 1.0f) * 0.25f * 3.14159265f;
+    v.gain_left = std::cos(angle) * 1.41421356f;
+    v.gain_right = std::sin(angle) * 1.41421356f;
+}
+
 bool MixerDevice::channel_playing(int channel) const {
     return open_ && channel >= 0 && Mix_Playing(channel) != 0;
 }
 
 bool MixerDevice::channel_paused(int channel) const {
-    return open_ && channel >= 0 && Mix_Paused(channel) != 0;
+    // SDL_mixer stamps a pause with SDL's millisecond clock, so a pause within the first
+    // millisecond after the audio started reads as none; the voice's own hold is exact.
+    if (!open_ || channel < 0) return false;
+    return Mix_Paused(channel) != 0 || voices_[static_cast<size_t>(channel)].held.load();
 }
 
 float MixerDevice::channel_volume(int channel) const {
@@ -171,6 +187,8 @@ void MixerDevice::mix_voice(int, void* stream, int bytes, void* voice) {
     const double length = static_cast<double>(count);
     const double step = v.pitch.load(std::memory_order_relaxed);
     const bool loop = v.loop.load(std::memory_order_relaxed);
+    const float gains[k_audio_channels] = {v.gain_left.load(std::memory_order_relaxed),
+                                           v.gain_right.load(std::memory_order_relaxed)};
     double cursor = v.cursor;
     for (int i = 0; i < frames; ++i) {
         if (cursor >= length) {
@@ -187,7 +205,8 @@ void MixerDevice::mix_voice(int, void* stream, int bytes, void* voice) {
         for (int side = 0; side < k_audio_channels; ++side) {
             const float x0 = in[k_audio_channels * a + side];
             const float x1 = in[k_audio_channels * b + side];
-            out[k_audio_channels * i + side] = static_cast<int16_t>(x0 + f * (x1 - x0));
+            const float x = std::clamp(gains[side] * (x0 + f * (x1 - x0)), -32768.0f, 32767.0f);
+            out[k_audio_channels * i + side] = static_cast<int16_t>(x);
         }
         cursor += step;
     }

@@ -39,6 +39,8 @@ public:
     void set_pitch(int channel, float pitch);
     void set_loop(int channel, bool loop);
     void set_held(int channel, bool held);
+    // -1 full left .. 1 full right, equal power; 0 plays the clip's own stereo.
+    void set_pan(int channel, float pan);
 
     // What the mixer itself reports for a channel.
     bool channel_playing(int channel) const;
@@ -58,6 +60,7 @@ private:
         std::atomic<float> pitch{1.0f};
         std::atomic<bool> loop{false};
         std::atomic<bool> held{false};
+        std::atomic<float> gain_left{1.0f}, gain_right{1.0f};
     };
     static void mix_voice(int channel, void* stream, int bytes, void* voice);
     void* chunk_for(const AudioClip& clip);

@@ -1,8 +1,10 @@
 #include "platform/render/ui_renderer.h"
 
+#include "platform/core/feedback.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/render/debug_overlay.h"
+#include "platform/render/feedback_overlay.h"
 #include "platform/render/frame_view.h"
 #include "platform/render/minimap.h"
 #include "platform/render/text_layout.h"
@@ -80,6 +82,7 @@ struct UiRenderer::State {
     };
     std::vector<Line> lines;
     Minimap minimap;
+    FeedbackOverlay feedback;
     DebugOverlay overlay;
     bool overlay_on = false;
 
@@ -164,6 +167,10 @@ bool UiRenderer::debug_overlay() const {
     return state_->overlay_on;
 }
 
+const FeedbackPlacement& UiRenderer::feedback() const {
+    return state_->feedback.placement();
+}
+
 void UiRenderer::draw(World& world, const FrameView& view) {
     State& s = *state_;
     ImGui::SetCurrentContext(s.context);
@@ -179,11 +186,20 @@ void UiRenderer::draw(World& world, const FrameView& view) {
     s.height = drawable.y;
 
     // Under the UI, so that menus and the loading screen cover it.
+    s.feedback.draw_world(*s.list, world, view);
     if (s.minimap.gather(world)) s.minimap.draw(*s.list, drawable);
     if (const UiSystem* ui = world.system<UiSystem>()) {
         s.ui_to_pixels = drawable / glm::max(ui->screen_size(), Vec2(1.0f));
         ui->collect_draw_list(s.items);
-        for (const UiDrawItem& item : s.items) s.draw_item(item);
+        const FeedbackBoard* board = world.system<FeedbackBoard>();
+        const SceneObject* hud_anchor = board ? board->health_anchor().get() : nullptr;
+        s.feedback.begin_frame();
+        for (const UiDrawItem& item : s.items) {
+            s.draw_item(item);
+            if (hud_anchor && item.object == hud_anchor && item.kind == UiDrawItem::Kind::text)
+                s.feedback.draw_hud(*s.list, world, view, item, s.ui_to_pixels, *s.small_font);
+        }
+        s.feedback.draw_over(*s.list, world, view, *s.small_font);
     }
     if (s.overlay_on) s.overlay.draw(*s.list, world, view);
 

@@ -6,6 +6,7 @@ namespace toni {
 
 class World;
 struct FrameView;
+struct FeedbackPlacement;
 
 // The UI pass: the world's UI tree (images by their sprites, filled images, labels with Arabic
 // wrapped from their source), the minimap and the F3 debug overlay, drawn with Dear ImGui over
@@ -23,6 +24,8 @@ public:
     void draw(World& world, const FrameView& view);
     void toggle_debug_overlay();
     bool debug_overlay() const;
+    // Where the last frame put the feedback's arrow, bar and banner.
+    const FeedbackPlacement& feedback() const;
 
 private:
     struct State;

@@ -6,9 +6,12 @@
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
+#include "platform/audio/sound_cue.h"
 #include "platform/core/assets.h"
 #include "platform/core/camera.h"
+#include "platform/core/feedback.h"
 #include "platform/core/registry.h"
+#include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/input/register_input_types.h"
@@ -28,13 +31,17 @@ void install_services(World& world) {
     auto& navigation = world.add_system<NavigationSystem>();
     navigation.set_geometry_source(gather_static_colliders);
     world.add_system<AnimationSystem>();
-    world.add_system<UiSystem>();
+    auto& ui = world.add_system<UiSystem>();
+    // A tap's click plays on the UI root, which outlives the panel the tap may close.
+    ui.set_tap_listener(
+        [](SceneObject& control) { play_cue(control.root(), "button_tap", false); });
     world.add_system<AudioSystem>();
     world.add_system<PageFetchService>(load_connectivity_config(asset_path("config.json")));
     AdConfig ads = load_ad_config(asset_path("config.json"));
     auto provider = std::make_unique<LocalAdProvider>(world, ads.local);
     world.add_system<AdSystem>(std::move(provider), std::move(ads));
     world.add_system<InputSystem>();
+    world.add_system<FeedbackBoard>();
 }
 
 void register_platform_types() {

@@ -138,7 +138,10 @@ void UiSystem::ui_phase() {
     // Taps made while these are delivered wait for the next frame.
     delivering_.swap(pending_);
     for (const Ref<Selectable>& ref : delivering_)
-        if (Selectable* s = ref.get(); s && s->takes_taps()) s->on_tap();
+        if (Selectable* s = ref.get(); s && s->takes_taps()) {
+            if (tap_listener_) tap_listener_(s->object());
+            s->on_tap();
+        }
     delivering_.clear();
 }
 

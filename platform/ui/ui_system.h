@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -66,6 +67,10 @@ public:
     // nearest control at or above it. False when no control takes it (a backdrop swallows it).
     bool tap_at(Vec2 screen_point);
     size_t pending_taps() const { return pending_.size(); }
+    // Told of each tap as it is delivered, with the control's object (the sound of a tap).
+    void set_tap_listener(std::function<void(SceneObject&)> listener) {
+        tap_listener_ = std::move(listener);
+    }
 
     // ---- back key (the input layer reports presses here)
     // "Went down": true throughout the first frame that begins after the press, then false.
@@ -101,6 +106,7 @@ private:
 
     std::vector<Ref<SceneObject>> roots_; // scene order; objects made later come after
     std::vector<Ref<Selectable>> pending_, delivering_;
+    std::function<void(SceneObject&)> tap_listener_;
     mutable std::vector<const SceneObject*> hidden_; // graphics of toggles that are off
     std::array<uint64_t, 2> back_frames_{0, 0};      // the frames in which the back key is down
 };
