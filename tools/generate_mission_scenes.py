@@ -158,6 +158,10 @@ def ui(scene_title):
     fire_click.update({"on_click_objects": ["Toni/gun_mount"],
                        "on_click_components": ["GunShoot"],
                        "on_click_operations": ["Shoot"]})
+    # Jump plays from Idle and from Running: the controller takes either jump parameter.
+    walk_controls["children"][0]["components"][2].update({
+        "on_click_objects": ["Toni"], "on_click_components": ["toni_animation"],
+        "on_click_operations": ["jump_from_idle"]})
     for k, operation in ((1, "punch"), (3, "Enter_Car")):
         walk_controls["children"][k]["components"][2].update({
             "on_click_objects": ["Toni"], "on_click_components": ["player_behaviour"],
