@@ -17,6 +17,7 @@ from pathlib import Path
 
 from frontend_ui import (CENTRE, bound_button, element, full_screen, label, panel, pause_menu,
                          rect, write_scene)
+from generate_mission_scenes import boundary, fall_guard
 
 ASSETS = Path(__file__).resolve().parent.parent / "assets"
 
@@ -174,6 +175,7 @@ def city():
              "components": [{"type": "BoxCollider", "size": r([10, h, 10])}]}
             for i in range(BLOCKS) for j in range(BLOCKS)
             for h in [4 + (5 * i + 11 * j) % 12]]},
+        boundary(0, 0, 2 * half),
         # Road strips for drawing; the ground carries everyone.
         {"name": "roads", "children": [
             *[{"name": f"road_x_{a}", "position": r([0, 0.01, crossing(0, a)[2]]),
@@ -277,6 +279,7 @@ def guard_scene():
         ]},
         # Outside the base volume; the player starts where a retry puts it.
         {"name": "Respawn_point", "position": RESPAWN},
+        fall_guard("Aladdine"),
         {"template": "Aladdine", "position": RESPAWN, "overrides": [
             {"type": "inventory_bag", "inventory_panel": "Canvas/bag_panel",
              "txt_Log": "Canvas/txt_Log"}]},

@@ -83,6 +83,31 @@ def r(v):
     return out
 
 
+# ---- the world's edge
+
+def boundary(centre_x, centre_z, size):
+    """Walls just outside the square ground of `size` metres about (centre_x, centre_z): from the
+    ground's underside to 3 m up, on the buildings layer, so that nobody walks or drives off the
+    edge and the navmesh and cameras take them for walls. Outside the ground they leave its
+    walkable area as it was."""
+    thickness, bottom, top = 1.0, -1.0, 3.0
+    half = size / 2 + thickness / 2
+    length = size + 2 * thickness
+    walls = [("north", (0, half), (length, thickness)), ("south", (0, -half), (length, thickness)),
+             ("east", (half, 0), (thickness, length)), ("west", (-half, 0), (thickness, length))]
+    return {"name": "boundary", "children": [
+        {"name": f"boundary_{side}", "layer": "buildings",
+         "position": r([centre_x + dx, (bottom + top) / 2, centre_z + dz]),
+         "components": [{"type": "BoxCollider", "size": r([sx, top - bottom, sz])}]}
+        for side, (dx, dz), (sx, sz) in walls]}
+
+
+def fall_guard(player):
+    """The safety net below the walled ground: whatever falls below the world is put back."""
+    return {"name": "fall_guard", "components": [
+        {"type": "FallGuard", "player": player, "respawn_point": "Respawn_point"}]}
+
+
 # ---- UI helpers
 
 def rect(anchor_min, anchor_max, position, size, pivot=(0.5, 0.5)):
@@ -504,6 +529,7 @@ def mission_scene(city, title, manager, patrol, items, civilians=None):
              "components": [{"type": "BoxCollider", "size": r([10, h, 10])}]}
             for i in range(city.blocks) for j in range(city.blocks)
             for h in [5 + (7 * i + 13 * j) % 16]]},
+        boundary(c, c, 2 * half),
         # Road strips for drawing; the ground carries everyone.
         {"name": "roads", "children": [
             *[{"name": f"road_x_{a}", "position": r([c, 0.01, city.crossing(0, a)[2]]),
@@ -519,6 +545,7 @@ def mission_scene(city, title, manager, patrol, items, civilians=None):
         ]},
         # Outside the base volume; the player starts where a retry puts it.
         {"name": "Respawn_point", "position": RESPAWN},
+        fall_guard("Toni"),
         {"template": "Toni", "position": RESPAWN, "overrides": [
             {"type": "inventory_bag", "inventory_panel": "Canvas/bag_panel",
              "txt_Log": "Canvas/txt_Log"},
