@@ -17,7 +17,7 @@ from pathlib import Path
 
 from frontend_ui import (CENTRE, bound_button, element, full_screen, label, panel, pause_menu,
                          rect, write_scene)
-from generate_mission_scenes import boundary, fall_guard
+from generate_mission_scenes import boundary, fall_guard, hud_top_panel
 
 ASSETS = Path(__file__).resolve().parent.parent / "assets"
 
@@ -219,14 +219,8 @@ def image(name, sprite, layout, active=True):
 def hud(pause_panels):
     """The HUD and panels; child orders are the game's (top_panel child 1 is the heart label,
     the level panel's children are title, English and Arabic text)."""
-    top_panel = panel("top_panel", rect((0, 1), (1, 1), (0, 0), (0, 64), pivot=(0.5, 1)), [
-        label("txt_money", "0", rect((0, 0.5), (0, 0.5), (120, 0), (160, 48)),
-              align="middle_left"),
-        label("txt_heart", "100", rect((0, 0.5), (0, 0.5), (340, 0), (160, 48)),
-              align="middle_left"),
-        bound_button("pause_button", rect((1, 0.5), (1, 0.5), (-48, 0), (56, 56)), "II",
-                     "pause_menu", "PauseMenuBehaviour", "pause"),
-    ])
+    # The mission scenes' top bar: money and heart with their icons, the same pause button.
+    top_panel = hud_top_panel()
     walk_controls = element("walk_controls", rect((1, 0), (1, 0), (-160, 140), (260, 200)),
                             children=[
         bound_button("Attack", rect(*CENTRE, (0, 0), (140, 140)), "Attack", "Aladdine",

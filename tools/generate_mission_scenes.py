@@ -155,8 +155,9 @@ CENTRE = ((0.5, 0.5), (0.5, 0.5))
 PAUSE_OBJECTS, PAUSE_PANELS = pause_menu(canvas="Canvas", theme="theme", manager="Main/gate")
 
 
-def ui(scene_title):
-    """The HUD and panels both mission scenes share (child orders are the game's)."""
+def hud_top_panel():
+    """The HUD's top bar of every mission scene: child 0 the money label, child 1 the heart
+    label (each with its icon), child 2 the pause button."""
     top_panel = {"name": "top_panel", "components": [
         rect((0, 1), (1, 1), (0, 0), (0, 64), pivot=(0.5, 1)),
         {"type": "Panel", "sprite": "panel"}], "children": [
@@ -172,6 +173,20 @@ def ui(scene_title):
     pause_click.update({"on_click_objects": ["pause_menu"],
                         "on_click_components": ["PauseMenuBehaviour"],
                         "on_click_operations": ["pause"]})
+    return top_panel
+
+
+# The loading panel's two indicators in each mission scene: (bar behaviour, bar sprite,
+# spinner behaviour).
+LOADING_INDICATORS = {
+    "SceneAManager": ("loadingbar", "loading_bar", "SimpleLoading"),
+    "Scene14_2Manager": ("loadingcolorful", "loading_colorful", "rotatetotate"),
+}
+
+
+def ui(scene_title, manager_kind):
+    """The HUD and panels both mission scenes share (child orders are the game's)."""
+    top_panel = hud_top_panel()
     walk_controls = {"name": "walk_controls", "components": [
         rect((1, 0), (1, 0), (-200, 170), (360, 300))], "children": [
         button("Jump", "icon_jump", (*CENTRE, (100, 60)), (110, 110)),
@@ -216,11 +231,20 @@ def ui(scene_title):
         label("text_en", "", (*CENTRE, (0, 10)), (860, 110), font=28),
         label("text_ar", "", (*CENTRE, (0, -110)), (860, 110), font=30, arabic=True),
     ]}
+    bar, bar_sprite, spinner = LOADING_INDICATORS[manager_kind]
     loading_panel = {"name": "loading_panel", "components": [
         rect((0, 0), (1, 1), (0, 0), (0, 0)), {"type": "Panel", "sprite": "panel_full",
                                                "color": [1, 1, 1, 1]}], "children": [
         label("loading_text", "Loading " + scene_title, (*CENTRE, (0, 60)), (800, 80), font=44),
-        image("spinner", "loading_ring", (*CENTRE, (0, -60)), (96, 96)),
+        {"name": "spinner", "components": [
+            rect(*CENTRE, (0, -60), (96, 96)),
+            {"type": "Image", "sprite": "loading_ring", "tap_target": False},
+            {"type": spinner, "rotateSpeed": 200}]},
+        {"name": "bar", "components": [
+            rect(*CENTRE, (0, -160), (600, 28)),
+            {"type": "Image", "sprite": bar_sprite, "fill_method": "horizontal",
+             "fill_amount": 0, "tap_target": False},
+            {"type": bar, "speed": 0.5}]},
     ]}
     log = label("txt_Log", "", ((0.5, 0), (0.5, 0), (0, 150)), (1000, 70), font=30,
                 active=False, arabic=True, color=(1, 0.95, 0.6, 1))
@@ -320,7 +344,8 @@ def sky():
 def pickup(name, tag, at):
     """A body-less trigger on layer 2, tagged by its kind."""
     return {"name": name, "tag": tag, "layer": "Ignore Raycast", "position": r(at), "components": [
-        {"type": "SphereCollider", "isTrigger": True, "radius": 0.5}]}
+        {"type": "SphereCollider", "isTrigger": True, "radius": 0.5},
+        {"type": "Rotator", "direction": [0, 1, 0], "speed": 90}]}
 
 
 def pickup_kind(name):
@@ -565,7 +590,7 @@ def mission_scene(city, title, manager, patrol, items, civilians=None):
     objects.append({"name": "theme", "components": [
         {"type": "AudioSource", "clip": "theme", "loop": True}]})
     objects.extend(PAUSE_OBJECTS)
-    objects.append(ui(title))
+    objects.append(ui(title, manager["type"]))
     return {"objects": objects}
 
 
