@@ -17,7 +17,7 @@ from pathlib import Path
 
 from frontend_ui import (CENTRE, bound_button, element, full_screen, label, panel, pause_menu,
                          rect, write_scene)
-from generate_mission_scenes import boundary, fall_guard, hud_top_panel
+from generate_mission_scenes import boundary, fall_guard, hud_top_panel, walled_ground_size
 
 ASSETS = Path(__file__).resolve().parent.parent / "assets"
 
@@ -168,7 +168,8 @@ def city():
     half = PITCH * BLOCKS / 2
     return [
         {"name": "ground", "layer": "ground", "position": [0, -0.5, 0], "components": [
-            {"type": "BoxCollider", "size": r([2 * half, 1, 2 * half])}]},
+            {"type": "BoxCollider", "size": r([walled_ground_size(2 * half), 1,
+                                               walled_ground_size(2 * half)])}]},
         {"name": "buildings", "children": [
             {"name": f"building_{i}_{j}", "layer": "buildings",
              "position": r([block_centre(i), h / 2, block_centre(j)]),

@@ -85,20 +85,32 @@ def r(v):
 
 # ---- the world's edge
 
+# The wall blocks round the playable area: as big as the city's own blocks, and the ground runs
+# on under them. The player walks by moving its transform and stands a little way inside a wall
+# it walks into, as with any building, so there must be ground there too.
+WALL_BLOCK = 10.0
+
+
+def walled_ground_size(size):
+    """The side of the ground under a playable square of `size` metres and its walls."""
+    return size + 2 * WALL_BLOCK
+
+
 def boundary(centre_x, centre_z, size):
-    """Walls just outside the square ground of `size` metres about (centre_x, centre_z): from the
-    ground's underside to 3 m up, on the buildings layer, so that nobody walks or drives off the
-    edge and the navmesh and cameras take them for walls. Outside the ground they leave its
-    walkable area as it was."""
-    thickness, bottom, top = 1.0, -1.0, 3.0
-    half = size / 2 + thickness / 2
-    length = size + 2 * thickness
-    walls = [("north", (0, half), (length, thickness)), ("south", (0, -half), (length, thickness)),
-             ("east", (half, 0), (thickness, length)), ("west", (-half, 0), (thickness, length))]
+    """Four walls round the playable square of `size` metres about (centre_x, centre_z), 3 m
+    high on the buildings layer, so that nobody walks or drives off the ground and the navmesh
+    and cameras take them for walls; the square's walkable area stays as it was. One box a side
+    (the north and south ones across the corners): a seam between two boxes would catch a body
+    walking into it."""
+    block, height = WALL_BLOCK, 3.0
+    offset = size / 2 + block / 2
+    long_side, short_side = size + 2 * block, size
+    walls = [("north", (0, offset), (long_side, block)), ("south", (0, -offset), (long_side, block)),
+             ("east", (offset, 0), (block, short_side)), ("west", (-offset, 0), (block, short_side))]
     return {"name": "boundary", "children": [
         {"name": f"boundary_{side}", "layer": "buildings",
-         "position": r([centre_x + dx, (bottom + top) / 2, centre_z + dz]),
-         "components": [{"type": "BoxCollider", "size": r([sx, top - bottom, sz])}]}
+         "position": r([centre_x + dx, height / 2, centre_z + dz]),
+         "components": [{"type": "BoxCollider", "size": r([sx, height, sz])}]}
         for side, (dx, dz), (sx, sz) in walls]}
 
 
@@ -547,7 +559,8 @@ def mission_scene(city, title, manager, patrol, items, civilians=None):
     c = city.ground_centre()
     objects = [
         {"name": "ground", "layer": "ground", "position": r([c, -0.5, c]), "components": [
-            {"type": "BoxCollider", "size": r([2 * half, 1, 2 * half])}]},
+            {"type": "BoxCollider", "size": r([walled_ground_size(2 * half), 1,
+                                               walled_ground_size(2 * half)])}]},
         {"name": "buildings", "children": [
             {"name": f"building_{i}_{j}", "layer": "buildings",
              "position": r([city.block_centre(i), h / 2, city.block_centre(j)]),

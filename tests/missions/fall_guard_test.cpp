@@ -1,5 +1,6 @@
 #include "game/state/GameManager.h"
 #include "platform/core/layers.h"
+#include "platform/input/input_system.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
@@ -28,12 +29,16 @@ protected:
         ASSERT_TRUE(GameManager::GAME_STARTED);
     }
     SceneObject& player() const { return *manager().Player; }
-    // The ground's top face: x and z from `lo` to `hi`.
+    // The playable square inside the walls: x and z from `lo` to `hi`.
     void ground_extent(Vec2& lo, Vec2& hi) const {
-        SceneObject& ground = object("ground");
-        const Vec3 half = ground.get_component<BoxCollider>()->size * 0.5f;
-        lo = Vec2(ground.position().x - half.x, ground.position().z - half.z);
-        hi = Vec2(ground.position().x + half.x, ground.position().z + half.z);
+        lo = Vec2(INFINITY);
+        hi = Vec2(-INFINITY);
+        for (const SceneObject* wall : object("boundary").children()) {
+            const Vec3 half = wall->get_component<BoxCollider>()->size * 0.5f;
+            const Vec2 at(wall->position().x, wall->position().z);
+            lo = glm::min(lo, at + Vec2(half.x, half.z));
+            hi = glm::max(hi, at - Vec2(half.x, half.z));
+        }
     }
     SceneObject* a_car() const {
         for (SceneObject* o : world.roots())
@@ -73,9 +78,32 @@ TEST_P(FallGuardTest, TheGroundIsWalledInOnTheBuildingsLayer) {
         EXPECT_FALSE(box->is_trigger);
         EXPECT_GE(wall->position().y + box->size.y * 0.5f, 3.0f) << wall->name();
     }
-    towards_east_edge(player(), true);
-    EXPECT_LT(player().position().x, hi.x);
-    EXPECT_GT(player().position().y, -0.5f);
+    // Walking into each wall for 20 s, from 3 m inside: it stops there, standing.
+    struct Walk {
+        const char* wall;
+        float yaw;
+        Vec2 from;
+        float Vec3::*along; // the coordinate that runs into the wall
+        float stop;
+    };
+    const Walk walks[] = {{"north", 0, {0, hi.y - 3}, &Vec3::z, hi.y},
+                          {"east", 90, {hi.x - 3, 7}, &Vec3::x, hi.x},
+                          {"south", 180, {0, lo.y + 3}, &Vec3::z, lo.y},
+                          {"west", -90, {lo.x + 3, 7}, &Vec3::x, lo.x}};
+    auto& input = *world.system<InputSystem>();
+    for (const Walk& w : walks) {
+        SCOPED_TRACE(w.wall);
+        player().set_position({w.from.x, 0.05f, w.from.y});
+        player().set_rotation(euler(0, w.yaw, 0));
+        input.push(InputEvent::key_event(Key::w, true));
+        run_seconds(20);
+        input.push(InputEvent::key_event(Key::w, false));
+        run_seconds(0.5);
+        // A body ends a little way into what it walks into.
+        EXPECT_NEAR(player().position().*w.along, w.stop, 1.0f);
+        EXPECT_NEAR(player().position().y, 0.0f, 0.05f);
+    }
+    EXPECT_EQ(lines_starting("'" + player().name() + "' fell below the world"), 0);
     if (!GetParam().cars) return;
     SceneObject& car = *a_car();
     towards_east_edge(car, false);
