@@ -1,9 +1,11 @@
+#include "game/player/player_behaviour.h"
 #include "game/state/GameManager.h"
 #include "platform/core/layers.h"
 #include "platform/input/input_system.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/vehicles/ai_driving.h"
 #include "platform/vehicles/car_body.h"
 #include "tests/missions/mission_world.h"
 
@@ -140,6 +142,29 @@ TEST_P(FallGuardTest, WhatFallsBelowTheWorldIsPutBackWithOneLine) {
     run_seconds(0.5);
     EXPECT_LT(glm::distance(car.position(), start), 0.5f);
     EXPECT_EQ(lines_starting("'" + car.name() + "' fell below the world"), 1);
+}
+
+// While the player drives, its body waits on the parking floor: a fall from there ends there.
+TEST_P(FallGuardTest, ADrivingPlayersBodyIsPutBackOnTheParkingFloor) {
+    if (!GetParam().cars) return;
+    SceneObject* car = nullptr;
+    for (SceneObject* o : world.roots())
+        if (o->get_component<CarBody>() && !o->get_component<AiDriving>()->circuit) car = o;
+    ASSERT_NE(car, nullptr);
+    player().set_position(car->child(7)->position());
+    step();
+    player_behaviour& actions = *player().get_component<player_behaviour>();
+    actions.Enter_Car();
+    for (int i = 0; i < 60 * 10 && !actions.riding(); ++i) step();
+    ASSERT_TRUE(actions.riding());
+    run_seconds(3);
+    const Vec3 park = actions.Move_tmp_location_during_car->position();
+    player().set_position(park + Vec3(150, -30, 0)); // off the floor's edge, falling
+    run_seconds(0.5);
+    EXPECT_LT(glm::distance(player().position(), park), 0.5f);
+    EXPECT_TRUE(
+        logged("'" + player().name() + "' fell below the world: put back at the parking point"));
+    EXPECT_TRUE(actions.riding());
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, FallGuardTest,
