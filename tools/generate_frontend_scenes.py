@@ -40,6 +40,13 @@ def camera(position=(0, 1.6, -8), rotation=(5, 0, 0)):
             "components": [{"type": "Camera"}]}
 
 
+def shown_box(size):
+    """A box that is drawn and moves with its object: a collider on a kinematic body (nothing
+    pushes it, and the navmesh leaves it out)."""
+    return [{"type": "BoxCollider", "size": list(size)},
+            {"type": "Rigidbody", "isKinematic": True, "useGravity": False}]
+
+
 def scenes_object():
     return {"name": "SCENES", "components": [{"type": "SCENES"}]}
 
@@ -131,7 +138,9 @@ def main_menu():
         {"name": "GameManager", "components": [{"type": "GameManager"}]},
         {"name": "theme", "components": [
             {"type": "AudioSource", "clip": "theme", "loop": True, "play_on_awake": True}]},
-        {"name": "emblem", "position": [0, 2, 0], "components": [
+        # Beside the button column, turning.
+        {"name": "emblem", "position": [4.5, 2.4, 0], "components": [
+            *shown_box((1.4, 1.4, 1.4)),
             {"type": "Rotator", "direction": [0, 1, 0], "speed": 45}]},
         {"name": "MenuBehaviour", "components": [{
             "type": "MenuBehaviour",
@@ -172,7 +181,9 @@ def dance():
     )
     return [
         camera((0, 1.8, -9)),
-        {"name": "stage"},
+        # The floor the dancers stand on, its top at their feet.
+        {"name": "stage", "layer": "ground", "position": [0, -0.2, 0], "components": [
+            {"type": "BoxCollider", "size": [14, 0.4, 5]}]},
         {"name": "music", "components": [
             {"type": "AudioSource", "clip": "theme", "loop": True, "play_on_awake": True}]},
         *dancers,
@@ -231,13 +242,16 @@ def online():
 # ---- build index 6: the loader test
 
 def loader_test():
-    figure = {"name": "toni_figure", "active": False, "position": [-2, 0, 0], "children": [
-        {"name": part} for part in ("body", "head", "arm_left", "arm_right", "leg_left",
-                                    "leg_right")]}
+    # The player's figure standing idle (its animator plays the player's clips; no behaviours).
+    figure = {"name": "toni_figure", "active": False, "position": [-2, 0, 0],
+              "rotation": [0, 180, 0],
+              "components": [{"type": "Animator", "controller": "player"}],
+              "children": [{"name": part} for part in ("body", "head", "arm_left", "arm_right",
+                                                       "leg_left", "leg_right")]}
     gate = {"name": "gate_model", "active": False, "position": [3, 0, 2], "children": [
-        {"name": "post_left", "position": [-3, 1.5, 0]},
-        {"name": "post_right", "position": [3, 1.5, 0]},
-        {"name": "lintel", "position": [0, 3, 0]}]}
+        {"name": "post_left", "position": [-3, 1.5, 0], "components": shown_box((0.5, 3, 0.5))},
+        {"name": "post_right", "position": [3, 1.5, 0], "components": shown_box((0.5, 3, 0.5))},
+        {"name": "lintel", "position": [0, 3.25, 0], "components": shown_box((6.5, 0.5, 0.5))}]}
     return [
         camera(),
         {"name": "ground", "layer": "ground", "position": [0, -0.5, 0],
@@ -260,6 +274,7 @@ def small_scene(n):
     return [
         camera(),
         {"name": "decoration", "position": [0, 1.5, 0], "components": [
+            *shown_box((2, 2, 2)),
             {"type": "Rotator", "direction": SMALL_SPINS[n], "speed": 45}]},
         scenes_object(),
         {"name": "ApplicationManager", "components": [{"type": "ApplicationManager"}]},

@@ -17,6 +17,7 @@ from pathlib import Path
 
 from frontend_ui import (CENTRE, bound_button, element, full_screen, label, panel, pause_menu,
                          rect, write_scene)
+from generate_mission_scenes import boundary, fall_guard, hud_top_panel, walled_ground_size
 
 ASSETS = Path(__file__).resolve().parent.parent / "assets"
 
@@ -167,13 +168,15 @@ def city():
     half = PITCH * BLOCKS / 2
     return [
         {"name": "ground", "layer": "ground", "position": [0, -0.5, 0], "components": [
-            {"type": "BoxCollider", "size": r([2 * half, 1, 2 * half])}]},
+            {"type": "BoxCollider", "size": r([walled_ground_size(2 * half), 1,
+                                               walled_ground_size(2 * half)])}]},
         {"name": "buildings", "children": [
             {"name": f"building_{i}_{j}", "layer": "buildings",
              "position": r([block_centre(i), h / 2, block_centre(j)]),
              "components": [{"type": "BoxCollider", "size": r([10, h, 10])}]}
             for i in range(BLOCKS) for j in range(BLOCKS)
             for h in [4 + (5 * i + 11 * j) % 12]]},
+        boundary(0, 0, 2 * half),
         # Road strips for drawing; the ground carries everyone.
         {"name": "roads", "children": [
             *[{"name": f"road_x_{a}", "position": r([0, 0.01, crossing(0, a)[2]]),
@@ -217,14 +220,8 @@ def image(name, sprite, layout, active=True):
 def hud(pause_panels):
     """The HUD and panels; child orders are the game's (top_panel child 1 is the heart label,
     the level panel's children are title, English and Arabic text)."""
-    top_panel = panel("top_panel", rect((0, 1), (1, 1), (0, 0), (0, 64), pivot=(0.5, 1)), [
-        label("txt_money", "0", rect((0, 0.5), (0, 0.5), (120, 0), (160, 48)),
-              align="middle_left"),
-        label("txt_heart", "100", rect((0, 0.5), (0, 0.5), (340, 0), (160, 48)),
-              align="middle_left"),
-        bound_button("pause_button", rect((1, 0.5), (1, 0.5), (-48, 0), (56, 56)), "II",
-                     "pause_menu", "PauseMenuBehaviour", "pause"),
-    ])
+    # The mission scenes' top bar: money and heart with their icons, the same pause button.
+    top_panel = hud_top_panel()
     walk_controls = element("walk_controls", rect((1, 0), (1, 0), (-160, 140), (260, 200)),
                             children=[
         bound_button("Attack", rect(*CENTRE, (0, 0), (140, 140)), "Attack", "Aladdine",
@@ -277,6 +274,7 @@ def guard_scene():
         ]},
         # Outside the base volume; the player starts where a retry puts it.
         {"name": "Respawn_point", "position": RESPAWN},
+        fall_guard("Aladdine"),
         {"template": "Aladdine", "position": RESPAWN, "overrides": [
             {"type": "inventory_bag", "inventory_panel": "Canvas/bag_panel",
              "txt_Log": "Canvas/txt_Log"}]},

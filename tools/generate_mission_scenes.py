@@ -83,6 +83,43 @@ def r(v):
     return out
 
 
+# ---- the world's edge
+
+# The wall blocks round the playable area: as big as the city's own blocks, and the ground runs
+# on under them. The player walks by moving its transform and stands a little way inside a wall
+# it walks into, as with any building, so there must be ground there too.
+WALL_BLOCK = 10.0
+
+
+def walled_ground_size(size):
+    """The side of the ground under a playable square of `size` metres and its walls."""
+    return size + 2 * WALL_BLOCK
+
+
+def boundary(centre_x, centre_z, size):
+    """Four walls round the playable square of `size` metres about (centre_x, centre_z), 3 m
+    high on the buildings layer, so that nobody walks or drives off the ground and the navmesh
+    and cameras take them for walls; the square's walkable area stays as it was. One box a side
+    (the north and south ones across the corners): a seam between two boxes would catch a body
+    walking into it."""
+    block, height = WALL_BLOCK, 3.0
+    offset = size / 2 + block / 2
+    long_side, short_side = size + 2 * block, size
+    walls = [("north", (0, offset), (long_side, block)), ("south", (0, -offset), (long_side, block)),
+             ("east", (offset, 0), (block, short_side)), ("west", (-offset, 0), (block, short_side))]
+    return {"name": "boundary", "children": [
+        {"name": f"boundary_{side}", "layer": "buildings",
+         "position": r([centre_x + dx, height / 2, centre_z + dz]),
+         "components": [{"type": "BoxCollider", "size": r([sx, height, sz])}]}
+        for side, (dx, dz), (sx, sz) in walls]}
+
+
+def fall_guard(player):
+    """The safety net below the walled ground: whatever falls below the world is put back."""
+    return {"name": "fall_guard", "components": [
+        {"type": "FallGuard", "player": player, "respawn_point": "Respawn_point"}]}
+
+
 # ---- UI helpers
 
 def rect(anchor_min, anchor_max, position, size, pivot=(0.5, 0.5)):
@@ -130,8 +167,9 @@ CENTRE = ((0.5, 0.5), (0.5, 0.5))
 PAUSE_OBJECTS, PAUSE_PANELS = pause_menu(canvas="Canvas", theme="theme", manager="Main/gate")
 
 
-def ui(scene_title):
-    """The HUD and panels both mission scenes share (child orders are the game's)."""
+def hud_top_panel():
+    """The HUD's top bar of every mission scene: child 0 the money label, child 1 the heart
+    label (each with its icon), child 2 the pause button."""
     top_panel = {"name": "top_panel", "components": [
         rect((0, 1), (1, 1), (0, 0), (0, 64), pivot=(0.5, 1)),
         {"type": "Panel", "sprite": "panel"}], "children": [
@@ -147,6 +185,20 @@ def ui(scene_title):
     pause_click.update({"on_click_objects": ["pause_menu"],
                         "on_click_components": ["PauseMenuBehaviour"],
                         "on_click_operations": ["pause"]})
+    return top_panel
+
+
+# The loading panel's two indicators in each mission scene: (bar behaviour, bar sprite,
+# spinner behaviour).
+LOADING_INDICATORS = {
+    "SceneAManager": ("loadingbar", "loading_bar", "SimpleLoading"),
+    "Scene14_2Manager": ("loadingcolorful", "loading_colorful", "rotatetotate"),
+}
+
+
+def ui(scene_title, manager_kind):
+    """The HUD and panels both mission scenes share (child orders are the game's)."""
+    top_panel = hud_top_panel()
     walk_controls = {"name": "walk_controls", "components": [
         rect((1, 0), (1, 0), (-200, 170), (360, 300))], "children": [
         button("Jump", "icon_jump", (*CENTRE, (100, 60)), (110, 110)),
@@ -158,6 +210,10 @@ def ui(scene_title):
     fire_click.update({"on_click_objects": ["Toni/gun_mount"],
                        "on_click_components": ["GunShoot"],
                        "on_click_operations": ["Shoot"]})
+    # Jump plays from Idle and from Running: the controller takes either jump parameter.
+    walk_controls["children"][0]["components"][2].update({
+        "on_click_objects": ["Toni"], "on_click_components": ["toni_animation"],
+        "on_click_operations": ["jump_from_idle"]})
     for k, operation in ((1, "punch"), (3, "Enter_Car")):
         walk_controls["children"][k]["components"][2].update({
             "on_click_objects": ["Toni"], "on_click_components": ["player_behaviour"],
@@ -187,11 +243,20 @@ def ui(scene_title):
         label("text_en", "", (*CENTRE, (0, 10)), (860, 110), font=28),
         label("text_ar", "", (*CENTRE, (0, -110)), (860, 110), font=30, arabic=True),
     ]}
+    bar, bar_sprite, spinner = LOADING_INDICATORS[manager_kind]
     loading_panel = {"name": "loading_panel", "components": [
         rect((0, 0), (1, 1), (0, 0), (0, 0)), {"type": "Panel", "sprite": "panel_full",
                                                "color": [1, 1, 1, 1]}], "children": [
         label("loading_text", "Loading " + scene_title, (*CENTRE, (0, 60)), (800, 80), font=44),
-        image("spinner", "loading_ring", (*CENTRE, (0, -60)), (96, 96)),
+        {"name": "spinner", "components": [
+            rect(*CENTRE, (0, -60), (96, 96)),
+            {"type": "Image", "sprite": "loading_ring", "tap_target": False},
+            {"type": spinner, "rotateSpeed": 200}]},
+        {"name": "bar", "components": [
+            rect(*CENTRE, (0, -160), (600, 28)),
+            {"type": "Image", "sprite": bar_sprite, "fill_method": "horizontal",
+             "fill_amount": 0, "tap_target": False},
+            {"type": bar, "speed": 0.5}]},
     ]}
     log = label("txt_Log", "", ((0.5, 0), (0.5, 0), (0, 150)), (1000, 70), font=30,
                 active=False, arabic=True, color=(1, 0.95, 0.6, 1))
@@ -291,7 +356,8 @@ def sky():
 def pickup(name, tag, at):
     """A body-less trigger on layer 2, tagged by its kind."""
     return {"name": name, "tag": tag, "layer": "Ignore Raycast", "position": r(at), "components": [
-        {"type": "SphereCollider", "isTrigger": True, "radius": 0.5}]}
+        {"type": "SphereCollider", "isTrigger": True, "radius": 0.5},
+        {"type": "Rotator", "direction": [0, 1, 0], "speed": 90}]}
 
 
 def pickup_kind(name):
@@ -493,13 +559,15 @@ def mission_scene(city, title, manager, patrol, items, civilians=None):
     c = city.ground_centre()
     objects = [
         {"name": "ground", "layer": "ground", "position": r([c, -0.5, c]), "components": [
-            {"type": "BoxCollider", "size": r([2 * half, 1, 2 * half])}]},
+            {"type": "BoxCollider", "size": r([walled_ground_size(2 * half), 1,
+                                               walled_ground_size(2 * half)])}]},
         {"name": "buildings", "children": [
             {"name": f"building_{i}_{j}", "layer": "buildings",
              "position": r([city.block_centre(i), h / 2, city.block_centre(j)]),
              "components": [{"type": "BoxCollider", "size": r([10, h, 10])}]}
             for i in range(city.blocks) for j in range(city.blocks)
             for h in [5 + (7 * i + 13 * j) % 16]]},
+        boundary(c, c, 2 * half),
         # Road strips for drawing; the ground carries everyone.
         {"name": "roads", "children": [
             *[{"name": f"road_x_{a}", "position": r([c, 0.01, city.crossing(0, a)[2]]),
@@ -515,6 +583,7 @@ def mission_scene(city, title, manager, patrol, items, civilians=None):
         ]},
         # Outside the base volume; the player starts where a retry puts it.
         {"name": "Respawn_point", "position": RESPAWN},
+        fall_guard("Toni"),
         {"template": "Toni", "position": RESPAWN, "overrides": [
             {"type": "inventory_bag", "inventory_panel": "Canvas/bag_panel",
              "txt_Log": "Canvas/txt_Log"},
@@ -534,7 +603,7 @@ def mission_scene(city, title, manager, patrol, items, civilians=None):
     objects.append({"name": "theme", "components": [
         {"type": "AudioSource", "clip": "theme", "loop": True}]})
     objects.extend(PAUSE_OBJECTS)
-    objects.append(ui(title))
+    objects.append(ui(title, manager["type"]))
     return {"objects": objects}
 
 

@@ -3,6 +3,7 @@
 #include "game/frontend/sound_switches.h"
 #include "game/missions/LevelManager.h"
 #include "game/state/GameManager.h"
+#include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/ui/ui_system.h"
@@ -115,7 +116,13 @@ void PauseMenuBehaviour::exit() {
 }
 
 Sequence PauseMenuBehaviour::loadscene(int scene_nu) {
-    Scene_Manager->get_component<LevelManager>()->loading_panel->set_active(true);
+    SceneObject* holder = Scene_Manager.get();
+    LevelManager* manager = holder ? holder->get_component<LevelManager>() : nullptr;
+    if (manager && manager->loading_panel)
+        manager->loading_panel->set_active(true);
+    else
+        log_error("PauseMenuBehaviour: no level manager on Scene_Manager; the restart shows no "
+                  "loading panel");
     GameManager::Reset_All();
     // The caller has set the time scale back to 1, so this wait runs out.
     co_await wait_seconds(k_restart_seconds);

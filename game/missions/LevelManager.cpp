@@ -15,6 +15,7 @@
 #include "platform/ui/arabic_text.h"
 #include "platform/ui/graphic.h"
 
+#include <limits>
 #include <stdexcept>
 
 namespace toni {
@@ -39,7 +40,13 @@ std::string key(const auto& k) {
 }
 
 int stored_int(const IntKey& k) {
-    return static_cast<int>(GM::Get_Registered_int_from_Pref(key(k), k.absent));
+    return GM::registered_int(key(k), k.absent);
+}
+
+// Money stops at the largest int rather than wrapping round to a debt.
+int add_money(int money, int amount) {
+    return money > std::numeric_limits<int>::max() - amount ? std::numeric_limits<int>::max()
+                                                            : money + amount;
 }
 
 } // namespace
@@ -285,7 +292,7 @@ void LevelManager::on_trigger_enter(Collider& other) {
         return;
     }
     log_debug("mission completed");
-    GM::Player_Money += k_mission_reward;
+    GM::Player_Money = add_money(GM::Player_Money, k_mission_reward);
     GM::Register_int_in_Pref(key(k_money), GM::Player_Money);
     label_text(*txt_money).set_text(std::to_string(GM::Player_Money));
     if (auto* board = world().system<FeedbackBoard>()) {

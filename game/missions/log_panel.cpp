@@ -4,6 +4,8 @@
 #include "platform/ui/arabic_text.h"
 #include "platform/ui/graphic.h"
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace toni {
@@ -43,6 +45,11 @@ ArabicText& label_shaping(SceneObject& label) {
 }
 
 std::string health_text(float health) {
+    // A stored value out of int's range, or not a number, has no integer part to convert.
+    constexpr float k_two_to_31 = 2147483648.0f;
+    if (std::isnan(health)) return "0";
+    if (health >= k_two_to_31) return std::to_string(std::numeric_limits<int>::max());
+    if (health < -k_two_to_31) return std::to_string(std::numeric_limits<int>::min());
     return std::to_string(static_cast<int>(health));
 }
 

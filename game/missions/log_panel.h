@@ -40,7 +40,8 @@ bool stored_language_is_arabic(const StringKey& key);
 // fault: the call throws, naming the object, and the hook or sequence reports it.
 Text& label_text(SceneObject& label);
 ArabicText& label_shaping(SceneObject& label);
-// A health value as the labels show it: its integer part, truncated towards zero.
+// A health value as the labels show it: its integer part, truncated towards zero; beyond int's
+// range the nearest int, and "0" for not a number.
 std::string health_text(float health);
 
 } // namespace toni

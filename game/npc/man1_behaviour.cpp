@@ -1,6 +1,7 @@
 #include "game/npc/man1_behaviour.h"
 
 #include "game/missions/LevelManager.h"
+#include "game/missions/log_panel.h"
 #include "game/npc/EnemyVisibility.h"
 #include "game/npc/fight_feedback.h"
 #include "game/player/toni_animation.h"
@@ -75,7 +76,7 @@ void man1_behaviour::refresh_heart_label() {
     SceneObject* label = txt_heart.get();
     Text* text = label ? label->get_component<Text>() : nullptr;
     // The integer part, truncated towards zero: -0.2 shows "0".
-    if (text) text->set_text(std::to_string(static_cast<int>(GM::Player_Health)));
+    if (text) text->set_text(health_text(GM::Player_Health));
 }
 
 void man1_behaviour::call_player_death() {

@@ -141,6 +141,10 @@ Sequence player_behaviour::co_enter_car() {
     }
     toni_animation& toni = sequencer();
     can_try_to_ride_car = false;
+    // An exit begun before the entry's last step ends this entry: it leaves the player at the
+    // door, and the steps still to come would take the body off to the parking point again.
+    const uint32_t ride = ++ride_number_;
+    const auto left = [this, ride] { return ride != ride_number_; };
     gun->set_active(true);
     toni.gun_attack();
     co_await wait_seconds(dur_attack_gun);
@@ -177,15 +181,18 @@ Sequence player_behaviour::co_enter_car() {
     car.get_component<AiDriving>()->set_enabled(false);
     riding_ = true;
     co_await wait_seconds(0.1f);
+    if (left()) co_return;
 
     Ref<TouchButton> brake = Car_Controll_Ui->child(index_brake)->get_component<TouchButton>();
     brake->help_switch_me(-1);
     co_await wait_seconds(0.1f);
+    if (left()) co_return;
 
     if (brake) brake->help_switch_me(0);
     play_cue(car, "car_door");
     object().set_position(Move_tmp_location_during_car->position());
     co_await wait_seconds(2.0f);
+    if (left()) co_return;
 
     toni.keep_running = false;
     gun->set_active(false);
@@ -194,11 +201,15 @@ Sequence player_behaviour::co_enter_car() {
 
 Sequence player_behaviour::co_exit_car() {
     riding_ = false;
-    SceneObject* entrance = ride_entrance_.get();
+    ++ride_number_;         // whatever is left of the entry does nothing
+    gun->set_active(false); // put away here when the exit cut the entry short
     if (SceneObject* car = ride_car_.get()) play_cue(*car, "car_door");
-    if (entrance) {
+    // At the door; where it was at entry when the car has gone since.
+    if (SceneObject* entrance = ride_entrance_.get()) {
         object().set_position(entrance->position());
         object().set_rotation(entrance->rotation());
+    } else {
+        object().set_position(transform_position_in_car);
     }
     co_await wait_seconds(1.0f);
 

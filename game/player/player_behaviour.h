@@ -9,6 +9,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/sequence.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace toni {
@@ -78,6 +79,7 @@ private:
     toni_animation& sequencer() const;
 
     bool riding_ = false;
+    uint32_t ride_number_ = 0; // counts entries and exits: an entry goes on while it is its own
     Ref<SceneObject> ride_car_;
     Ref<SceneObject> ride_entrance_;
     Ref<SceneObject> ride_camera_;

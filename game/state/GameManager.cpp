@@ -113,6 +113,10 @@ float GameManager::Get_Registered_int_from_Pref(const std::string& title, int de
     return static_cast<float>(stored_settings().get_int(title, default_value));
 }
 
+int GameManager::registered_int(const std::string& title, int default_value) {
+    return stored_settings().get_int(title, default_value);
+}
+
 void GameManager::Register_string_in_Pref(const std::string& title, const std::string& value) {
     stored_settings().set_string(title, value);
 }

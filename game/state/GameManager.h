@@ -29,8 +29,11 @@ public:
     static void Register_float_in_Pref(const std::string& title, float value);
     static float Get_Registered_float_from_Pref(const std::string& title, float default_value);
     static void Register_int_in_Pref(const std::string& title, int value);
-    // The stored int (or `default_value`), handed back as a float.
+    // The stored int (or `default_value`), handed back as a float: exact only up to 2^24.
     static float Get_Registered_int_from_Pref(const std::string& title, int default_value);
+    // The stored int (or `default_value`) as the int it is: how the game reads its counts and
+    // its money.
+    static int registered_int(const std::string& title, int default_value);
     static void Register_string_in_Pref(const std::string& title, const std::string& value);
     static std::string Get_Registered_string_from_Pref(const std::string& title,
                                                        const std::string& default_value);

@@ -159,6 +159,34 @@ TEST_F(PauseTest, RestartWipesTheProgressAndReloadsThePlaySceneOneAndAHalfSecond
     EXPECT_EQ(GameManager::Player_Money, 0);
 }
 
+// A level-manager reference that holds none (gone, or an object without one): one error line,
+// no loading panel, and the restart still wipes the progress and reloads.
+class PauseWithoutManagerTest : public PauseTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PauseWithoutManagerTest, RestartSaysSoOnceAndStillReloads) {
+    store.set_int(k_money.name, 300);
+    open_scene();
+    if (GetParam())
+        menu().Scene_Manager.reset();
+    else
+        menu().Scene_Manager = &object("theme");
+    log.clear();
+    press_back();
+    tap("Canvas/pausepanel/Restart");
+    EXPECT_FALSE(active("Canvas/loading_panel"));
+    EXPECT_FALSE(store.has_key(k_money.name));
+    int errors = 0;
+    for (const LogLine& line : log) errors += line.level == LogLevel::error;
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(frames_until_scene_changes(3.0), 90);
+    EXPECT_EQ(world.scene_build_index(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(References, PauseWithoutManagerTest, ::testing::Bool(),
+                         [](const auto& info) {
+                             return std::string(info.param ? "Gone" : "HoldsNone");
+                         });
+
 TEST_F(PauseTest, QuitFromThePauseSetsTheTimeScaleBackAndQuits) {
     open_scene();
     press_back();

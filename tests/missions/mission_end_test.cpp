@@ -8,6 +8,7 @@
 #include "tests/missions/mission_world.h"
 
 #include <algorithm>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -221,6 +222,48 @@ INSTANTIATE_TEST_SUITE_P(Counts, CompletionTest,
                                                               CountRow{"TwoOfOne", 2, 1},
                                                               CountRow{"NoneWanted", 0, 0})),
                          [](const auto& info) { return case_name(info); });
+
+// Stored money read back exactly and paid without wrapping; stored health shown on the heart
+// label within int's range.
+struct StoredRow {
+    const char* name;
+    int money;         // stored "Money"
+    int paid;          // "Money" after a completed mission
+    float health;      // stored "Health"
+    const char* heart; // the heart label once the level has read it
+};
+using StoredValuesTest = MissionEndTable<StoredRow>;
+
+TEST_P(StoredValuesTest, MoneyIsReadAsAnIntAndNeverWrapsAndTheHeartShowsAnInt) {
+    store.set_int("Money", row().money);
+    store.set_float("Health", row().health);
+    play();
+    EXPECT_EQ(GM::Player_Money, row().money);
+    EXPECT_EQ(text_of("Canvas/top_panel/txt_money"), std::to_string(row().money));
+    EXPECT_EQ(text_of("Canvas/top_panel/txt_heart"), row().heart);
+    collect_the_item();
+    enter_base();
+    ASSERT_TRUE(logged("mission completed"));
+    EXPECT_EQ(GM::Player_Money, row().paid);
+    EXPECT_EQ(store.get_int("Money", -1), row().paid);
+    EXPECT_EQ(text_of("Canvas/top_panel/txt_money"), std::to_string(row().paid));
+}
+
+constexpr int k_int_max = std::numeric_limits<int>::max();
+constexpr float k_inf = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, StoredValuesTest,
+    ::testing::Combine(
+        ::testing::ValuesIn(k_scenes),
+        ::testing::Values(StoredRow{"Ordinary", 250, 350, 55.5f, "55"},
+                          StoredRow{"Above2To24", 16777217, 16777317, 100.0f, "100"},
+                          StoredRow{"NearIntMax", k_int_max - 50, k_int_max, 1e30f, "2147483647"},
+                          StoredRow{"AtIntMax", k_int_max, k_int_max, k_inf, "2147483647"},
+                          StoredRow{"MinusInfinity", 0, 100, -k_inf, "-2147483648"},
+                          StoredRow{"NotANumber", 0, 100, std::numeric_limits<float>::quiet_NaN(),
+                                    "0"})),
+    [](const auto& info) { return case_name(info); });
 
 TEST_P(MissionEndTest, TheBaseIgnoresEveryEntryWhileAMissionLoads) {
     // During the first intro, and during the loading a completion starts (both counts are 0

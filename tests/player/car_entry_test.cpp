@@ -197,6 +197,83 @@ TEST_F(CarEntryTest, ACarWhoseDriverHasLeftIsNoCar) {
     EXPECT_TRUE(actions->can_try_to_ride_car);
 }
 
+// Leave car pressed at each step boundary of the entry, a frame before or after the step. Before
+// the ride has begun (the cameras switched) it does nothing and the entry goes on to the seat;
+// from then on it ends the entry wherever it is: the player stays at the door, on foot, and can
+// take another car.
+TEST_F(CarEntryTest, LeavingAtEachStepOfTheEntryLeavesThePlayerAtTheDoorOrInTheSeat) {
+    struct Case {
+        double leave_at; // seconds after pressing "Take car"; each wait may add a frame
+        bool left;       // the exit ran
+    };
+    const double frame = 1.0 / 60.0;
+    const Case cases[] = {
+        {0.56 + 2 * frame, false}, // the car stopped
+        {1.06 + 3 * frame, false}, // the driver climbing out
+        {5.24 + 4 * frame, false}, // at the door
+        {7.24 - 3 * frame, false}, // just before the ride
+        {7.24 + 5 * frame, true},  // the cameras switched
+        {7.34 + 6 * frame, true},  // the brake pressed
+        {7.44 - frame, true},      // just before the body is parked
+        {7.44 + 7 * frame, true},  // the body parked
+        {9.44 + 8 * frame, true},  // the gun put away
+        {k_entry + 9 * frame, true},
+    };
+    int k = 0;
+    for (const Case c : cases) {
+        SCOPED_TRACE(c.leave_at);
+        ++k;
+        SceneObject& cab = car("cab" + std::to_string(k), {20, 0, -20});
+        run_seconds(1);
+        player->set_position(cab.position() + Vec3(-3, 0, 0));
+        step();
+        SceneObject& entrance = *cab.child(7);
+        SceneObject& camera = *cab.child(8);
+        const double t0 = enter();
+        run_until(t0 + c.leave_at);
+        leave();
+        if (c.left) {
+            EXPECT_LT(distance_to(entrance), 0.05f);
+        }
+        run_until(t0 + k_entry + 2);
+
+        EXPECT_EQ(actions->riding(), !c.left);
+        EXPECT_EQ(camera.active_self(), !c.left);
+        EXPECT_EQ(player->child(9)->active_self(), c.left);
+        EXPECT_EQ(walk_ui->active_self(), c.left);
+        EXPECT_EQ(car_ui->active_self(), !c.left);
+        EXPECT_EQ(actions->can_try_to_ride_car, c.left);
+        EXPECT_FALSE(actions->gun->active_self());
+        EXPECT_FALSE(toni->keep_running);
+        if (!c.left) {
+            EXPECT_LT(glm::length(player->position() - parking->position()), 200.0f);
+            leave();
+            run_seconds(1.5);
+        }
+        const Vec3 at = player->position();
+
+        EXPECT_LT(
+            glm::length(Vec2(at.x, at.z) - Vec2(entrance.position().x, entrance.position().z)),
+            1.0f);
+
+        // Another car by the door is taken.
+        world.destroy(cab);
+        SceneObject& next = car("next" + std::to_string(k), at + Vec3(3, 0, 0));
+        run_seconds(1);
+        log.clear();
+        const double t1 = enter();
+        run_until(t1 + 0.56 + k_frames);
+        EXPECT_TRUE(logged("Detected:next" + std::to_string(k)));
+
+        run_until(t1 + k_entry + k_frames);
+        EXPECT_TRUE(actions->riding());
+        leave();
+        run_seconds(1.5);
+        world.destroy(next);
+        run_seconds(0.1);
+    }
+}
+
 TEST_F(CarEntryTest, PunchPlaysThePunch) {
     act([&] { actions->punch(); });
     run_seconds(0.3);
