@@ -2,9 +2,9 @@
 
 #include "game/inventory/inventory_bag.h"
 #include "game/missions/car_sound_gate.h"
-#include "game/missions/log_panel.h"
 #include "game/player/characterController.h"
 #include "game/player/toni_animation.h"
+#include "game/shared/log_panel.h"
 #include "game/state/GameManager.h"
 #include "game/state/settings_keys.h"
 #include "platform/core/log.h"

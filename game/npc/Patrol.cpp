@@ -1,8 +1,8 @@
 #include "game/npc/Patrol.h"
 
 #include "game/missions/LevelManager.h"
-#include "game/missions/log_panel.h"
 #include "game/player/characterController.h"
+#include "game/shared/log_panel.h"
 #include "game/state/GameManager.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"

@@ -1,7 +1,7 @@
 #include "game/inventory/inventory_bag.h"
 #include "game/missions/SceneAManager.h"
 #include "game/missions/car_sound_gate.h"
-#include "game/missions/mission_items.h"
+#include "game/shared/mission_items.h"
 #include "game/state/GameManager.h"
 #include "platform/ui/arabic_text.h"
 #include "platform/ui/graphic.h"

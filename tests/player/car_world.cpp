@@ -1,9 +1,9 @@
 #include "tests/player/car_world.h"
 
-#include "game/npc/mThirdPersonCharacter.h"
 #include "game/npc/register_npc_types.h"
 #include "game/player/register_player_types.h"
 #include "game/player/stop_moving_car.h"
+#include "game/shared/mThirdPersonCharacter.h"
 #include "game/state/GameManager.h"
 #include "platform/animation/animator.h"
 #include "platform/core/behaviour.h"
