@@ -1,7 +1,7 @@
 #include "game/player/GunShoot.h"
 
-#include "game/npc/man1_behaviour.h"
 #include "game/player/toni_animation.h"
+#include "game/shared/shot_target.h"
 #include "platform/core/debug_draw.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
@@ -64,9 +64,9 @@ bool GunShoot::Can_See_target() {
         debug_draw_ray(w, origin, first->point - origin, debug_color::k_red);
         log_debug("Did Hit ");
         // An "Enemy" that is no soldier (a guard) takes nothing, and the shot ends there.
-        auto* soldier = first->collider->object().get_component<man1_behaviour>();
+        auto* soldier = first->collider->object().get_component<ShotTarget>();
         if (!soldier) return false;
-        soldier->enemy_health = -1;
+        soldier->take_shot();
         return true;
     }
     debug_draw_ray(w, origin, a, debug_color::k_blue);
@@ -74,9 +74,9 @@ bool GunShoot::Can_See_target() {
     const auto second = physics::raycast(w, origin, b, k_range, beatable_mask);
     if (second && second->collider->object().compare_tag("Enemy")) {
         debug_draw_ray(w, origin, second->point - origin, debug_color::k_red);
-        auto* soldier = second->collider->object().get_component<man1_behaviour>();
+        auto* soldier = second->collider->object().get_component<ShotTarget>();
         if (!soldier) return false;
-        soldier->enemy_health = -1;
+        soldier->take_shot();
         log_debug("Did Hit ");
         return true;
     }
