@@ -5,6 +5,7 @@
 #include "app/recording.h"
 #include "app/register_types.h"
 #include "app/window_run.h"
+#include "game/state/game_state.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_file.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
         SettingsStore::open(options.prefs.empty() ? default_settings_path() : options.prefs);
     set_active_settings(&store);
     register_all_types();
+    reset_game_state();
 
     int code = 0;
     try {
