@@ -46,8 +46,6 @@ public:
     LayerMask Beatable;                // scene: layers punch targets are found on
 
     player_behaviour() = default;
-    // A copy keeps the fields; no ride comes with it.
-    player_behaviour(const player_behaviour& other);
 
     static void declare(TypeBuilder<player_behaviour>& type);
 

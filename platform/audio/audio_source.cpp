@@ -10,11 +10,6 @@
 
 namespace toni {
 
-AudioSource::AudioSource(const AudioSource& other)
-    : Component(other), clip_name_(other.clip_name_), play_on_awake_(other.play_on_awake_),
-      loop_(other.loop_), volume_(other.volume_), pitch_(other.pitch_), mute_(other.mute_),
-      clip_(other.clip_) {}
-
 AudioSource::~AudioSource() {
     stop();
 }
@@ -25,7 +20,8 @@ void AudioSource::declare(TypeBuilder<AudioSource>& type) {
         .field("loop", &AudioSource::loop_)
         .field("volume", &AudioSource::volume_)
         .field("pitch", &AudioSource::pitch_)
-        .field("mute", &AudioSource::mute_);
+        .field("mute", &AudioSource::mute_)
+        .carry(&AudioSource::clip_);
 }
 
 void register_audio_types(Registry& registry) {

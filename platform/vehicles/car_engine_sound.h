@@ -23,9 +23,6 @@ public:
     float full_volume = 1.0f; // "full_volume", 0..1: at the car's top speed
 
     CarEngineSound() = default;
-    CarEngineSound(const CarEngineSound& other)
-        : Behaviour(other), low_pitch(other.low_pitch), high_pitch(other.high_pitch),
-          idle_volume(other.idle_volume), full_volume(other.full_volume) {}
 
     static void declare(TypeBuilder<CarEngineSound>& type);
 
