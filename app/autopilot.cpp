@@ -61,6 +61,22 @@ constexpr double k_ignore_for = 4.0;
 constexpr float k_keep_away_within = 10.0f;
 constexpr float k_keep_away_by = 8.0f;
 constexpr float k_base_half = 3.0f; // the base's volume is 6 x 6
+// In the base with every item and nothing happening: after k_in_base_for seconds, walk out to
+// k_base_exit metres beyond its edge, and count as out once k_base_left beyond it.
+constexpr float k_in_base_margin = 0.4f;
+constexpr double k_in_base_for = 1.0;
+constexpr float k_base_left = 4.0f;
+constexpr float k_base_exit = 6.0f;
+// Steering: full speed when facing within k_straight degrees, none beyond k_on_the_spot.
+constexpr float k_straight = 20.0f;
+constexpr float k_on_the_spot = 60.0f;
+constexpr float k_goal_moved = 1.0f; // metres: plan again when the goal moved this far
+constexpr float k_goal_close = 1.5f; // metres: steer straight at a goal this close
+// Taps on panels: the close button of an ad at most every k_ad_tap_gap seconds; Play on the
+// main menu once it has stood k_menu_frames frames, at most every k_menu_tap_gap seconds.
+constexpr double k_ad_tap_gap = 0.5;
+constexpr uint64_t k_menu_frames = 30;
+constexpr double k_menu_tap_gap = 2.0;
 
 // The layer of that name in the layer table, or none.
 LayerMask layer_named(std::string_view name) {
@@ -152,7 +168,7 @@ void Autopilot::before_frame(World& world) {
     }
     Controls c;
     // A full-screen ad covers everything: close it, as a player does.
-    if (now_ - last_tap_ > 0.5)
+    if (now_ - last_tap_ > k_ad_tap_gap)
         for (const SceneObject* root : world.roots())
             if (root->active_in_hierarchy() &&
                 (root->name() == LocalAdProvider::k_interstitial_name ||
@@ -161,7 +177,8 @@ void Autopilot::before_frame(World& world) {
     if (find_scene_objects(world)) {
         watch_events(world);
         play(world, c);
-    } else if (play_ && world.frame_count() > scene_frame_ + 30 && now_ - last_tap_ > 2.0) {
+    } else if (play_ && world.frame_count() > scene_frame_ + k_menu_frames &&
+               now_ - last_tap_ > k_menu_tap_gap) {
         // The main menu: Play, as a player starts the game.
         tap(world, play_.get());
     }
@@ -485,14 +502,14 @@ bool Autopilot::pick_goal(Vec3& goal) {
         return found;
     }
     // All there: into the base. Standing in it does not count: walk out and in again.
-    const bool inside = std::fabs(at.x - base.x) < k_base_half + 0.4f &&
-                        std::fabs(at.z - base.z) < k_base_half + 0.4f;
+    const bool inside = std::fabs(at.x - base.x) < k_base_half + k_in_base_margin &&
+                        std::fabs(at.z - base.z) < k_base_half + k_in_base_margin;
     if (inside && in_base_since_ < 0) in_base_since_ = now_;
-    if (!inside && in_base_since_ >= 0 && now_ - in_base_since_ > 1.0 &&
-        flat_distance(at, base) > k_base_half + 4.0f)
+    if (!inside && in_base_since_ >= 0 && now_ - in_base_since_ > k_in_base_for &&
+        flat_distance(at, base) > k_base_half + k_base_left)
         in_base_since_ = -1.0;
-    const bool leaving = in_base_since_ >= 0 && now_ - in_base_since_ > 1.0;
-    goal = leaving ? base + Vec3(0.0f, 0.0f, -(k_base_half + 6.0f)) : base;
+    const bool leaving = in_base_since_ >= 0 && now_ - in_base_since_ > k_in_base_for;
+    goal = leaving ? base + Vec3(0.0f, 0.0f, -(k_base_half + k_base_exit)) : base;
     return true;
 }
 
@@ -504,7 +521,9 @@ void Autopilot::steer_to(const Vec3& point, float dt, Controls& c, float speed) 
     c.horizontal = std::clamp(err / (k_turn_rate * dt), -1.0f, 1.0f);
     // Walk at full speed when facing the point, slower while turning, not at all when it lies
     // well to the side (the player turns on the spot).
-    c.vertical = speed * (e < 20.0f ? 1.0f : e < 60.0f ? (60.0f - e) / 40.0f : 0.0f);
+    c.vertical = speed * (e < k_straight      ? 1.0f
+                          : e < k_on_the_spot ? (k_on_the_spot - e) / (k_on_the_spot - k_straight)
+                                              : 0.0f);
 }
 
 void Autopilot::follow_path(World& world, const Vec3& goal, float dt, Controls& c) {
@@ -512,13 +531,13 @@ void Autopilot::follow_path(World& world, const Vec3& goal, float dt, Controls& 
     const NavigationSystem* nav = world.system<NavigationSystem>();
     const NavMesh* mesh = nav ? nav->mesh() : nullptr;
     if (mesh && (path_.corners.empty() || now_ - planned_at_ > k_replan_every ||
-                 flat_distance(goal, path_goal_) > 1.0f)) {
+                 flat_distance(goal, path_goal_) > k_goal_moved)) {
         planned_at_ = now_;
         path_goal_ = goal;
         corner_ = 1;
         if (!mesh->find_path(at, goal, path_)) path_.corners.clear();
     }
-    if (flat_distance(at, goal) < 1.5f || path_.corners.size() < 2) {
+    if (flat_distance(at, goal) < k_goal_close || path_.corners.size() < 2) {
         steer_to(goal, dt, c);
         return;
     }
