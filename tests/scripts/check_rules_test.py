@@ -21,6 +21,8 @@ CLEAN = {
     "game/shared/log_panel.h": '#pragma once\n#include "game/state/GameManager.h"\n',
     "game/npc/man1_behaviour.cpp": '#include "game/shared/log_panel.h"\n',
     "game/register_game_types.cpp": '#include "game/npc/man1_behaviour.h"\n',
+    "game/npc/CMakeLists.txt": ("add_library(toni_game_npc STATIC man1_behaviour.cpp)\n"
+                                "target_link_libraries(toni_game_npc PUBLIC toni_game_shared)\n"),
     "tools/make_table.py": ('from pathlib import Path\n'
                             'if __name__ == "__main__":\n'
                             '    out = Path(__file__).resolve().parent.parent / "assets" / "t.json"\n'
@@ -37,6 +39,8 @@ FAULTS = [
     ("game-folder-order", "game/state/GameManager.h", '#include "game/shared/log_panel.h"\n'),
     ("game-folder-order", "game/shared/log_panel.h", '#include "game/npc/man1_behaviour.h"\n'),
     ("game-folder-order", "game/weather/rain.cpp", '#include "game/state/GameManager.h"\n'),
+    ("game-folder-order", "game/shared/CMakeLists.txt",
+     "target_link_libraries(toni_game_shared PUBLIC toni_game_npc)\n"),
     ("generated-assets", "assets/t.json", "[1, 3]\n"),
     ("generated-assets", "tools/make_table.py", CLEAN["tools/make_table.py"] + "    1 / 0\n"),
 ]
