@@ -221,6 +221,13 @@ public:
         });
         return *this;
     }
+    // The same, for state that must be read through the original (a live body's velocity).
+    TypeBuilder& carry(void (*copy)(T& to, const T& from)) {
+        info_.carried.push_back([copy](Component& to, const Component& from) {
+            copy(static_cast<T&>(to), static_cast<const T&>(from));
+        });
+        return *this;
+    }
 
     // A check run once the scene's fields are all set (see TypeInfo::checks).
     TypeBuilder& check(std::function<std::string(const T&)> fn) {

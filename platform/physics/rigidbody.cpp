@@ -10,7 +10,11 @@ void Rigidbody::declare(TypeBuilder<Rigidbody>& t) {
     t.field("mass", &Rigidbody::mass);
     t.field("useGravity", &Rigidbody::use_gravity);
     t.field("freezeRotation", &Rigidbody::freeze_rotation);
-    t.carry(&Rigidbody::velocity_).carry(&Rigidbody::angular_velocity_);
+    // A copy of a simulated body starts at the speeds it has now.
+    t.carry([](Rigidbody& to, const Rigidbody& from) {
+        to.velocity_ = from.velocity();
+        to.angular_velocity_ = from.angular_velocity();
+    });
     t.field("detectCollisions", &Rigidbody::detect_collisions);
 }
 
