@@ -23,8 +23,7 @@ namespace {
 
 using GM = GameManager;
 
-constexpr int k_buildings_layer = 9; // walls block shots and sight
-constexpr int k_tap_pointer = 90;    // a finger id no device uses
+constexpr int k_tap_pointer = 90; // a finger id no device uses
 constexpr float k_turn_rate = toni_animation::k_turn_rate;
 
 // How far (metres) the player deals with soldiers, and how close a standing one counts.
@@ -34,10 +33,56 @@ constexpr float k_reach = 1.9f;       // a soldier this close can be punched (it
 constexpr float k_low_health = 30.0f; // below this the player keeps away from soldiers
 constexpr float k_corner_reached = 1.0f;
 constexpr double k_replan_every = 0.5; // seconds
-constexpr double k_stuck_after = 1.5;  // seconds without 0.6 m of progress
+constexpr double k_stuck_after = 1.5;  // seconds without k_progress of progress
+constexpr float k_progress = 0.6f;     // metres
+constexpr float k_walking = 0.5f;      // "Vertical" above this counts as walking on
+constexpr double k_frozen_for = 0.6;   // seconds without free movement before a jump frees it
+constexpr float k_eye_height = 1.3f;   // metres above the feet: the sight and muzzle height
+// Backing off a stuck place: straight back for a while, then round it to a point this far to
+// the side it turned to and ahead, for at most k_detour_for or until it is this close.
 constexpr double k_back_off_for = 1.0;
 constexpr double k_detour_for = 3.0;
+constexpr float k_detour_side = 5.0f;
+constexpr float k_detour_ahead = 4.0f;
+constexpr float k_detour_reached = 0.8f;
+// Aiming: how far off a target may lie for the ray to meet it, from its half width (the reach
+// sphere further than k_near_target, the capsule nearer), never tighter than a degree.
+constexpr float k_near_target = 1.5f;
+constexpr float k_target_half_width_far = 0.8f;
+constexpr float k_target_half_width_near = 0.25f;
+constexpr float k_least_tolerance = 1.0f; // degrees
+// Firing: stand still this long first, tap no faster than the gun fires, and after this many
+// shots at one soldier leave it alone for a while (it may stand where the rays cannot reach).
+constexpr double k_settle_before_shot = 0.05;
+constexpr double k_between_shots = 0.3;
+constexpr int k_shots_before_giving_up = 4;
+constexpr double k_ignore_for = 4.0;
+// Low on health: the nearest soldier within this many metres is kept this far away.
+constexpr float k_keep_away_within = 10.0f;
+constexpr float k_keep_away_by = 8.0f;
 constexpr float k_base_half = 3.0f; // the base's volume is 6 x 6
+// In the base with every item and nothing happening: after k_in_base_for seconds, walk out to
+// k_base_exit metres beyond its edge, and count as out once k_base_left beyond it.
+constexpr float k_in_base_margin = 0.4f;
+constexpr double k_in_base_for = 1.0;
+constexpr float k_base_left = 4.0f;
+constexpr float k_base_exit = 6.0f;
+// Steering: full speed when facing within k_straight degrees, none beyond k_on_the_spot.
+constexpr float k_straight = 20.0f;
+constexpr float k_on_the_spot = 60.0f;
+constexpr float k_goal_moved = 1.0f; // metres: plan again when the goal moved this far
+constexpr float k_goal_close = 1.5f; // metres: steer straight at a goal this close
+// Taps on panels: the close button of an ad at most every k_ad_tap_gap seconds; Play on the
+// main menu once it has stood k_menu_frames frames, at most every k_menu_tap_gap seconds.
+constexpr double k_ad_tap_gap = 0.5;
+constexpr uint64_t k_menu_frames = 30;
+constexpr double k_menu_tap_gap = 2.0;
+
+// The layer of that name in the layer table, or none.
+LayerMask layer_named(std::string_view name) {
+    const int layer = LayerTable::shared().index_of(name);
+    return layer < 0 ? LayerMask::none() : LayerMask::of({layer});
+}
 
 float flat_distance(const Vec3& a, const Vec3& b) {
     return std::hypot(a.x - b.x, a.z - b.z);
@@ -48,7 +93,7 @@ float flat_distance(const Vec3& a, const Vec3& b) {
 float turn_towards(const Vec3& forward, float dx, float dz) {
     const float have = std::atan2(forward.x, forward.z);
     const float want = std::atan2(dx, dz);
-    float d = (want - have) * 57.2957795f;
+    float d = (want - have) * k_rad_to_deg;
     while (d > 180.0f) d -= 360.0f;
     while (d < -180.0f) d += 360.0f;
     return d;
@@ -124,7 +169,7 @@ void Autopilot::before_frame(World& world) {
     }
     Controls c;
     // A full-screen ad covers everything: close it, as a player does.
-    if (now_ - last_tap_ > 0.5)
+    if (now_ - last_tap_ > k_ad_tap_gap)
         for (const SceneObject* root : world.roots())
             if (root->active_in_hierarchy() &&
                 (root->name() == LocalAdProvider::k_interstitial_name ||
@@ -133,7 +178,8 @@ void Autopilot::before_frame(World& world) {
     if (find_scene_objects(world)) {
         watch_events(world);
         play(world, c);
-    } else if (play_ && world.frame_count() > scene_frame_ + 30 && now_ - last_tap_ > 2.0) {
+    } else if (play_ && world.frame_count() > scene_frame_ + k_menu_frames &&
+               now_ - last_tap_ > k_menu_tap_gap) {
         // The main menu: Play, as a player starts the game.
         tap(world, play_.get());
     }
@@ -164,6 +210,7 @@ bool Autopilot::find_scene_objects(World& world) {
                 punch_ = w ? w->find_child("Punch") : nullptr;
                 fire_ = w ? w->find_child("Fire") : nullptr;
                 gun_end_ = m->Player->find_child("gun_mount/gunEnd");
+                walls_ = layer_named("buildings");
                 title_up_ = false;
                 mission_ = 0;
                 collected_ = 0;
@@ -257,131 +304,151 @@ void Autopilot::play(World& world, Controls& c) {
         frozen_since_ = -1.0;
         return;
     }
-    const float dt = world.delta_time() > 0.0f ? world.delta_time() : 1.0f / 60.0f;
-    SceneObject& player = *player_;
-    const Vec3 at = player.position();
+    Frame f;
+    f.dt = world.delta_time() > 0.0f ? world.delta_time() : 1.0f / 60.0f;
+    f.at = player_->position();
     const std::string& clip = animator_->current_clip_name();
-    const bool idle = clip == seq.idle_clip_title;
-    const bool free = seq.duo_animation && !seq.in_attack_mode;
+    f.idle = clip == seq.idle_clip_title;
+    f.free = seq.duo_animation && !seq.in_attack_mode;
+    if (unfreeze(world, seq, f)) return;
 
+    f.threat = pick_threat(world, f.threat_distance);
+    // In reach: punch it (the punch plays from the idle clip; meanwhile it takes no health).
+    if (f.threat && f.threat_distance < k_reach) {
+        if (f.idle && f.free) tap(world, punch_.get());
+        mode_ = Mode::travel;
+        return;
+    }
+    if (mode_ == Mode::back_off && back_off(world, f, c)) return;
+    if (mode_ == Mode::detour && detour(f, c)) return;
+
+    if (f.threat && f.threat != aim_at_.get()) {
+        aim_at_ = f.threat;
+        shots_at_target_ = 0;
+    }
+    if (!f.threat) aim_at_.reset();
+    if (f.threat) return engage(world, f, c);
+    travel(world, f, c);
+}
+
+bool Autopilot::unfreeze(World& world, const toni_animation& seq, const Frame& f) {
     // A sequence that did not play (started away from the idle clip) leaves the player without
     // free movement; a jump plays from any clip and gives it back.
-    if (!seq.duo_animation && idle && !seq.in_attack_mode) {
+    if (!seq.duo_animation && f.idle && !seq.in_attack_mode) {
         if (frozen_since_ < 0) frozen_since_ = now_;
-        if (now_ - frozen_since_ > 0.6) {
+        if (now_ - frozen_since_ > k_frozen_for) {
             tap(world, jump_.get());
             frozen_since_ = -1.0;
         }
-        return;
+        return true;
     }
     frozen_since_ = -1.0;
+    return false;
+}
 
-    float threat_distance = 0.0f;
-    man1_behaviour* threat = pick_threat(world, threat_distance);
-
-    // In reach: punch it (the punch plays from the idle clip; meanwhile it takes no health).
-    if (threat && threat_distance < k_reach) {
-        if (idle && free) tap(world, punch_.get());
-        mode_ = Mode::travel;
-        return;
-    }
-
-    if (mode_ == Mode::back_off) {
-        if (now_ - mode_since_ < k_back_off_for) {
-            c.hold = true;
-            c.vertical = -1.0f;
-            c.horizontal = back_off_turn_;
-            return;
-        }
-        // Then round it: a few metres to the side it turned to, before planning again.
-        mode_ = Mode::detour;
-        mode_since_ = now_;
-        detour_to_ = at + player.right() * (5.0f * back_off_turn_) + player.forward() * 4.0f;
-        const NavigationSystem* nav = world.system<NavigationSystem>();
-        if (const NavMesh* mesh = nav ? nav->mesh() : nullptr) {
-            Vec3 on_mesh;
-            if (mesh->nearest_point(detour_to_, on_mesh)) detour_to_ = on_mesh;
-        }
-    }
-    if (mode_ == Mode::detour) {
-        if (now_ - mode_since_ < k_detour_for && flat_distance(at, detour_to_) > 0.8f) {
-            steer_to(detour_to_, dt, c);
-            return;
-        }
-        mode_ = Mode::travel;
-        planned_at_ = -1.0;
-        progress_from_ = at;
-        progress_since_ = now_;
-    }
-
-    const Vec3 muzzle = gun_end_ ? gun_end_->position() : at + Vec3(0.0f, 1.3f, 0.0f);
-    if (threat && threat != aim_at_.get()) {
-        aim_at_ = threat;
-        shots_at_target_ = 0;
-    }
-    if (!threat) aim_at_.reset();
-
-    if (threat) {
-        const Vec3 target = threat->object().position();
-        const float err = turn_towards(player.forward(), target.x - muzzle.x, target.z - muzzle.z);
-        // The ray must meet the soldier's reach sphere (1.2 m) or its capsule inside it.
-        const float tolerance = std::max(
-            1.0f, std::atan2(threat_distance > 1.5f ? 0.8f : 0.25f, threat_distance) * 57.2957795f);
-        if (mode_ == Mode::fire) {
-            // Standing: wait for the idle clip, then fire while still facing it.
-            if (std::fabs(err) > tolerance) {
-                mode_ = Mode::aim;
-            } else if (idle && free && now_ - mode_since_ > 0.05 && now_ - last_tap_ > 0.3) {
-                tap(world, fire_.get());
-                if (++shots_at_target_ >= 4) {
-                    ignored_ = threat;
-                    ignored_until_ = now_ + 4.0;
-                }
-                mode_since_ = now_;
-            }
-            if (mode_ == Mode::fire) return;
-        }
-        if (std::fabs(err) <= tolerance && free) {
-            mode_ = Mode::fire;
-            mode_since_ = now_;
-            return; // let go of the controls: the player stands
-        }
-        mode_ = Mode::aim;
+bool Autopilot::back_off(World& world, const Frame& f, Controls& c) {
+    if (now_ - mode_since_ < k_back_off_for) {
         c.hold = true;
-        c.horizontal = std::clamp(err / (k_turn_rate * dt), -1.0f, 1.0f);
-        c.vertical = 0.0f;
-        return;
+        c.vertical = -1.0f;
+        c.horizontal = back_off_turn_;
+        return true;
+    }
+    // Then round it: a few metres to the side it turned to, before planning again.
+    const SceneObject& player = *player_;
+    mode_ = Mode::detour;
+    mode_since_ = now_;
+    detour_to_ = f.at + player.right() * (k_detour_side * back_off_turn_) +
+                 player.forward() * k_detour_ahead;
+    const NavigationSystem* nav = world.system<NavigationSystem>();
+    if (const NavMesh* mesh = nav ? nav->mesh() : nullptr) {
+        Vec3 on_mesh;
+        if (mesh->nearest_point(detour_to_, on_mesh)) detour_to_ = on_mesh;
+    }
+    return false;
+}
+
+bool Autopilot::detour(const Frame& f, Controls& c) {
+    if (now_ - mode_since_ < k_detour_for && flat_distance(f.at, detour_to_) > k_detour_reached) {
+        steer_to(detour_to_, f.dt, c);
+        return true;
     }
     mode_ = Mode::travel;
+    planned_at_ = -1.0;
+    progress_from_ = f.at;
+    progress_since_ = now_;
+    return false;
+}
 
+void Autopilot::engage(World& world, const Frame& f, Controls& c) {
+    const SceneObject& player = *player_;
+    const Vec3 muzzle = gun_end_ ? gun_end_->position() : f.at + Vec3(0.0f, k_eye_height, 0.0f);
+    const Vec3 target = f.threat->object().position();
+    const float err = turn_towards(player.forward(), target.x - muzzle.x, target.z - muzzle.z);
+    // The ray must meet the soldier's reach sphere (1.2 m) or its capsule inside it.
+    const float half_width =
+        f.threat_distance > k_near_target ? k_target_half_width_far : k_target_half_width_near;
+    const float tolerance =
+        std::max(k_least_tolerance, std::atan2(half_width, f.threat_distance) * k_rad_to_deg);
+    if (mode_ == Mode::fire && fire(world, f, err, tolerance)) return;
+    if (std::fabs(err) <= tolerance && f.free) {
+        mode_ = Mode::fire;
+        mode_since_ = now_;
+        return; // let go of the controls: the player stands
+    }
+    mode_ = Mode::aim;
+    c.hold = true;
+    c.horizontal = std::clamp(err / (k_turn_rate * f.dt), -1.0f, 1.0f);
+    c.vertical = 0.0f;
+}
+
+bool Autopilot::fire(World& world, const Frame& f, float err, float tolerance) {
+    // Standing: wait for the idle clip, then fire while still facing it.
+    if (std::fabs(err) > tolerance) {
+        mode_ = Mode::aim;
+        return false;
+    }
+    if (f.idle && f.free && now_ - mode_since_ > k_settle_before_shot &&
+        now_ - last_tap_ > k_between_shots) {
+        tap(world, fire_.get());
+        if (++shots_at_target_ >= k_shots_before_giving_up) {
+            ignored_ = f.threat;
+            ignored_until_ = now_ + k_ignore_for;
+        }
+        mode_since_ = now_;
+    }
+    return true;
+}
+
+void Autopilot::travel(World& world, const Frame& f, Controls& c) {
+    mode_ = Mode::travel;
     Vec3 goal{0.0f};
     if (!pick_goal(goal)) return;
 
     // Low on health: keep away from soldiers it cannot shoot.
     if (GM::Player_Health < k_low_health) {
         const man1_behaviour* near = nullptr;
-        float best = 10.0f;
+        float best = k_keep_away_within;
         for (const Ref<man1_behaviour>& ref : soldiers_) {
             const man1_behaviour* s = ref.get();
             if (!s || s->this_obj_dead || s->enemy_health <= 0) continue;
             const SceneObject* o = &s->object();
-            const float d = flat_distance(o->position(), at);
+            const float d = flat_distance(o->position(), f.at);
             if (d < best) best = d, near = s;
         }
         if (near) {
-            const Vec3 away = at - near->object().position();
+            const Vec3 away = f.at - near->object().position();
             const float len = std::max(0.1f, std::hypot(away.x, away.z));
-            goal = at + Vec3(away.x, 0.0f, away.z) * (8.0f / len);
+            goal = f.at + Vec3(away.x, 0.0f, away.z) * (k_keep_away_by / len);
         }
     }
 
-    follow_path(world, goal, dt, c);
+    follow_path(world, goal, f.dt, c);
 
     // Stuck against something (a car, a crowd of civilians): back off turning, step round it,
     // and plan again.
-    if (c.hold && c.vertical > 0.5f) {
-        if (flat_distance(at, progress_from_) > 0.6f) {
-            progress_from_ = at;
+    if (c.hold && c.vertical > k_walking) {
+        if (flat_distance(f.at, progress_from_) > k_progress) {
+            progress_from_ = f.at;
             progress_since_ = now_;
         } else if (now_ - progress_since_ > k_stuck_after) {
             mode_ = Mode::back_off;
@@ -389,14 +456,14 @@ void Autopilot::play(World& world, Controls& c) {
             back_off_turn_ = -back_off_turn_;
         }
     } else {
-        progress_from_ = at;
+        progress_from_ = f.at;
         progress_since_ = now_;
     }
 }
 
 man1_behaviour* Autopilot::pick_threat(World& world, float& distance) {
     const Vec3 at = player_->position();
-    const Vec3 eye = at + Vec3(0.0f, 1.3f, 0.0f);
+    const Vec3 eye = at + Vec3(0.0f, k_eye_height, 0.0f);
     man1_behaviour* best = nullptr;
     float best_distance = k_shot_range;
     for (const Ref<man1_behaviour>& ref : soldiers_) {
@@ -420,8 +487,7 @@ bool Autopilot::clear_shot(World& world, const Vec3& from, const SceneObject& so
     const Vec3 d = to - from;
     const float length = glm::length(d);
     if (length < 0.01f) return true;
-    return !physics::raycast(world, from, d, length, LayerMask::of({k_buildings_layer}),
-                             QueryTriggers::ignore);
+    return !physics::raycast(world, from, d, length, walls_, QueryTriggers::ignore);
 }
 
 bool Autopilot::pick_goal(Vec3& goal) {
@@ -445,14 +511,14 @@ bool Autopilot::pick_goal(Vec3& goal) {
         return found;
     }
     // All there: into the base. Standing in it does not count: walk out and in again.
-    const bool inside = std::fabs(at.x - base.x) < k_base_half + 0.4f &&
-                        std::fabs(at.z - base.z) < k_base_half + 0.4f;
+    const bool inside = std::fabs(at.x - base.x) < k_base_half + k_in_base_margin &&
+                        std::fabs(at.z - base.z) < k_base_half + k_in_base_margin;
     if (inside && in_base_since_ < 0) in_base_since_ = now_;
-    if (!inside && in_base_since_ >= 0 && now_ - in_base_since_ > 1.0 &&
-        flat_distance(at, base) > k_base_half + 4.0f)
+    if (!inside && in_base_since_ >= 0 && now_ - in_base_since_ > k_in_base_for &&
+        flat_distance(at, base) > k_base_half + k_base_left)
         in_base_since_ = -1.0;
-    const bool leaving = in_base_since_ >= 0 && now_ - in_base_since_ > 1.0;
-    goal = leaving ? base + Vec3(0.0f, 0.0f, -(k_base_half + 6.0f)) : base;
+    const bool leaving = in_base_since_ >= 0 && now_ - in_base_since_ > k_in_base_for;
+    goal = leaving ? base + Vec3(0.0f, 0.0f, -(k_base_half + k_base_exit)) : base;
     return true;
 }
 
@@ -464,7 +530,9 @@ void Autopilot::steer_to(const Vec3& point, float dt, Controls& c, float speed) 
     c.horizontal = std::clamp(err / (k_turn_rate * dt), -1.0f, 1.0f);
     // Walk at full speed when facing the point, slower while turning, not at all when it lies
     // well to the side (the player turns on the spot).
-    c.vertical = speed * (e < 20.0f ? 1.0f : e < 60.0f ? (60.0f - e) / 40.0f : 0.0f);
+    c.vertical = speed * (e < k_straight      ? 1.0f
+                          : e < k_on_the_spot ? (k_on_the_spot - e) / (k_on_the_spot - k_straight)
+                                              : 0.0f);
 }
 
 void Autopilot::follow_path(World& world, const Vec3& goal, float dt, Controls& c) {
@@ -472,13 +540,13 @@ void Autopilot::follow_path(World& world, const Vec3& goal, float dt, Controls& 
     const NavigationSystem* nav = world.system<NavigationSystem>();
     const NavMesh* mesh = nav ? nav->mesh() : nullptr;
     if (mesh && (path_.corners.empty() || now_ - planned_at_ > k_replan_every ||
-                 flat_distance(goal, path_goal_) > 1.0f)) {
+                 flat_distance(goal, path_goal_) > k_goal_moved)) {
         planned_at_ = now_;
         path_goal_ = goal;
         corner_ = 1;
         if (!mesh->find_path(at, goal, path_)) path_.corners.clear();
     }
-    if (flat_distance(at, goal) < 1.5f || path_.corners.size() < 2) {
+    if (flat_distance(at, goal) < k_goal_close || path_.corners.size() < 2) {
         steer_to(goal, dt, c);
         return;
     }

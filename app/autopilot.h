@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/handle.h"
+#include "platform/core/layers.h"
 #include "platform/core/math.h"
 #include "platform/navigation/nav_mesh.h"
 
@@ -83,7 +84,30 @@ private:
     bool find_scene_objects(World& world);
     void find_mission_objects(World& world);
     void watch_events(World& world);
+    // What one frame of play knows about the player and the soldier to deal with.
+    struct Frame {
+        float dt = 0.0f;   // seconds
+        Vec3 at{0.0f};     // the player's feet
+        bool idle = false; // in the idle clip
+        bool free = false; // free movement, no attack running
+        man1_behaviour* threat = nullptr;
+        float threat_distance = 0.0f; // metres, flat
+    };
+
+    // One frame: the mode's step, in the order punch, back off, detour, aim and fire, travel.
     void play(World& world, Controls& c);
+    // Frees a player left without free movement; true while it waits to.
+    bool unfreeze(World& world, const toni_animation& seq, const Frame& f);
+    // True while backing off; at its end, sets out on the detour.
+    bool back_off(World& world, const Frame& f, Controls& c);
+    // True while stepping round; at its end, travels again.
+    bool detour(const Frame& f, Controls& c);
+    // Turns to the threat (aim), then stands and shoots it (fire).
+    void engage(World& world, const Frame& f, Controls& c);
+    // True while still facing the threat.
+    bool fire(World& world, const Frame& f, float err, float tolerance);
+    // Fetches the items, then walks into the base; backs off when stuck.
+    void travel(World& world, const Frame& f, Controls& c);
     // The soldier to deal with now, or null; `distance` is set for it.
     man1_behaviour* pick_threat(World& world, float& distance);
     bool clear_shot(World& world, const Vec3& from, const SceneObject& soldier) const;
@@ -106,6 +130,7 @@ private:
     Ref<toni_animation> sequencer_;
     Ref<Animator> animator_;
     Ref<SceneObject> level_panel_, walk_controls_, jump_, punch_, fire_, play_, gun_end_;
+    LayerMask walls_; // "buildings": walls block shots and sight
 
     // what was seen last frame
     bool title_up_ = false;

@@ -6,6 +6,7 @@
 #include "app/register_types.h"
 #include "app/stop_signal.h"
 #include "app/window_run.h"
+#include "game/state/game_state.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_file.h"
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
         SettingsStore::open(options.prefs.empty() ? default_settings_path() : options.prefs);
     set_active_settings(&store);
     register_all_types();
+    reset_game_state();
 
     int code = 0;
     try {

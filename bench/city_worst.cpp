@@ -3,7 +3,7 @@
 // agents, the character motor).
 #include "bench/city_worst.h"
 
-#include "game/npc/mThirdPersonCharacter.h"
+#include "game/shared/mThirdPersonCharacter.h"
 #include "platform/animation/animator.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/log.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/state/game_state.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/registry.h"
@@ -24,9 +25,9 @@ public:
     Ref<SceneObject> option_panel;
     Ref<SceneObject> loadingPanel; // shown while the play scene loads
 
-    // Whether music is on, as this menu last set it; cleared at start when sound is stored off.
-    static inline bool enable_music = true;
-    static inline bool enable_audio = true;
+    // Whether music and sound are on, as this menu last set them (kept in game_state).
+    static inline bool& enable_music = game_state.main_menu_enable_music;
+    static inline bool& enable_audio = game_state.main_menu_enable_audio;
 
     static void declare(TypeBuilder<MenuBehaviour>& t);
 

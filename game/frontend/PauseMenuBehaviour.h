@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/state/game_state.h"
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/behaviour.h"
@@ -25,9 +26,9 @@ public:
     Ref<SceneObject> obj_theme;     // carries the scene's theme music AudioSource
     Ref<SceneObject> Scene_Manager; // carries the scene's level manager
 
-    // This class's own copies of the main menu's flags, kept the same way.
-    static inline bool enable_music = true;
-    static inline bool enable_audio = true;
+    // This class's own copies of the main menu's flags, kept the same way (in game_state).
+    static inline bool& enable_music = game_state.pause_menu_enable_music;
+    static inline bool& enable_audio = game_state.pause_menu_enable_audio;
 
     static void declare(TypeBuilder<PauseMenuBehaviour>& t);
 

@@ -12,8 +12,6 @@ namespace toni {
 class z_Ads : public Behaviour {
 public:
     z_Ads() = default;
-    // A copy starts with no ads of its own.
-    z_Ads(const z_Ads& other) : Behaviour(other) {}
 
     // The rewarded video's closed handler: asks for the next one. Runs on the main thread, in
     // the input phase; touches no game state.

@@ -21,8 +21,6 @@ namespace toni {
 class z_internet : public Behaviour {
 public:
     z_internet() = default;
-    // A copy keeps the panel and starts with no check due or running.
-    z_internet(const z_internet& other) : Behaviour(other), panelchknet(other.panelchknet) {}
 
     static void declare(TypeBuilder<z_internet>& type);
 

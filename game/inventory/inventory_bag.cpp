@@ -2,7 +2,7 @@
 
 #include "game/inventory/slot_panel.h"
 
-#include "game/missions/log_panel.h"
+#include "game/shared/log_panel.h"
 #include "game/state/GameManager.h"
 #include "game/state/settings_keys.h"
 

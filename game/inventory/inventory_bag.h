@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/missions/mission_items.h"
+#include "game/shared/mission_items.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/registry.h"
 #include "platform/ui/graphic.h"

@@ -5,7 +5,7 @@
 #include "platform/core/feedback.h"
 
 #include "game/inventory/pickup_types.h"
-#include "game/missions/log_panel.h"
+#include "game/shared/log_panel.h"
 #include "game/state/GameManager.h"
 #include "game/state/settings_keys.h"
 #include "platform/core/log.h"

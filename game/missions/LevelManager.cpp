@@ -1,11 +1,11 @@
 #include "game/missions/LevelManager.h"
 
 #include "game/inventory/inventory_bag.h"
-#include "game/missions/car_sound_gate.h"
-#include "game/missions/log_panel.h"
 #include "game/player/characterController.h"
 #include "game/player/toni_animation.h"
+#include "game/shared/log_panel.h"
 #include "game/state/GameManager.h"
+#include "game/state/game_state.h"
 #include "game/state/settings_keys.h"
 #include "platform/core/feedback.h"
 #include "platform/core/log.h"
@@ -87,7 +87,7 @@ Sequence LevelManager::load_mission(Ref<SceneObject> Loading_Panel, Ref<SceneObj
                                     bool is_Retrying_Level) {
     busy_ = true;
     GM::GAME_STARTED = false;
-    start_audio = false;
+    game_state.start_audio = false;
     if (is_Retrying_Level) {
         GM::Player_Health = 100;
         label_text(*txt_heart).set_text(health_text(GM::Player_Health));
@@ -129,7 +129,7 @@ Sequence LevelManager::load_mission(Ref<SceneObject> Loading_Panel, Ref<SceneObj
     co_await wait_seconds(1.0f);
 
     GM::GAME_STARTED = true;
-    start_audio = true;
+    game_state.start_audio = true;
     busy_ = false;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "game/missions/mission_guidance.h"
-#include "game/missions/mission_items.h"
+#include "game/shared/mission_items.h"
 #include "platform/animation/animator.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/math.h"

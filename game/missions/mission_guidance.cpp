@@ -1,8 +1,8 @@
 #include "game/missions/mission_guidance.h"
 
 #include "game/missions/LevelManager.h"
-#include "game/missions/log_panel.h"
-#include "game/missions/mission_items.h"
+#include "game/shared/log_panel.h"
+#include "game/shared/mission_items.h"
 #include "game/state/GameManager.h"
 #include "platform/core/feedback.h"
 #include "platform/core/world.h"

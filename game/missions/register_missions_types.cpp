@@ -3,7 +3,9 @@
 #include "game/missions/FallGuard.h"
 #include "game/missions/Scene14_2Manager.h"
 #include "game/missions/SceneAManager.h"
+#include "game/state/game_state.h"
 #include "platform/core/registry.h"
+#include "platform/vehicles/car_engine_sound.h"
 
 namespace toni {
 
@@ -12,6 +14,8 @@ void register_missions_types() {
     r.add<SceneAManager>("SceneAManager");
     r.add<Scene14_2Manager>("Scene14_2Manager");
     r.add<FallGuard>("FallGuard");
+    // The level managers' mission loading is what closes the car engines' gate.
+    engine_sound_gate = &game_state.start_audio;
 }
 
 } // namespace toni

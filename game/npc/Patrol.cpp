@@ -1,9 +1,9 @@
 #include "game/npc/Patrol.h"
 
 #include "game/missions/LevelManager.h"
-#include "game/missions/log_panel.h"
 #include "game/npc/fight_feedback.h"
 #include "game/player/characterController.h"
+#include "game/shared/log_panel.h"
 #include "game/state/GameManager.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"

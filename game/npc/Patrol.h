@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/npc/mThirdPersonCharacter.h"
+#include "game/shared/mThirdPersonCharacter.h"
 #include "platform/animation/animator.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/registry.h"

@@ -1,7 +1,7 @@
 #include "game/npc/man1_behaviour.h"
 
 #include "game/missions/LevelManager.h"
-#include "game/missions/log_panel.h"
+#include "game/shared/log_panel.h"
 #include "game/npc/EnemyVisibility.h"
 #include "game/npc/fight_feedback.h"
 #include "game/player/toni_animation.h"

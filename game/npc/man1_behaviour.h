@@ -1,6 +1,7 @@
 #pragma once
 
-#include "game/npc/mThirdPersonCharacter.h"
+#include "game/shared/mThirdPersonCharacter.h"
+#include "game/shared/shot_target.h"
 #include "platform/animation/animator.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/registry.h"
@@ -25,7 +26,7 @@ class toni_animation;
 // Enemy health protocol: enemy_health is the template's value, set to -1 by the player's gun
 // and lowered by punches; this_obj_dead is set when the reach finds it at 0 or below;
 // is_enemy_dead is never set by the game and only stops the chase.
-class man1_behaviour : public Behaviour {
+class man1_behaviour : public Behaviour, public ShotTarget {
 public:
     // ---- fields, in the game's order
     std::vector<Ref<SceneObject>> points; // the patrol route; replaced for a patrolling soldier
@@ -74,6 +75,7 @@ public:
     void update() override;
     void on_trigger_enter(Collider& other) override;
     void on_trigger_stay(Collider& other) override;
+    void take_shot() override { enemy_health = -1; }
 
     Sequence Starting();
     Sequence assign_waypoints();

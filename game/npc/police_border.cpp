@@ -1,6 +1,6 @@
 #include "game/npc/police_border.h"
 
-#include "game/missions/log_panel.h"
+#include "game/shared/log_panel.h"
 #include "game/state/settings_keys.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"

@@ -3,10 +3,10 @@
 #include "game/npc/CivilianBehaviour.h"
 #include "game/npc/EnemyVisibility.h"
 #include "game/npc/Patrol.h"
-#include "game/npc/mThirdPersonCharacter.h"
 #include "game/npc/man1_behaviour.h"
 #include "game/npc/police_border.h"
 #include "game/npc/testnav.h"
+#include "game/shared/mThirdPersonCharacter.h"
 #include "platform/core/registry.h"
 
 namespace toni {

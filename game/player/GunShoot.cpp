@@ -1,8 +1,8 @@
 #include "game/player/GunShoot.h"
 
-#include "game/npc/man1_behaviour.h"
 #include "game/player/shot_marker.h"
 #include "game/player/toni_animation.h"
+#include "game/shared/shot_target.h"
 #include "platform/core/debug_draw.h"
 #include "platform/core/feedback.h"
 #include "platform/core/log.h"
@@ -75,10 +75,10 @@ bool GunShoot::Can_See_target() {
         debug_draw_ray(w, origin, first->point - origin, debug_color::k_red);
         log_debug("Did Hit ");
         // An "Enemy" that is no soldier (a guard) takes nothing, and the shot ends there.
-        auto* soldier = first->collider->object().get_component<man1_behaviour>();
+        auto* soldier = first->collider->object().get_component<ShotTarget>();
         if (!soldier) return false;
-        soldier->enemy_health = -1;
-        post_feedback(w, FeedbackKind::hit, first->point, Vec3(0.0f), soldier->object());
+        soldier->take_shot();
+        post_feedback(w, FeedbackKind::hit, first->point, Vec3(0.0f), first->collider->object());
         return true;
     }
     debug_draw_ray(w, origin, a, debug_color::k_blue);
@@ -86,11 +86,11 @@ bool GunShoot::Can_See_target() {
     const auto second = physics::raycast(w, origin, b, k_range, beatable_mask);
     if (second && second->collider->object().compare_tag("Enemy")) {
         debug_draw_ray(w, origin, second->point - origin, debug_color::k_red);
-        auto* soldier = second->collider->object().get_component<man1_behaviour>();
+        auto* soldier = second->collider->object().get_component<ShotTarget>();
         if (!soldier) return false;
-        soldier->enemy_health = -1;
+        soldier->take_shot();
         landed_at_ = second->point;
-        post_feedback(w, FeedbackKind::hit, second->point, Vec3(0.0f), soldier->object());
+        post_feedback(w, FeedbackKind::hit, second->point, Vec3(0.0f), second->collider->object());
         log_debug("Did Hit ");
         return true;
     }

@@ -21,21 +21,6 @@ constexpr float k_punch_reach = 1.0f; // metres
 constexpr float k_search_height = 1.0f;
 } // namespace
 
-player_behaviour::player_behaviour(const player_behaviour& other)
-    : Behaviour(other), Vechile(other.Vechile), dur_attack_gun(other.dur_attack_gun),
-      dur_exit_car(other.dur_exit_car), Current_Vechile_obj(other.Current_Vechile_obj),
-      person_in_car_index_at_car(other.person_in_car_index_at_car),
-      car_camera_index_at_car(other.car_camera_index_at_car),
-      car_entrance_index_at_car(other.car_entrance_index_at_car),
-      player_camera_index_in_player(other.player_camera_index_in_player),
-      can_try_to_ride_car(other.can_try_to_ride_car),
-      transform_position_in_car(other.transform_position_in_car),
-      transform_rotation_in_car(other.transform_rotation_in_car),
-      Move_tmp_location_during_car(other.Move_tmp_location_during_car),
-      index_brake(other.index_brake), gun(other.gun), Walk_Controll_Ui(other.Walk_Controll_Ui),
-      Analog_Ui(other.Analog_Ui), Car_Controll_Ui(other.Car_Controll_Ui), Beatable(other.Beatable) {
-}
-
 void player_behaviour::declare(TypeBuilder<player_behaviour>& type) {
     type.field("Vechile", &player_behaviour::Vechile)
         .field("dur_attack_gun", &player_behaviour::dur_attack_gun)
@@ -56,6 +41,10 @@ void player_behaviour::declare(TypeBuilder<player_behaviour>& type) {
         .field("Car_Controll_Ui", &player_behaviour::Car_Controll_Ui)
         .required()
         .field("Beatable", &player_behaviour::Beatable)
+        .carry(&player_behaviour::Current_Vechile_obj)
+        .carry(&player_behaviour::can_try_to_ride_car)
+        .carry(&player_behaviour::transform_position_in_car)
+        .carry(&player_behaviour::transform_rotation_in_car)
         .operation("punch", &player_behaviour::punch)
         .operation("Enter_Car", &player_behaviour::Enter_Car)
         .operation("EXit_Car", &player_behaviour::EXit_Car)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/player/take_car_look.h"
+#include "game/state/game_state.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/handle.h"
 #include "platform/core/layers.h"
@@ -31,8 +32,8 @@ public:
     float dur_exit_car = 4.18f;           // seconds: the driver climbing out
     Ref<SceneObject> Current_Vechile_obj; // what the last search found
     int person_in_car_index_at_car = 6;   // child of the car's root: the driver
-    static inline bool person_in_car_is_destroyed = false; // a driver was removed (one for all)
-    int car_camera_index_at_car = 8;                       // child of the car's root: its camera
+    static inline bool& person_in_car_is_destroyed = game_state.person_in_car_is_destroyed;
+    int car_camera_index_at_car = 8;       // child of the car's root: its camera
     int car_entrance_index_at_car = 7;     // child of the car's root: the driver's door
     int player_camera_index_in_player = 9; // child of the player: the player's camera
     bool can_try_to_ride_car = true;       // false from an entry's start until leaving the car
@@ -47,8 +48,6 @@ public:
     LayerMask Beatable;                // scene: layers punch targets are found on
 
     player_behaviour() = default;
-    // A copy keeps the fields; no ride comes with it.
-    player_behaviour(const player_behaviour& other);
 
     static void declare(TypeBuilder<player_behaviour>& type);
 

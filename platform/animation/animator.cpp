@@ -11,15 +11,11 @@
 
 namespace toni {
 
-Animator::Animator(const Animator& other)
-    : Component(other), controller_name(other.controller_name),
-      apply_root_motion(other.apply_root_motion), update_mode(other.update_mode),
-      controller_(other.controller_) {}
-
 void Animator::declare(TypeBuilder<Animator>& type) {
     type.field("controller", &Animator::controller_name)
         .field("apply_root_motion", &Animator::apply_root_motion)
         .field("update_mode", &Animator::update_mode)
+        .carry(&Animator::controller_)
         // A scene whose controller cannot be used is refused as it loads, not found out later.
         .file_check([](const Animator& a) -> std::string {
             if (a.controller_name.empty()) return "";

@@ -30,8 +30,6 @@ public:
     std::string update_mode; // "update_mode": "scaled", "unscaled", or "" for the controller's
 
     Animator() = default;
-    // A copy keeps the fields; it takes its own controller when it wakes.
-    Animator(const Animator& other);
 
     static void declare(TypeBuilder<Animator>& type);
 

@@ -10,11 +10,6 @@
 
 namespace toni {
 
-AudioSource::AudioSource(const AudioSource& other)
-    : Component(other), clip_name_(other.clip_name_), play_on_awake_(other.play_on_awake_),
-      loop_(other.loop_), volume_(other.volume_), pitch_(other.pitch_), mute_(other.mute_),
-      spatial_(other.spatial_), max_distance_(other.max_distance_), clip_(other.clip_) {}
-
 AudioSource::~AudioSource() {
     stop();
 }
@@ -27,7 +22,8 @@ void AudioSource::declare(TypeBuilder<AudioSource>& type) {
         .field("pitch", &AudioSource::pitch_)
         .field("mute", &AudioSource::mute_)
         .field("spatial", &AudioSource::spatial_)
-        .field("max_distance", &AudioSource::max_distance_);
+        .field("max_distance", &AudioSource::max_distance_)
+        .carry(&AudioSource::clip_);
 }
 
 void register_audio_types(Registry& registry) {

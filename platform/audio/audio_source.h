@@ -17,8 +17,6 @@ class AudioSystem;
 class AudioSource : public Component {
 public:
     AudioSource() = default;
-    // A copy keeps the fields; it starts stopped.
-    AudioSource(const AudioSource& other);
     ~AudioSource() override;
 
     static void declare(TypeBuilder<AudioSource>& type);

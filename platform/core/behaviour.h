@@ -12,7 +12,6 @@ class Collider;
 class Behaviour : public Component {
 public:
     Behaviour() = default;
-    Behaviour(const Behaviour& other) : Component(other) {}
 
     // Runs the sequence's first step at once, up to its first wait. The behaviour owns it:
     // it ends when this behaviour's object is destroyed or deactivated. On an object that is

@@ -24,10 +24,6 @@ void newest_camera_below(const SceneObject& object, Camera*& best) {
 
 } // namespace
 
-Camera::Camera(const Camera& other)
-    : Component(other), field_of_view(other.field_of_view), near_clip(other.near_clip),
-      far_clip(other.far_clip) {}
-
 void Camera::declare(TypeBuilder<Camera>& type) {
     type.field("fieldOfView", &Camera::field_of_view)
         .field("nearClipPlane", &Camera::near_clip)

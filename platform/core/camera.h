@@ -18,8 +18,6 @@ public:
     float far_clip = 1000.0f;    // "farClipPlane": metres, > near
 
     Camera() = default;
-    // A copy keeps the fields and counts as enabled when it is.
-    Camera(const Camera& other);
 
     static void declare(TypeBuilder<Camera>& type);
 

@@ -13,8 +13,9 @@ class World;
 class Component : public Object {
 public:
     Component() = default;
-    // Copies keep their field values; the runtime state of the original stays behind.
-    Component(const Component& other) : Object(other), enabled_(other.enabled_) {}
+    // Copies are made through the registry only (a fresh component given the declared fields),
+    // so that the runtime state of the original stays behind and no field is left out.
+    Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
     ~Component() override = default;
 

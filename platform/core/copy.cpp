@@ -31,7 +31,10 @@ public:
                           "' leaves out a component of an unregistered type");
                 continue;
             }
-            auto clone = type->clone(*c);
+            std::unique_ptr<Component> clone = type->create();
+            clone->enabled_ = c->enabled_;
+            for (const FieldInfo& f : type->fields) f.copy(*clone, *c);
+            for (const auto& carry : type->carried) carry(*clone, *c);
             mapping_[c.get()] = clone.get();
             clone->object_ = &out;
             if (auto* b = dynamic_cast<Behaviour*>(clone.get())) out.behaviours_.push_back(b);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cassert>
+#include <concepts>
 #include <cstddef>
 #include <memory>
 
@@ -33,12 +35,20 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* object) : ptr_(object), token_(object ? object->life_token() : nullptr) {}
     Ref(T& object) : Ref(&object) {}
+    // From a reference to a derived class only; a downcast is a dynamic_cast at the call site.
     template <class U>
-    Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}
+    requires std::convertible_to<U*, T*> Ref(const Ref<U>& other) : Ref(other.get()) {}
 
     T* get() const { return token_ && token_->alive ? ptr_ : nullptr; }
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    // Reaching through a null or stale reference is a programmer error: test it first.
+    T* operator->() const {
+        assert(get() && "reference to a destroyed or missing object");
+        return get();
+    }
+    T& operator*() const {
+        assert(get() && "reference to a destroyed or missing object");
+        return *get();
+    }
     explicit operator bool() const { return get() != nullptr; }
     bool operator==(const Ref& other) const { return get() == other.get(); }
     bool operator==(const T* other) const { return get() == other; }

@@ -13,7 +13,8 @@ struct Sinks {
          [](const LogLine& line) { std::fprintf(stderr, "%s\n", format_log_line(line).c_str()); }}};
     int next_id = 1;
     LogLevel minimum = LogLevel::debug;
-    std::function<double()> clock;
+    std::vector<std::pair<int, std::function<double()>>> clocks;
+    int next_clock_id = 1;
 };
 
 Sinks& sinks() {
@@ -24,7 +25,7 @@ Sinks& sinks() {
 void write(LogLevel level, std::string_view text) {
     Sinks& s = sinks();
     if (level < s.minimum || s.sinks.empty()) return;
-    LogLine line{s.clock ? s.clock() : 0.0, level, std::string(text)};
+    LogLine line{s.clocks.empty() ? 0.0 : s.clocks.back().second(), level, std::string(text)};
     for (auto& [id, sink] : s.sinks) sink(line);
 }
 
@@ -54,8 +55,13 @@ void set_log_level(LogLevel minimum) {
 void clear_log_sinks() {
     sinks().sinks.clear();
 }
-void set_log_clock(std::function<double()> clock) {
-    sinks().clock = std::move(clock);
+int add_log_clock(std::function<double()> clock) {
+    Sinks& s = sinks();
+    s.clocks.emplace_back(s.next_clock_id, std::move(clock));
+    return s.next_clock_id++;
+}
+void remove_log_clock(int id) {
+    std::erase_if(sinks().clocks, [id](const auto& entry) { return entry.first == id; });
 }
 
 const char* log_level_name(LogLevel level) {

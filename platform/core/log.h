@@ -29,8 +29,10 @@ void set_log_level(LogLevel minimum);
 // Leaves only the sinks a caller installs afterwards (tests and the app start from a clean slate).
 void clear_log_sinks();
 
-// The clock that stamps lines; the world installs its own.
-void set_log_clock(std::function<double()> clock);
+// The clocks that stamp lines: each world installs its own for its lifetime, and the one
+// installed last of those still installed stamps (none: 0). The returned id removes it again.
+int add_log_clock(std::function<double()> clock);
+void remove_log_clock(int id);
 
 const char* log_level_name(LogLevel level);
 // "<game time, 3 decimals> <DEBUG|ERROR> <text>"

@@ -50,6 +50,8 @@ struct FieldInfo {
     std::string name;
     FieldKind kind;
     std::function<void*(Component&)> address;
+    // Sets the field of the first component (a fresh copy) from the second's.
+    std::function<void(Component& to, const Component& from)> copy;
     ComponentRefAccess refs; // component_ref(s) only
     size_t min_count = 0;    // lists: the scene must give at least this many (nulls not allowed)
     bool required = false;   // references: the scene must set it
@@ -66,10 +68,11 @@ struct OperationInfo {
 struct TypeInfo {
     std::string name;
     std::function<std::unique_ptr<Component>()> create;
-    std::function<std::unique_ptr<Component>(const Component&)> clone;
     std::function<bool(const Component&)> is_instance;
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
+    // Members beyond the editor fields that a copy keeps (see TypeBuilder::carry).
+    std::vector<std::function<void(Component& to, const Component& from)>> carried;
     // Checks a scene's set-up beyond single fields (child orders of referenced objects); an
     // empty result is fine, anything else refuses the scene with that message.
     std::vector<std::function<std::string(const Component&)>> checks;
@@ -193,6 +196,9 @@ public:
         f.name = name;
         f.kind = detail::Kind<M>::value;
         f.address = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
+        f.copy = [member](Component& to, const Component& from) {
+            static_cast<T&>(to).*member = static_cast<const T&>(from).*member;
+        };
         f.min_count = min_count;
         if constexpr (detail::Kind<M>::value == FieldKind::component_ref)
             f.refs = detail::single_ref_access<typename detail::RefTarget<M>::type>(name);
@@ -206,6 +212,23 @@ public:
     // The last declared reference field must be set by the scene.
     TypeBuilder& required() {
         info_.fields.back().required = true;
+        return *this;
+    }
+
+    // A member that is no editor field but that a copy keeps: state the object was given before
+    // it was copied (a resolved controller or clip, a body's velocity).
+    template <class M>
+    TypeBuilder& carry(M T::*member) {
+        info_.carried.push_back([member](Component& to, const Component& from) {
+            static_cast<T&>(to).*member = static_cast<const T&>(from).*member;
+        });
+        return *this;
+    }
+    // The same, for state that must be read through the original (a live body's velocity).
+    TypeBuilder& carry(void (*copy)(T& to, const T& from)) {
+        info_.carried.push_back([copy](Component& to, const Component& from) {
+            copy(static_cast<T&>(to), static_cast<const T&>(from));
+        });
         return *this;
     }
 
@@ -249,17 +272,15 @@ class Registry {
 public:
     static Registry& shared();
 
-    // T must be default- and copy-constructible; T::declare(TypeBuilder<T>&) lists its fields
-    // when it has one.
+    // T must be default-constructible; T::declare(TypeBuilder<T>&) lists its fields when it has
+    // one. A copy of a T (instantiate, templates placed in a scene) is a fresh T given the
+    // declared fields and carried members of the original, nothing else.
     template <class T>
     void add(const std::string& name) {
         if (types_.count(name)) return;
         TypeInfo info;
         info.name = name;
         info.create = [] { return std::make_unique<T>(); };
-        info.clone = [](const Component& c) -> std::unique_ptr<Component> {
-            return std::make_unique<T>(static_cast<const T&>(c));
-        };
         info.is_instance = [](const Component& c) { return typeid(c) == typeid(T); };
         TypeBuilder<T> builder(info);
         if constexpr (requires { T::declare(builder); }) T::declare(builder);

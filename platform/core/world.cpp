@@ -25,13 +25,13 @@ void guarded(const SceneObject& where, const char* hook, Fn&& fn) {
 } // namespace
 
 World::World() : templates_(std::make_unique<TemplateLibrary>(*this)) {
-    set_log_clock([this] { return time_seconds(); });
+    log_clock_ = add_log_clock([this] { return time_seconds(); });
 }
 
 World::~World() {
     unload_scene();
     templates_->clear();
-    set_log_clock(nullptr);
+    remove_log_clock(log_clock_);
     systems_.clear();
 }
 

@@ -228,6 +228,7 @@ private:
 
     bool quit_requested_ = false;
     int exit_code_ = 0;
+    int log_clock_ = 0; // this world's clock among the log's clocks
 
     std::mutex main_thread_mutex_;
     std::vector<std::function<void()>> main_thread_work_, main_thread_running_;

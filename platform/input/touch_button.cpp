@@ -5,10 +5,6 @@
 
 namespace toni {
 
-TouchButton::TouchButton(const TouchButton& other)
-    : Component(other), axis_name(other.axis_name), axis_value(other.axis_value),
-      response_speed(other.response_speed), return_to_centre_speed(other.return_to_centre_speed) {}
-
 void TouchButton::declare(TypeBuilder<TouchButton>& type) {
     type.field("axis_name", &TouchButton::axis_name)
         .field("axis_value", &TouchButton::axis_value)

@@ -22,9 +22,6 @@ public:
     float return_to_centre_speed = 3.0f;  // "return_to_centre_speed", axis units per second
 
     TouchButton() = default;
-    // A copy keeps the fields; it is pressed by no finger and joins the input system when it
-    // is enabled.
-    TouchButton(const TouchButton& other);
 
     static void declare(TypeBuilder<TouchButton>& type);
 

@@ -24,9 +24,6 @@ public:
                            // deflection (anchored at the centre)
 
     VirtualJoystick() = default;
-    // A copy keeps the fields; it joins the input system when it is enabled.
-    VirtualJoystick(const VirtualJoystick& other)
-        : Component(other), radius(other.radius), knob(other.knob) {}
 
     static void declare(TypeBuilder<VirtualJoystick>& type);
 

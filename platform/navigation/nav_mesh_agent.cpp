@@ -5,12 +5,6 @@
 
 namespace toni {
 
-NavMeshAgent::NavMeshAgent(const NavMeshAgent& other)
-    : Component(other), speed(other.speed), acceleration(other.acceleration),
-      angular_speed(other.angular_speed), stopping_distance(other.stopping_distance),
-      auto_braking(other.auto_braking), update_position(other.update_position),
-      update_rotation(other.update_rotation), is_stopped(other.is_stopped) {}
-
 // Scene files name the fields as the editor shows them, like the physics components do.
 void NavMeshAgent::declare(TypeBuilder<NavMeshAgent>& t) {
     t.field("speed", &NavMeshAgent::speed)

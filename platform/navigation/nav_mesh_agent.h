@@ -25,8 +25,6 @@ public:
     bool is_stopped = false;        // keeps its path but stands (slowing down first)
 
     NavMeshAgent() = default;
-    // A copy keeps the fields; it is a new agent once enabled.
-    NavMeshAgent(const NavMeshAgent& other);
 
     static void declare(TypeBuilder<NavMeshAgent>& t);
 

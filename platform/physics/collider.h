@@ -22,9 +22,6 @@ public:
     Vec3 center{0.0f}; // metres, in the object's frame
 
     Collider() = default;
-    // A copy keeps the fields; it is a new collider once enabled.
-    Collider(const Collider& other)
-        : Component(other), is_trigger(other.is_trigger), center(other.center) {}
 
     // The body it moves with, or nullptr when static (or not in a simulation).
     Rigidbody* attached_rigidbody() const { return body_; }

@@ -5,17 +5,16 @@
 
 namespace toni {
 
-Rigidbody::Rigidbody(const Rigidbody& other)
-    : Component(other), is_kinematic(other.is_kinematic), mass(other.mass),
-      use_gravity(other.use_gravity), freeze_rotation(other.freeze_rotation),
-      detect_collisions(other.detect_collisions), velocity_(other.velocity()),
-      angular_velocity_(other.angular_velocity()) {}
-
 void Rigidbody::declare(TypeBuilder<Rigidbody>& t) {
     t.field("isKinematic", &Rigidbody::is_kinematic);
     t.field("mass", &Rigidbody::mass);
     t.field("useGravity", &Rigidbody::use_gravity);
     t.field("freezeRotation", &Rigidbody::freeze_rotation);
+    // A copy of a simulated body starts at the speeds it has now.
+    t.carry([](Rigidbody& to, const Rigidbody& from) {
+        to.velocity_ = from.velocity();
+        to.angular_velocity_ = from.angular_velocity();
+    });
     t.field("detectCollisions", &Rigidbody::detect_collisions);
 }
 

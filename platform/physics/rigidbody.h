@@ -25,8 +25,6 @@ public:
     bool detect_collisions = true; // off: no contacts, no trigger events (queries still hit it)
 
     Rigidbody() = default;
-    // A copy keeps the fields and velocity; it is a new body once enabled.
-    Rigidbody(const Rigidbody& other);
 
     static void declare(TypeBuilder<Rigidbody>& t);
 

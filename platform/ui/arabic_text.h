@@ -28,7 +28,6 @@ std::string shape_arabic_lines(std::string_view utf8_lines);
 class ArabicText : public Behaviour {
 public:
     ArabicText() = default;
-    ArabicText(const ArabicText& other) : Behaviour(other), source_text_(other.source_text_) {}
 
     static void declare(TypeBuilder<ArabicText>& type);
 

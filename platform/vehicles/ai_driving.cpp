@@ -11,11 +11,6 @@ namespace {
 constexpr float k_corner_speed_floor = 0.35f;
 } // namespace
 
-AiDriving::AiDriving(const AiDriving& other)
-    : Behaviour(other), circuit(other.circuit), cruise_speed(other.cruise_speed),
-      reach_distance(other.reach_distance), driving(other.driving),
-      hand_brake_now(other.hand_brake_now) {}
-
 void AiDriving::declare(TypeBuilder<AiDriving>& type) {
     type.field("circuit", &AiDriving::circuit)
         .field("cruise_speed", &AiDriving::cruise_speed)

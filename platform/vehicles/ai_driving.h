@@ -26,7 +26,6 @@ public:
     bool hand_brake_now = false; // "hand_brake_now": hold the car braked for good
 
     AiDriving() = default;
-    AiDriving(const AiDriving& other);
 
     static void declare(TypeBuilder<AiDriving>& type);
 

@@ -70,15 +70,6 @@ struct CarBody::Rig {
 
 CarBody::CarBody() = default;
 
-CarBody::CarBody(const CarBody& other)
-    : Component(other), engine_force(other.engine_force), reverse_force(other.reverse_force),
-      brake_force(other.brake_force), hand_brake_force(other.hand_brake_force),
-      top_speed(other.top_speed), max_steer_angle(other.max_steer_angle),
-      half_track(other.half_track), front_axle(other.front_axle), rear_axle(other.rear_axle),
-      mount_height(other.mount_height), wheel_radius(other.wheel_radius),
-      suspension_rest(other.suspension_rest), suspension_stiffness(other.suspension_stiffness),
-      wheel_grip(other.wheel_grip), ground_mask(other.ground_mask), wheels(other.wheels) {}
-
 CarBody::~CarBody() = default;
 
 void CarBody::declare(TypeBuilder<CarBody>& type) {

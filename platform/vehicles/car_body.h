@@ -49,8 +49,6 @@ public:
                                           // right models, placed on their wheels each step
 
     CarBody();
-    // A copy keeps the fields; it builds its own vehicle once in a simulation.
-    CarBody(const CarBody& other);
     ~CarBody() override;
 
     static void declare(TypeBuilder<CarBody>& type);

@@ -19,7 +19,7 @@ void CarEngineSound::declare(TypeBuilder<CarEngineSound>& type) {
 void CarEngineSound::update() {
     AudioSource* source = object().get_component<AudioSource>();
     if (!source) return;
-    if (!start_audio) {
+    if (engine_sound_gate && !*engine_sound_gate) {
         // Held silent rather than left alone: a running engine would keep its last volume.
         source->set_volume(0.0f);
         return;

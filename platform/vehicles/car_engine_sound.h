@@ -8,13 +8,13 @@ namespace toni {
 
 class AudioSource;
 
-// The car engine sound's gate: while false, every car's engine is silent. True at program start;
-// the game's mission loading closes it while it builds a mission.
-inline bool start_audio = true;
+// The car engine sound's gate, kept by the game (its start_audio): while it points at false,
+// every car's engine is silent. Null (the default) leaves the engines always on.
+inline const bool* engine_sound_gate = nullptr;
 
 // A car's engine: each frame sets the pitch and volume of the AudioSource on the same object
 // (the "engine_loop" clip, looping) from the speed of the car's CarBody, and keeps the loop
-// playing. While `start_audio` is false it holds the source at volume 0 instead.
+// playing. While the gate is closed it holds the source at volume 0 instead.
 class CarEngineSound : public Behaviour {
 public:
     float low_pitch = 0.8f;   // "low_pitch": at a standstill
@@ -23,9 +23,6 @@ public:
     float full_volume = 1.0f; // "full_volume", 0..1: at the car's top speed
 
     CarEngineSound() = default;
-    CarEngineSound(const CarEngineSound& other)
-        : Behaviour(other), low_pitch(other.low_pitch), high_pitch(other.high_pitch),
-          idle_volume(other.idle_volume), full_volume(other.full_volume) {}
 
     static void declare(TypeBuilder<CarEngineSound>& type);
 

@@ -1,13 +1,12 @@
 #include "app/autopilot.h"
 #include "game/missions/LevelManager.h"
-#include "game/missions/car_sound_gate.h"
 #include "game/register_game_types.h"
 #include "game/state/GameManager.h"
+#include "game/state/game_state.h"
 #include "platform/core/random.h"
 #include "platform/runtime/services.h"
 #include "tests/app/program_runs.h"
 #include "tests/support/allocation_count.h"
-#include "tests/support/game_state.h"
 #include "tests/support/test_world.h"
 
 #include <string>
@@ -25,8 +24,7 @@ protected:
     AutopilotCity() {
         install_services(world);
         register_game_types();
-        testing::reset_game_state_to_program_start();
-        start_audio = true;
+        reset_game_state();
     }
 
     // Plays the city until mission `missions` is completed or `limit` seconds of game time pass.

@@ -1,6 +1,7 @@
 #include "platform/core/behaviour.h"
 #include "tests/support/test_world.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,29 @@ TEST(FrameTest, FailingHookIsReportedAndTheFrameGoesOn) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].level, LogLevel::error);
     EXPECT_EQ(lines[0].text, "update failed on 'o': index 6");
+    remove_log_sink(sink);
+}
+
+TEST(FrameTest, EachLiveWorldKeepsItsOwnLogClock) {
+    std::vector<LogLine> lines;
+    clear_log_sinks();
+    const int sink = add_log_sink([&](const LogLine& l) { lines.push_back(l); });
+    auto first = std::make_unique<World>();
+    first->step(0);
+    first->step(5);
+    {
+        World second;
+        second.step(0);
+        second.step(0.25);
+        log_debug("second");
+        first.reset(); // the first world going leaves the second's clock in place
+        log_debug("second again");
+    }
+    log_debug("none");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_DOUBLE_EQ(lines[0].game_time, 0.25); // not the first world's third of a second
+    EXPECT_DOUBLE_EQ(lines[1].game_time, 0.25);
+    EXPECT_EQ(lines[2].game_time, 0.0);
     remove_log_sink(sink);
 }
 

@@ -1,6 +1,12 @@
 #include "platform/core/behaviour.h"
+#include "platform/core/handle.h"
 #include "platform/core/registry.h"
 #include "tests/support/test_world.h"
+
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 namespace toni {
 namespace {
@@ -88,7 +94,9 @@ struct Holder : Behaviour {
     int awakes = 0;
     void on_awake() override { ++awakes; }
     static void declare(TypeBuilder<Holder>& t) {
-        t.field("inside", &Holder::inside).field("outside", &Holder::outside);
+        t.field("inside", &Holder::inside)
+            .field("outside", &Holder::outside)
+            .field("awakes", &Holder::awakes);
     }
 };
 
@@ -112,6 +120,60 @@ TEST_F(SceneObjectTest, InstantiateCopiesAHierarchyAndPointsItsReferencesAtTheCo
               2); // the original's count carried over, plus its own awake inside the call
     EXPECT_EQ(hc->inside.get(), copy.child(0));
     EXPECT_EQ(hc->outside.get(), &outside);
+}
+
+// A component as a designer would write one: fields declared to the registry, runtime state
+// beside them, and no copy code anywhere (components cannot be copied any other way).
+struct Crate : Behaviour {
+    float weight = 1;                   // declared first
+    std::vector<Ref<SceneObject>> lids; // added later, declared with the others
+    std::string label;                  // added later still
+    std::unique_ptr<int> runtime_state; // taken at awake; a copy starts without it
+    void on_awake() override { runtime_state = std::make_unique<int>(7); }
+    static void declare(TypeBuilder<Crate>& t) {
+        t.field("weight", &Crate::weight).field("lids", &Crate::lids).field("label", &Crate::label);
+    }
+};
+
+TEST_F(SceneObjectTest, ACopyGetsEveryDeclaredFieldAndNoneOfTheRuntimeState) {
+    static_assert(!std::is_copy_constructible_v<Crate>);
+    Registry::shared().add<Crate>("Crate");
+    auto& original = world.create_object("crate");
+    auto& lid = world.create_detached("lid", &original);
+    auto& crate = original.add_component<Crate>();
+    crate.weight = 4;
+    crate.lids = {lid, Ref<SceneObject>(original)};
+    crate.label = "fragile";
+    crate.set_enabled(false);
+    ASSERT_NE(crate.runtime_state, nullptr);
+
+    auto* copy = world.instantiate(original, {0, 0, 0}, k_identity).get_component<Crate>();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->weight, 4);
+    EXPECT_EQ(copy->label, "fragile");
+    ASSERT_EQ(copy->lids.size(), 2u);
+    EXPECT_EQ(copy->lids[0].get(), copy->object().child(0)) << "points inside the copy";
+    EXPECT_EQ(copy->lids[1].get(), &copy->object());
+    EXPECT_FALSE(copy->enabled());
+    EXPECT_EQ(*copy->runtime_state, 7) << "its own, from its own awake";
+    EXPECT_NE(copy->runtime_state, crate.runtime_state);
+}
+
+struct Base : Object {};
+struct Derived : Base {};
+
+TEST(RefTest, ConvertsUpwardOnlyAndAssertsOnAStaleTarget) {
+    static_assert(std::is_constructible_v<Ref<Base>, Ref<Derived>>);
+    static_assert(!std::is_constructible_v<Ref<Derived>, Ref<Base>>);
+    auto d = std::make_unique<Derived>();
+    Ref<Derived> ref(d.get());
+    Ref<Base> up = ref;
+    EXPECT_EQ(up.get(), d.get());
+    d.reset();
+    EXPECT_EQ(up.get(), nullptr);
+#ifndef NDEBUG
+    EXPECT_DEATH((void)*up, "destroyed or missing");
+#endif
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/register_types.h"
 #include "game/frontend/MenuBehaviour.h"
 #include "game/frontend/PauseMenuBehaviour.h"
+#include "game/state/game_state.h"
 #include "platform/core/assets.h"
 #include "platform/core/registry.h"
 #include "platform/runtime/services.h"
@@ -21,8 +22,7 @@ void MenuWorld::SetUpTestSuite() {
 MenuWorld::MenuWorld() {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     install_services(world);
-    MenuBehaviour::enable_music = MenuBehaviour::enable_audio = true;
-    PauseMenuBehaviour::enable_music = PauseMenuBehaviour::enable_audio = true;
+    reset_game_state();
 }
 
 SceneObject& MenuWorld::object(const std::string& path) const {

@@ -3,9 +3,8 @@
 #include "platform/animation/animator.h"
 #include "platform/input/input_system.h"
 #include "platform/input/sdl_input_device.h"
+#include "tests/input/sdl_events.h"
 #include "tests/missions/mission_world.h"
-
-#include <SDL.h>
 
 #include <memory>
 #include <string>
@@ -25,23 +24,20 @@ struct JumpCase {
 // on-screen button, the keyboard's space and a gamepad's A.
 class JumpTest : public testing::MissionWorld, public ::testing::WithParamInterface<JumpCase> {
 protected:
-    static void SetUpTestSuite() {
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
-    }
-    static void TearDownTestSuite() { SDL_Quit(); }
+    static void SetUpTestSuite() { ASSERT_TRUE(testing::start_sdl_events()); }
+    static void TearDownTestSuite() { testing::stop_sdl_events(); }
 
     void SetUp() override {
         InputSystem& input = *world.system<InputSystem>();
         input.add_device(std::make_unique<SdlInputDevice>(Vec2(1280, 720)));
         bind_game_keys(input);
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        testing::flush_sdl_events();
         start_scene(GetParam().scene);
         for (int i = 0; i < 60 * 12 && !GameManager::GAME_STARTED; ++i) step();
         ASSERT_TRUE(GameManager::GAME_STARTED);
         run_seconds(0.5);
     }
-    void TearDown() override { SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); }
+    void TearDown() override { testing::flush_sdl_events(); }
 
     void press_jump() {
         InputSystem& input = *world.system<InputSystem>();
@@ -54,12 +50,7 @@ protected:
             input.push(InputEvent::key_event(Key::space, false));
             break;
         case JumpSource::pad_a:
-            for (const Uint32 type : {SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP}) {
-                SDL_Event e{};
-                e.type = type;
-                e.cbutton.button = SDL_CONTROLLER_BUTTON_A;
-                ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-            }
+            ASSERT_TRUE(testing::push_pad_a_press());
             break;
         }
     }

@@ -1,5 +1,5 @@
 #include "game/missions/SceneAManager.h"
-#include "game/missions/log_panel.h"
+#include "game/shared/log_panel.h"
 #include "game/state/settings_keys.h"
 #include "platform/ui/arabic_text.h"
 #include "platform/ui/graphic.h"

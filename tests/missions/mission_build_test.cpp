@@ -1,6 +1,6 @@
 #include "game/missions/Scene14_2Manager.h"
 #include "game/missions/SceneAManager.h"
-#include "game/missions/mission_items.h"
+#include "game/shared/mission_items.h"
 #include "game/state/GameManager.h"
 #include "platform/core/random.h"
 #include "tests/missions/mission_world.h"

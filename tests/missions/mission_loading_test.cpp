@@ -1,8 +1,8 @@
 #include "game/inventory/inventory_bag.h"
 #include "game/missions/SceneAManager.h"
-#include "game/missions/car_sound_gate.h"
-#include "game/missions/mission_items.h"
+#include "game/shared/mission_items.h"
 #include "game/state/GameManager.h"
+#include "game/state/game_state.h"
 #include "platform/ui/arabic_text.h"
 #include "platform/ui/graphic.h"
 #include "tests/missions/mission_world.h"
@@ -82,7 +82,7 @@ TEST_F(MissionLoadingTest, FreshStartBuildsMissionOneInsideTheStartHook) {
 
     // The intro is up; play has not started.
     EXPECT_FALSE(GM::GAME_STARTED);
-    EXPECT_FALSE(start_audio);
+    EXPECT_FALSE(game_state.start_audio);
     EXPECT_TRUE(m.busy());
     EXPECT_TRUE(object("Canvas/loading_panel").active_self());
     EXPECT_FALSE(object("Canvas/level_panel").active_self());
@@ -113,7 +113,7 @@ TEST_F(MissionLoadingTest, IntroRunsOneSecondSixSecondsOneSecondThenPlayStarts) 
         if (GM::GAME_STARTED)
             play = t;
         else
-            EXPECT_FALSE(start_audio) << "at " << t;
+            EXPECT_FALSE(game_state.start_audio) << "at " << t;
     }
     const double eps = 1e-6;
     EXPECT_GE(title_up, 1.0 - eps);
@@ -122,7 +122,7 @@ TEST_F(MissionLoadingTest, IntroRunsOneSecondSixSecondsOneSecondThenPlayStarts) 
     EXPECT_LE(title_down - title_up, 6.0 + k_frame + eps);
     EXPECT_GE(play, 8.0 - eps);
     EXPECT_LE(play, 8.0 + 3 * k_frame + eps);
-    EXPECT_TRUE(start_audio);
+    EXPECT_TRUE(game_state.start_audio);
     EXPECT_FALSE(manager().busy());
 }
 

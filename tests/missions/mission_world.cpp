@@ -1,11 +1,10 @@
 #include "tests/missions/mission_world.h"
 
-#include "game/missions/car_sound_gate.h"
 #include "game/register_game_types.h"
+#include "game/state/game_state.h"
 #include "platform/runtime/services.h"
 #include "platform/ui/arabic_text.h"
 #include "platform/ui/graphic.h"
-#include "tests/support/game_state.h"
 
 #include <cstdio>
 #include <fstream>
@@ -23,8 +22,7 @@ void Reloader::update() {
 MissionWorld::MissionWorld() {
     install_services(world);
     register_game_types();
-    reset_game_state_to_program_start();
-    start_audio = true;
+    reset_game_state();
 }
 
 void MissionWorld::start_scene(const std::string& name_or_index) {

@@ -1,4 +1,4 @@
-#include "game/npc/mThirdPersonCharacter.h"
+#include "game/shared/mThirdPersonCharacter.h"
 #include "tests/npc/npc_world.h"
 
 #include <cmath>

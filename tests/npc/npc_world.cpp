@@ -1,7 +1,7 @@
 #include "tests/npc/npc_world.h"
 
-#include "game/npc/mThirdPersonCharacter.h"
 #include "game/npc/register_npc_types.h"
+#include "game/shared/mThirdPersonCharacter.h"
 #include "platform/animation/animator.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"

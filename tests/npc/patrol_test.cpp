@@ -4,6 +4,7 @@
 #include "game/player/characterController.h"
 #include "game/player/register_player_types.h"
 #include "game/state/GameManager.h"
+#include "game/state/game_state.h"
 #include "platform/core/random.h"
 #include "platform/input/input_system.h"
 #include "platform/navigation/navigation_system.h"
@@ -35,15 +36,11 @@ protected:
     PatrolTest() {
         register_player_types();
         register_missions_types();
+        reset_game_state();
         GM::Player_Health = 100;
-        GM::Player_is_Dead = false;
         GM::GAME_STARTED = true;
     }
-    ~PatrolTest() override {
-        GM::Player_Health = 100;
-        GM::Player_is_Dead = false;
-        GM::GAME_STARTED = false;
-    }
+    ~PatrolTest() override { reset_game_state(); }
 
     void SetUp() override {
         ground();

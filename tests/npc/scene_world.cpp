@@ -5,23 +5,11 @@
 #include "game/missions/register_missions_types.h"
 #include "game/player/register_player_types.h"
 #include "game/state/GameManager.h"
+#include "game/state/game_state.h"
 
 #include <algorithm>
 
 namespace toni::testing {
-
-namespace {
-void reset_game_state() {
-    using GM = GameManager;
-    GM::Player_Health = 100;
-    GM::Player_Money = 0;
-    GM::general_mission_number = 0;
-    GM::inventory_wanted_in_this_mission = 0;
-    GM::Player_is_Dead = false;
-    GM::inventory_collected_in_current_mission = 0;
-    GM::GAME_STARTED = false;
-}
-} // namespace
 
 SceneWorld::SceneWorld() {
     register_player_types();
@@ -29,6 +17,7 @@ SceneWorld::SceneWorld() {
     register_missions_types();
     register_frontend_types();
     reset_game_state();
+    GameManager::Player_Health = 100;
 }
 
 SceneWorld::~SceneWorld() {

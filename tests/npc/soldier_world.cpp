@@ -1,6 +1,7 @@
 #include "tests/npc/soldier_world.h"
 
 #include "game/state/GameManager.h"
+#include "game/state/game_state.h"
 #include "platform/animation/animator.h"
 #include "platform/core/layers.h"
 #include "platform/core/random.h"
@@ -22,8 +23,8 @@ constexpr int k_soldiers_layer = 11;
 } // namespace
 
 SoldierWorld::SoldierWorld() {
+    reset_game_state();
     GameManager::Player_Health = 100;
-    GameManager::Player_is_Dead = false;
     GameManager::GAME_STARTED = true;
 
     ground({60, 1, 60});
@@ -48,9 +49,7 @@ SoldierWorld::SoldierWorld() {
 }
 
 SoldierWorld::~SoldierWorld() {
-    GameManager::Player_Health = 100;
-    GameManager::Player_is_Dead = false;
-    GameManager::GAME_STARTED = false;
+    reset_game_state();
 }
 
 SceneObject& SoldierWorld::make_player(const Vec3& feet) {

@@ -1,10 +1,11 @@
 #include "tests/player/car_world.h"
 
-#include "game/npc/mThirdPersonCharacter.h"
 #include "game/npc/register_npc_types.h"
 #include "game/player/register_player_types.h"
 #include "game/player/stop_moving_car.h"
+#include "game/shared/mThirdPersonCharacter.h"
 #include "game/state/GameManager.h"
+#include "game/state/game_state.h"
 #include "platform/animation/animator.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/world.h"
@@ -43,8 +44,8 @@ CarWorld::CarWorld() {
     register_npc_types();
     register_player_types();
     install_services(world);
+    reset_game_state();
     GameManager::Player_Health = 100;
-    player_behaviour::person_in_car_is_destroyed = false;
 
     auto& ground = world.create_detached("ground", nullptr);
     ground.set_layer(k_ground);
@@ -118,7 +119,7 @@ CarWorld::CarWorld() {
 }
 
 CarWorld::~CarWorld() {
-    player_behaviour::person_in_car_is_destroyed = false;
+    reset_game_state();
 }
 
 SceneObject& CarWorld::car(const std::string& name, const Vec3& position, float yaw) {

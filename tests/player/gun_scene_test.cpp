@@ -2,6 +2,7 @@
 #include "game/player/GunShoot.h"
 #include "game/register_game_types.h"
 #include "game/state/GameManager.h"
+#include "game/state/game_state.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_file.h"
@@ -22,17 +23,12 @@ protected:
     GunSceneTest() {
         install_services(world);
         register_game_types();
-        GM::Player_Health = 0;
-        GM::Player_is_Dead = false;
-        GM::GAME_STARTED = false;
+        reset_game_state();
         seed_random(25);
         world.load_scene_now("1");
         while (!GM::GAME_STARTED && world.time_seconds() < 12) step();
     }
-    ~GunSceneTest() override {
-        GM::GAME_STARTED = false;
-        GM::Player_Health = 100;
-    }
+    ~GunSceneTest() override { reset_game_state(); }
 };
 
 TEST_F(GunSceneTest, ToniCarriesTheGunOnAnAlwaysActiveMount) {

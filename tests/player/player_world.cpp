@@ -2,6 +2,7 @@
 
 #include "game/player/register_player_types.h"
 #include "game/state/GameManager.h"
+#include "game/state/game_state.h"
 #include "platform/runtime/services.h"
 
 #include <cmath>
@@ -25,6 +26,7 @@ PlayerWorld::PlayerWorld() {
     register_player_types();
     install_services(world);
     input = world.system<InputSystem>();
+    reset_game_state();
     GameManager::Player_Health = 100;
     GameManager::Player_is_Dead = true;
     SceneObject& o = world.create_detached("Toni", nullptr);
@@ -38,8 +40,7 @@ PlayerWorld::PlayerWorld() {
 }
 
 PlayerWorld::~PlayerWorld() {
-    GameManager::Player_Health = 100;
-    GameManager::Player_is_Dead = false;
+    reset_game_state();
 }
 
 void PlayerWorld::hold(Key key) {

@@ -155,7 +155,8 @@ TEST_F(CarBodyTest, PlayerDrivingFollowsTheAxes) {
 TEST_F(CarBodyTest, EngineIsSilentWhileTheGateIsClosed) {
     auto* source = self.get_component<AudioSource>();
     run_seconds(1);
-    start_audio = false;
+    bool gate = false;
+    engine_sound_gate = &gate;
     ai->set_enabled(false);
     double t = 0;
     while (t < 3) {
@@ -164,7 +165,7 @@ TEST_F(CarBodyTest, EngineIsSilentWhileTheGateIsClosed) {
         t += frame_time;
         ASSERT_EQ(source->volume(), 0.0f) << "at " << t;
     }
-    start_audio = true;
+    gate = true;
     body->move(0, 1, 0, 0);
     step();
     EXPECT_GT(source->volume(), self.get_component<CarEngineSound>()->idle_volume);

@@ -25,7 +25,7 @@ VehicleWorld::VehicleWorld() {
 }
 
 VehicleWorld::~VehicleWorld() {
-    start_audio = true;
+    engine_sound_gate = nullptr;
 }
 
 SceneObject& VehicleWorld::car(const std::string& name, const Vec3& position, float yaw_degrees) {

@@ -1,8 +1,8 @@
 #include "tests/render/support/render_world.h"
 
 #include "game/register_game_types.h"
+#include "game/state/game_state.h"
 #include "platform/runtime/services.h"
-#include "tests/support/game_state.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,7 +13,7 @@ namespace toni::testing {
 RenderWorld::RenderWorld() {
     install_services(world);
     register_game_types();
-    reset_game_state_to_program_start();
+    reset_game_state();
 
     WindowSettings settings;
     settings.width = k_width;

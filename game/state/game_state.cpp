@@ -1,10 +1,10 @@
-#include "tests/support/game_state.h"
+#include "game/state/game_state.h"
 
 #include "game/state/GameManager.h"
 
-namespace toni::testing {
+namespace toni {
 
-void reset_game_state_to_program_start() {
+void reset_game_state() {
     using GM = GameManager;
     GM::Player_Health = 0;
     GM::Player_Money = 0;
@@ -14,6 +14,7 @@ void reset_game_state_to_program_start() {
     GM::inventory_collected_in_current_mission = 0;
     GM::GAME_STARTED = false;
     GM::Civillian_in_scene = 0;
+    game_state = GameState{};
 }
 
-} // namespace toni::testing
+} // namespace toni

@@ -1,4 +1,4 @@
-#include "game/npc/mThirdPersonCharacter.h"
+#include "game/shared/mThirdPersonCharacter.h"
 
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"

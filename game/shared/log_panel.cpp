@@ -1,4 +1,4 @@
-#include "game/missions/log_panel.h"
+#include "game/shared/log_panel.h"
 
 #include "game/state/GameManager.h"
 #include "platform/ui/arabic_text.h"
