@@ -4,6 +4,10 @@
 
 #include <sqlite3.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -178,6 +182,12 @@ struct SettingsStore::Connection {
         if (sqlite3_step(statement) != SQLITE_DONE) log_failure(what, key);
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
+#ifdef __EMSCRIPTEN__
+        // The browser keeps files in memory: the page copies them to its persistent storage.
+        EM_ASM({
+            if (Module.toniPersist) Module.toniPersist();
+        });
+#endif
     }
 
     void upsert_row(std::string_view key, SettingKind kind) const {

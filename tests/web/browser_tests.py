@@ -1,0 +1,420 @@
+#!/usr/bin/python3
+"""The browser build in Debian's headless Chromium, driven over the DevTools protocol.
+
+    tests/web/browser_tests.py [--app build/web/app] [--shots DIR] [--only NAME]
+
+Serves the built page on 127.0.0.1, opens it in a fresh Chromium profile per test and checks
+what a player sees and does: the menu drawn, Play tapped by touch, the autopilot's mission 1,
+settings kept over a reload, two fingers at once. Exits 0 when every test passes.
+"""
+
+import argparse
+import base64
+import functools
+import http.server
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+import websocket  # python3-websocket
+
+LANDSCAPE = (844, 390)  # a phone held sideways, CSS pixels
+PORTRAIT = (390, 844)
+
+
+# --- the page's server ----------------------------------------------------------------------
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript"}
+
+    def log_message(self, *args):
+        pass
+
+
+def serve(folder):
+    handler = functools.partial(QuietHandler, directory=folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+# --- Chromium -------------------------------------------------------------------------------
+def chromium_path():
+    for name in ("chromium", "chromium-browser", "google-chrome"):
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+class Browser:
+    """One headless Chromium with an empty profile of its own; one page in it."""
+
+    def __init__(self, width, height, touch=True):
+        self.profile = tempfile.mkdtemp(prefix="toni-chromium-")
+        flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--user-data-dir=" + self.profile,
+                 "--remote-debugging-port=0", "--use-angle=swiftshader",
+                 "--enable-unsafe-swiftshader", "--autoplay-policy=no-user-gesture-required",
+                 "--window-size=%d,%d" % (width, height)]
+        if os.geteuid() == 0:
+            flags.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
+        self.process = subprocess.Popen([chromium_path()] + flags + ["about:blank"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                        text=True)
+        address = None
+        deadline = time.time() + 30
+        while time.time() < deadline and address is None:
+            line = self.process.stderr.readline()
+            if not line:
+                break
+            if line.startswith("DevTools listening on "):
+                address = line.split(" ", 3)[3].strip()
+        if address is None:
+            self.close()
+            raise RuntimeError("chromium did not open its DevTools port")
+        threading.Thread(target=self.process.stderr.read, daemon=True).start()
+        self.socket = websocket.create_connection(address, timeout=60)
+        self.next_id = 0
+        self.console = []
+        self.events = []
+        target = self.call("Target.createTarget", url="about:blank")["targetId"]
+        self.session = self.call("Target.attachToTarget", targetId=target,
+                                 flatten=True)["sessionId"]
+        self.send("Runtime.enable")
+        self.send("Page.enable")
+        self.send("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=2 if touch else 1, mobile=touch)
+        if touch:
+            self.send("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        self.size = (width, height)
+
+    def call(self, method, session=None, **params):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params}
+        if session:
+            message["sessionId"] = session
+        self.socket.send(json.dumps(message))
+        while True:
+            reply = json.loads(self.socket.recv())
+            if reply.get("id") == self.next_id:
+                if "error" in reply:
+                    raise RuntimeError("%s: %s" % (method, reply["error"]))
+                return reply.get("result", {})
+            self.note(reply)
+
+    def send(self, method, **params):
+        return self.call(method, session=self.session, **params)
+
+    def note(self, event):
+        if event.get("method") == "Runtime.consoleAPICalled":
+            text = " ".join(str(a.get("value", a.get("description", "")))
+                            for a in event["params"]["args"])
+            self.console.append(text)
+        elif event.get("method") == "Runtime.exceptionThrown":
+            details = event["params"]["exceptionDetails"]
+            self.console.append("exception: " + details.get("exception", {}).get(
+                "description", details.get("text", "")))
+
+    def pump(self, seconds):
+        """Takes in the page's events for a while."""
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            self.socket.settimeout(max(0.01, deadline - time.time()))
+            try:
+                self.note(json.loads(self.socket.recv()))
+            except websocket.WebSocketTimeoutException:
+                break
+        self.socket.settimeout(60)
+
+    def wait_for_line(self, predicate, seconds):
+        """The first console line the predicate accepts, waiting at most `seconds`."""
+        start = len(self.console)
+        deadline = time.time() + seconds
+        seen = 0
+        while time.time() < deadline:
+            for line in self.console[seen:]:
+                if predicate(line):
+                    return line
+            seen = len(self.console)
+            self.pump(0.2)
+        del start
+        return None
+
+    def open(self, url):
+        self.console.clear()
+        self.send("Page.navigate", url=url)
+
+    def evaluate(self, expression):
+        result = self.send("Runtime.evaluate", expression=expression, awaitPromise=True,
+                           returnByValue=True)
+        return result.get("result", {}).get("value")
+
+    def screenshot(self, path):
+        data = base64.b64decode(self.send("Page.captureScreenshot", format="png")["data"])
+        with open(path, "wb") as f:
+            f.write(data)
+        return decode_png(data)
+
+    def touch(self, kind, points):
+        """points: [(x, y, id)] in CSS pixels."""
+        self.send("Input.dispatchTouchEvent", type=kind,
+                  touchPoints=[{"x": x, "y": y, "id": i, "radiusX": 4, "radiusY": 4,
+                                "force": 1} for (x, y, i) in points])
+
+    def tap(self, x, y, hold=0.12):
+        self.touch("touchStart", [(x, y, 0)])
+        self.pump(hold)
+        self.touch("touchEnd", [])
+
+    def close(self):
+        try:
+            self.socket.close()
+        except Exception:
+            pass
+        self.process.kill()
+        self.process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+# --- pixels ---------------------------------------------------------------------------------
+def decode_png(data):
+    """(width, height, rows of RGB(A) bytes) of an 8-bit, non-interlaced PNG."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    pos, idat, width = 8, b"", 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and colour in (2, 6)
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, channels, rows
+
+
+def colours(image, step=4):
+    """Distinct colours (quantised) in a grid of samples, and the share of near-black ones."""
+    width, height, channels, rows = image
+    seen, dark, total = set(), 0, 0
+    for y in range(0, height, step):
+        row = rows[y]
+        for x in range(0, width, step):
+            r, g, b = row[x * channels], row[x * channels + 1], row[x * channels + 2]
+            seen.add((r >> 4, g >> 4, b >> 4))
+            dark += r + g + b < 30
+            total += 1
+    return len(seen), dark / max(1, total)
+
+
+# --- the tests ------------------------------------------------------------------------------
+class Failure(Exception):
+    pass
+
+
+def check(condition, text):
+    if not condition:
+        raise Failure(text)
+
+
+def open_menu(browser, base, query=""):
+    started = time.time()
+    browser.open(base + "index.html" + query)
+    line = browser.wait_for_line(lambda l: l.startswith("toni: menu drawn") or
+                                 l.startswith("exception") or "Aborted" in l, 60)
+    check(line and line.startswith("toni: menu drawn"),
+          "no menu: %s" % (line or "nothing in 60 s; console: %s" % browser.console[-8:]))
+    browser.pump(1.5)  # a few frames of the menu
+    return time.time() - started, int(line.split()[3])
+
+
+def test_menu(base, shots):
+    """The page loads and the main menu draws, within five seconds."""
+    b = Browser(*LANDSCAPE)
+    try:
+        _, menu_ms = open_menu(b, base)
+        image = b.screenshot(os.path.join(shots, "menu.png"))
+        distinct, dark = colours(image)
+        print("  menu drawn %d ms after the page opened; %d colours, %.0f%% dark"
+              % (menu_ms, distinct, dark * 100))
+        check(menu_ms <= 5000, "menu drawn after %d ms (budget 5000)" % menu_ms)
+        check(distinct >= 12 and dark < 0.9, "the menu looks blank (%d colours)" % distinct)
+        b.pump(10.5)
+        frame = b.evaluate("toni.frameMs()")
+        print("  frame time %.2f ms" % frame)
+        check(frame and frame > 0, "the page reports no frame time")
+    finally:
+        b.close()
+
+
+def test_portrait(base, shots):
+    """Held upright, a phone shows the prompt to turn it."""
+    b = Browser(*PORTRAIT)
+    try:
+        open_menu(b, base)
+        shown = b.evaluate("getComputedStyle(document.getElementById('turn')).display")
+        b.screenshot(os.path.join(shots, "portrait.png"))
+        check(shown == "flex", "no prompt to turn the phone in portrait (%s)" % shown)
+    finally:
+        b.close()
+
+
+def play_position(size):
+    # The Play button: the menu's first, centred in the lower half.
+    return size[0] * 0.5, size[1] * PLAY_Y
+
+
+PLAY_Y = 0.29
+
+
+def test_play_by_touch(base, shots):
+    """Play tapped by a finger starts mission 1 in the city."""
+    b = Browser(*LANDSCAPE)
+    try:
+        open_menu(b, base)
+        x, y = play_position(b.size)
+        b.tap(x, y)
+        line = b.wait_for_line(lambda l: l.endswith("DEBUG READY"), 60)
+        b.pump(3)
+        image = b.screenshot(os.path.join(shots, "city.png"))
+        check(line is not None, "tapping Play did not reach mission 1; console: %s"
+              % b.console[-10:])
+        check(colours(image)[0] >= 12, "the city looks blank")
+    finally:
+        b.close()
+
+
+def test_autopilot(base, shots):
+    """With ?autopilot=1 the page plays mission 1 to its end."""
+    b = Browser(*LANDSCAPE)
+    try:
+        open_menu(b, base, "?autopilot=1")
+        line = b.wait_for_line(lambda l: l.startswith("toni: finished with") or
+                               l.startswith("exception") or "Aborted" in l, 600)
+        b.screenshot(os.path.join(shots, "autopilot.png"))
+        missions = [l for l in b.console if "mission" in l.lower()]
+        print("  " + " | ".join(missions[-4:]))
+        check(line == "toni: finished with 0", "autopilot: %s; console: %s"
+              % (line, b.console[-10:]))
+    finally:
+        b.close()
+
+
+def test_settings_survive_reload(base, shots):
+    """A setting written in the page is there after a reload."""
+    b = Browser(*LANDSCAPE)
+    try:
+        b.open(base + "index.html?prefs=set+web_check+string+kept")
+        check(b.wait_for_line(lambda l: l.startswith("toni: finished with"), 60) ==
+              "toni: finished with 0", "prefs set failed: %s" % b.console[-5:])
+        deadline = time.time() + 10
+        while not b.evaluate("toni.durable") and time.time() < deadline:
+            b.pump(0.1)
+        check(b.evaluate("toni.durable"), "the write never reached IndexedDB")
+        b.open(base + "index.html?prefs=get+web_check")
+        line = b.wait_for_line(lambda l: l == "kept" or l.startswith("toni: finished"), 60)
+        check(line == "kept", "after the reload: %s" % b.console[-5:])
+    finally:
+        b.close()
+
+
+def test_two_fingers(base, shots):
+    """A finger on the joystick and one on a button at once both act."""
+    b = Browser(*LANDSCAPE)
+    try:
+        open_menu(b, base)
+        x, y = play_position(b.size)
+        b.tap(x, y)
+        check(b.wait_for_line(lambda l: l.endswith("DEBUG READY"), 60) is not None,
+              "no mission 1")
+        b.pump(2)
+        w, h = b.size
+        before = b.evaluate("toni.controls()")
+        # Joystick: bottom left, pushed up; a button: bottom right.
+        b.touch("touchStart", [(w * 0.15, h * 0.75, 1)])
+        b.touch("touchMove", [(w * 0.15, h * 0.62, 1)])
+        b.touch("touchStart", [(w * 0.15, h * 0.62, 1), (w * 0.88, h * 0.72, 2)])
+        b.pump(1.0)
+        during = b.evaluate("toni.controls()")
+        b.touch("touchEnd", [])
+        b.screenshot(os.path.join(shots, "two-fingers.png"))
+        print("  before: %s; during: %s" % (before, during))
+        check(during and during != before, "neither finger acted")
+    finally:
+        b.close()
+
+
+TESTS = [test_menu, test_portrait, test_play_by_touch, test_autopilot,
+         test_settings_survive_reload, test_two_fingers]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", default="build/web/app")
+    parser.add_argument("--shots", default=None)
+    parser.add_argument("--only", default=None)
+    args = parser.parse_args()
+    if not chromium_path():
+        print("browser tests: no chromium (scripts/setup web installs it)")
+        return 1
+    for name in ("index.html", "toni.js", "toni.wasm", "toni.data"):
+        if not os.path.exists(os.path.join(args.app, name)):
+            print("browser tests: %s is missing in %s (scripts/setup web)" % (name, args.app))
+            return 1
+    shots = args.shots or tempfile.mkdtemp(prefix="toni-web-shots-")
+    os.makedirs(shots, exist_ok=True)
+    size = sum(len(zlib.compress(open(os.path.join(args.app, n), "rb").read(), 9))
+               for n in ("index.html", "toni.js", "toni.wasm", "toni.data"))
+    print("browser tests: download %.1f MB compressed (budget 15 MB)" % (size / 1e6))
+    failed = 0 if size <= 15e6 else 1
+    server = serve(args.app)
+    base = "http://127.0.0.1:%d/" % server.server_address[1]
+    for test in TESTS:
+        if args.only and args.only not in test.__name__:
+            continue
+        started = time.time()
+        try:
+            test(base, shots)
+            print("PASS %s (%.1f s)" % (test.__name__, time.time() - started))
+        except (Failure, RuntimeError) as e:
+            failed += 1
+            print("FAIL %s: %s" % (test.__name__, e))
+    server.shutdown()
+    print("browser tests: screenshots in %s" % shots)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
