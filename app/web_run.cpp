@@ -2,6 +2,8 @@
 
 #include "app/autopilot.h"
 #include "app/options.h"
+#include "platform/animation/animator.h"
+#include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/input/sdl_input_device.h"
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 // The browser build's loop: one frame a call of the browser's frame callback, never blocking.
 // The page reads the frame time and the state the tests look at from toni_web_frame_ms and
@@ -124,7 +127,8 @@ EMSCRIPTEN_KEEPALIVE double toni_web_frame_ms() {
     return toni::g_run ? toni::g_run->frame_ms : 0.0;
 }
 
-// The controls as the game reads them this frame: the joystick's axes and the buttons held.
+// The controls as the game reads them this frame (the joystick's axes) and the clip the
+// player's figure plays.
 EMSCRIPTEN_KEEPALIVE const char* toni_web_controls() {
     static char text[160];
     text[0] = '\0';
@@ -132,12 +136,30 @@ EMSCRIPTEN_KEEPALIVE const char* toni_web_controls() {
     const toni::InputSystem& input = *toni::g_run->world->system<toni::InputSystem>();
     std::snprintf(text, sizeof text, "Horizontal=%.2f Vertical=%.2f", input.axis("Horizontal"),
                   input.axis("Vertical"));
-    for (const char* name : {"Jump", "Punch", "Fire", "Take car", "Leave car"}) {
-        if (!input.button(name)) continue;
-        std::strncat(text, " ", sizeof text - std::strlen(text) - 1);
-        std::strncat(text, name, sizeof text - std::strlen(text) - 1);
-    }
+    // What the player does: the clip the player's figure plays.
+    if (toni::SceneObject* player = toni::g_run->world->find("Toni"))
+        if (const auto* animator = player->get_component<toni::Animator>()) {
+            std::strncat(text, " clip=", sizeof text - std::strlen(text) - 1);
+            std::strncat(text, animator->current_clip_name().c_str(),
+                         sizeof text - std::strlen(text) - 1);
+        }
     return text;
+}
+
+// Whether the object at `path` ("Root/child/...", inactive ones included) is shown: 1 active,
+// 0 inactive, -1 no such object. For the page's tests, which read the UI's state.
+EMSCRIPTEN_KEEPALIVE int toni_web_shown(const char* path) {
+    if (!toni::g_run) return -1;
+    const std::string_view full(path);
+    const size_t slash = full.find('/');
+    const std::string_view root = full.substr(0, slash);
+    for (toni::SceneObject* object : toni::g_run->world->roots()) {
+        if (object->name() != root) continue;
+        toni::SceneObject* found =
+            slash == std::string_view::npos ? object : object->find_child(full.substr(slash + 1));
+        if (found) return found->active_in_hierarchy() ? 1 : 0;
+    }
+    return -1;
 }
 
 } // extern "C"

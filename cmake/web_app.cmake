@@ -6,8 +6,8 @@ set(font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 target_link_options(toni PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=1048576
   -sENVIRONMENT=web -sEXIT_RUNTIME=0
-  -sEXPORTED_FUNCTIONS=_main,_toni_web_frame_ms,_toni_web_controls
-  -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,UTF8ToString
+  -sEXPORTED_FUNCTIONS=_main,_toni_web_frame_ms,_toni_web_controls,_toni_web_shown
+  -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,UTF8ToString,ccall
   -lidbfs.js -sFETCH=1
   # SDL's audio and its timers call these from JavaScript.
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/cmake/web_js_functions.json

@@ -21,6 +21,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 import zlib
 
 import websocket  # python3-websocket
@@ -36,6 +37,20 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    def do_GET(self):
+        # Pages for the connectivity gate: one that answers with the marker, one that never does.
+        if self.path == "/check-page":
+            body = b"<html><title>Example Domain</title></html>"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        elif self.path == "/never":
+            time.sleep(30)
+        else:
+            super().do_GET()
 
 
 def serve(folder):
@@ -359,25 +374,76 @@ def test_two_fingers(base, shots):
         b.tap(x, y)
         check(b.wait_for_line(lambda l: l.endswith("DEBUG READY"), 60) is not None,
               "no mission 1")
-        b.pump(2)
+        b.pump(9)  # the mission's title card, then the controls
+        b.screenshot(os.path.join(shots, "controls.png"))
         w, h = b.size
         before = b.evaluate("toni.controls()")
-        # Joystick: bottom left, pushed up; a button: bottom right.
-        b.touch("touchStart", [(w * 0.15, h * 0.75, 1)])
-        b.touch("touchMove", [(w * 0.15, h * 0.62, 1)])
-        b.touch("touchStart", [(w * 0.15, h * 0.62, 1), (w * 0.88, h * 0.72, 2)])
-        b.pump(1.0)
+        # The joystick (bottom left) pushed up and held; then the car button (right) tapped by
+        # a second finger while the first stays.
+        stick, pushed = (w * 0.11, h * 0.76), (w * 0.11, h * 0.64)
+        car = (w * 0.794, h * 0.667)
+        b.touch("touchStart", [stick + (1,)])
+        b.pump(0.1)
+        b.touch("touchMove", [pushed + (1,)])
+        b.pump(0.3)
+        running = b.evaluate("toni.controls()")
+        seen = len(b.console)
+        b.touch("touchStart", [pushed + (1,), car + (2,)])
+        b.pump(0.1)
+        b.touch("touchMove", [pushed + (1,)])  # the second finger lifts; the first stays
+        b.pump(0.3)
         during = b.evaluate("toni.controls()")
-        b.touch("touchEnd", [])
         b.screenshot(os.path.join(shots, "two-fingers.png"))
-        print("  before: %s; during: %s" % (before, during))
-        check(during and during != before, "neither finger acted")
+        b.touch("touchEnd", [])
+        tapped = any(l.endswith("DEBUG Enter_Car") for l in b.console[seen:])
+        print("  before: %s; running: %s; after the tap: %s; car button: %s"
+              % (before, running, during, tapped))
+
+        def vertical(text):
+            parts = dict(part.split("=", 1) for part in text.split() if "=" in part)
+            return float(parts.get("Vertical", 0))
+        check(vertical(running) > 0.3, "the joystick did not act: " + running)
+        check(tapped, "the car button did not act while the joystick was held")
+        check(vertical(during) > 0.3, "the joystick let go when the second finger came: " + during)
+    finally:
+        b.close()
+
+
+def closed_port():
+    import socket
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def test_connectivity_gate(base, shots):
+    """The gate fetches its page through the browser: an answer keeps the panel away; a refused
+    or a silent page brings it up, the silent one within the fetch's ten seconds."""
+    cases = [("answers", base + "check-page", 0, 4),
+             ("refused", "http://127.0.0.1:%d/" % closed_port(), 1, 4),
+             ("silent", base + "never", 1, 14)]
+    b = Browser(*LANDSCAPE)
+    try:
+        for name, url, expected, seconds in cases:
+            b.open(base + "index.html?scene=5&check-page=" + urllib.parse.quote(url, safe=""))
+            line = b.wait_for_line(lambda l: l.startswith("toni: menu drawn"), 60)
+            check(line, "%s: the page did not draw: %s" % (name, b.console[-6:]))
+            started = time.time()
+            shown = None
+            while time.time() - started < seconds:
+                b.pump(0.25)
+                shown = b.evaluate("toni.shown('Canvas/panelchknet')")
+                if expected == 1 and shown == 1:
+                    break
+            print("  %s: the no-connection panel %s after %.1f s"
+                  % (name, "shown" if shown == 1 else "hidden", time.time() - started))
+            check(shown == expected, "%s: panel %s, expected %s" % (name, shown, expected))
     finally:
         b.close()
 
 
 TESTS = [test_menu, test_portrait, test_play_by_touch, test_autopilot,
-         test_settings_survive_reload, test_two_fingers]
+         test_settings_survive_reload, test_two_fingers, test_connectivity_gate]
 
 
 def main():
