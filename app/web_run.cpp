@@ -127,14 +127,15 @@ EMSCRIPTEN_KEEPALIVE double toni_web_frame_ms() {
     return toni::g_run ? toni::g_run->frame_ms : 0.0;
 }
 
-// The controls as the game reads them this frame (the joystick's axes) and the clip the
-// player's figure plays.
+// The game time, the controls as the game reads them this frame (the joystick's axes) and the
+// clip the player's figure plays.
 EMSCRIPTEN_KEEPALIVE const char* toni_web_controls() {
     static char text[160];
     text[0] = '\0';
     if (!toni::g_run) return text;
     const toni::InputSystem& input = *toni::g_run->world->system<toni::InputSystem>();
-    std::snprintf(text, sizeof text, "Horizontal=%.2f Vertical=%.2f", input.axis("Horizontal"),
+    std::snprintf(text, sizeof text, "time=%.3f Horizontal=%.2f Vertical=%.2f",
+                  toni::g_run->world->time_seconds(), input.axis("Horizontal"),
                   input.axis("Vertical"));
     // What the player does: the clip the player's figure plays.
     if (toni::SceneObject* player = toni::g_run->world->find("Toni"))

@@ -69,6 +69,16 @@ float bits_float(std::int64_t bits) {
     return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
 }
 
+// The browser keeps files in memory: after each change the page copies them to its persistent
+// storage (and tells when they are there). Elsewhere the file is the storage.
+void persist_in_browser() {
+#ifdef __EMSCRIPTEN__
+    EM_ASM({
+        if (Module.toniPersist) Module.toniPersist();
+    });
+#endif
+}
+
 // Renames a damaged file out of the way (its WAL companions with it); "" when that failed.
 std::string set_aside(const std::string& path) {
     namespace fs = std::filesystem;
@@ -182,12 +192,7 @@ struct SettingsStore::Connection {
         if (sqlite3_step(statement) != SQLITE_DONE) log_failure(what, key);
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
-#ifdef __EMSCRIPTEN__
-        // The browser keeps files in memory: the page copies them to its persistent storage.
-        EM_ASM({
-            if (Module.toniPersist) Module.toniPersist();
-        });
-#endif
+        persist_in_browser();
     }
 
     void upsert_row(std::string_view key, SettingKind kind) const {
@@ -243,6 +248,7 @@ SettingsStore SettingsStore::open(const std::string& path) {
         } else if (auto connection = Connection::make(path, failure)) {
             log_error("stored settings: " + path + " could not be used (" + problem +
                       "); it was set aside as " + aside + " and play goes on from defaults");
+            persist_in_browser();
             return SettingsStore(path, std::move(connection));
         } else {
             problem += "; it was set aside as " + aside + ", then " + failure.problem;

@@ -361,6 +361,13 @@ def test_settings_survive_reload(base, shots):
         b.open(base + "index.html?prefs=get+web_check")
         line = b.wait_for_line(lambda l: l == "kept" or l.startswith("toni: finished"), 60)
         check(line == "kept", "after the reload: %s" % b.console[-5:])
+        # A damaged store is set aside and play goes on.
+        b.evaluate("FS.writeFile('/persist/settings.db', 'not a settings store'.repeat(300));"
+                   "new Promise((done) => FS.syncfs(false, done))")
+        _, _ = open_menu(b, base)
+        aside = [l for l in b.console if "set aside" in l]
+        print("  " + (aside[0] if aside else "nothing set aside"))
+        check(aside, "the damaged store was not set aside")
     finally:
         b.close()
 
@@ -369,12 +376,7 @@ def test_two_fingers(base, shots):
     """A finger on the joystick and one on a button at once both act."""
     b = Browser(*LANDSCAPE)
     try:
-        open_menu(b, base)
-        x, y = play_position(b.size)
-        b.tap(x, y)
-        check(b.wait_for_line(lambda l: l.endswith("DEBUG READY"), 60) is not None,
-              "no mission 1")
-        b.pump(9)  # the mission's title card, then the controls
+        play_city(b, base)
         b.screenshot(os.path.join(shots, "controls.png"))
         w, h = b.size
         before = b.evaluate("toni.controls()")
@@ -400,11 +402,73 @@ def test_two_fingers(base, shots):
               % (before, running, during, tapped))
 
         def vertical(text):
-            parts = dict(part.split("=", 1) for part in text.split() if "=" in part)
-            return float(parts.get("Vertical", 0))
+            return float(probe(text).get("Vertical", 0))
         check(vertical(running) > 0.3, "the joystick did not act: " + running)
         check(tapped, "the car button did not act while the joystick was held")
         check(vertical(during) > 0.3, "the joystick let go when the second finger came: " + during)
+    finally:
+        b.close()
+
+
+def probe(text):
+    """The page's toni.controls() line as numbers and names."""
+    return dict(part.split("=", 1) for part in text.split() if "=" in part)
+
+
+def play_city(b, base):
+    """From the menu, Play tapped; returns once the mission's title card has gone."""
+    open_menu(b, base)
+    b.tap(*play_position(b.size))
+    check(b.wait_for_line(lambda l: l.endswith("DEBUG READY"), 60) is not None, "no mission 1")
+    b.pump(9)
+
+
+def test_keyboard(base, shots):
+    """The arrow keys move the player."""
+    b = Browser(*LANDSCAPE, touch=False)
+    try:
+        play_city(b, base)
+        key = {"key": "ArrowUp", "code": "ArrowUp", "windowsVirtualKeyCode": 38,
+               "nativeVirtualKeyCode": 38}
+        b.send("Input.dispatchKeyEvent", type="keyDown", **key)
+        b.pump(0.5)
+        held = b.evaluate("toni.controls()")
+        b.send("Input.dispatchKeyEvent", type="keyUp", **key)
+        b.pump(0.3)
+        released = b.evaluate("toni.controls()")
+        print("  held: %s; released: %s" % (held, released))
+        check(float(probe(held)["Vertical"]) > 0.5, "the up arrow did not act: " + held)
+        check(float(probe(released)["Vertical"]) == 0, "the up arrow stuck: " + released)
+    finally:
+        b.close()
+
+
+def test_hidden_tab_pauses(base, shots):
+    """While the tab is hidden the game time stands still; shown again, play goes on."""
+    b = Browser(*LANDSCAPE)
+    try:
+        open_menu(b, base)
+        visibility = ("Object.defineProperty(document, 'hidden', {configurable: true, get: () => %s});"
+                      "Object.defineProperty(document, 'visibilityState', {configurable: true,"
+                      " get: () => '%s'}); document.dispatchEvent(new Event('visibilitychange'));")
+        b.evaluate(visibility % ("true", "hidden"))
+        b.pump(0.2)
+        hidden = float(probe(b.evaluate("toni.controls()"))["time"])
+        sound = b.evaluate("Module.SDL2 && Module.SDL2.audioContext ?"
+                           " Module.SDL2.audioContext.state : 'none'")
+        b.pump(1.5)
+        still = float(probe(b.evaluate("toni.controls()"))["time"])
+        b.evaluate(visibility % ("false", "visible"))
+        b.pump(1.0)
+        shown = float(probe(b.evaluate("toni.controls()"))["time"])
+        print("  game time hidden %.3f, 1.5 s later %.3f, shown again 1 s later %.3f"
+              % (hidden, still, shown))
+        sound_back = b.evaluate("Module.SDL2 && Module.SDL2.audioContext ?"
+                                " Module.SDL2.audioContext.state : 'none'")
+        print("  the browser's sound while hidden: %s; shown again: %s" % (sound, sound_back))
+        check(still == hidden, "the game ran on while the tab was hidden")
+        check(sound == "suspended", "the sound played on while the tab was hidden")
+        check(0.5 < shown - still < 1.5, "play did not go on as it was shown again")
     finally:
         b.close()
 
@@ -443,7 +507,8 @@ def test_connectivity_gate(base, shots):
 
 
 TESTS = [test_menu, test_portrait, test_play_by_touch, test_autopilot,
-         test_settings_survive_reload, test_two_fingers, test_connectivity_gate]
+         test_settings_survive_reload, test_two_fingers, test_keyboard, test_hidden_tab_pauses,
+         test_connectivity_gate]
 
 
 def main():
