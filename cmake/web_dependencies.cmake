@@ -46,8 +46,8 @@ add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
 toni_web_target(nlohmann_json::nlohmann_json ${host_headers} INCLUDE .)
 toni_web_target(glm::glm ${host_headers} INCLUDE .)
 # stb_image_write is compiled here; the desktop links Debian's compiled libstb.
-file(WRITE ${CMAKE_BINARY_DIR}/stb_image_write.c
-  "#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/stb_image_write.c
+  CONTENT "#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n")
 add_library(toni_web_stb STATIC ${CMAKE_BINARY_DIR}/stb_image_write.c)
 target_include_directories(toni_web_stb PUBLIC ${host_headers}/stb)
 add_library(PkgConfig::STB ALIAS toni_web_stb)

@@ -286,7 +286,6 @@ def test_menu(base, shots):
               % (menu_ms, distinct, dark * 100))
         check(menu_ms <= 5000, "menu drawn after %d ms (budget 5000)" % menu_ms)
         check(distinct >= 12 and dark < 0.9, "the menu looks blank (%d colours)" % distinct)
-        b.pump(10.5)
         frame = b.evaluate("toni.frameMs()")
         print("  frame time %.2f ms" % frame)
         check(frame and frame > 0, "the page reports no frame time")
