@@ -442,6 +442,49 @@ def test_keyboard(base, shots):
         b.close()
 
 
+# A standard-layout gamepad as the browser's Gamepad API shows one; headless Chromium has none.
+FAKE_GAMEPAD = """
+window.pad = {id: "Test Gamepad", index: 0, connected: true, mapping: "standard",
+              axes: [0, 0, 0, 0], pressed: new Array(17).fill(false)};
+const snapshot = () => ({id: pad.id, index: 0, connected: true, mapping: "standard",
+                         timestamp: performance.now(), axes: pad.axes.slice(),
+                         buttons: pad.pressed.map((p) => ({pressed: p, value: p ? 1 : 0}))});
+navigator.getGamepads = () => [snapshot()];
+const event = new Event("gamepadconnected");
+Object.defineProperty(event, "gamepad", {value: snapshot()});
+window.dispatchEvent(event);
+"""
+
+
+def test_gamepad(base, shots):
+    """A gamepad's left stick walks; its Y button takes the car, both at once."""
+    b = Browser(*LANDSCAPE, touch=False)
+    try:
+        play_city(b, base)
+        b.evaluate(FAKE_GAMEPAD)
+        # SDL takes an axis's first reading after the pad opens as its resting place: the stick
+        # stirs within the dead zone first, as a real one does.
+        b.pump(0.3)
+        b.evaluate("pad.axes[1] = -0.02")
+        b.pump(0.2)
+        b.evaluate("pad.axes[1] = -1")  # the left stick pushed forward
+        b.pump(0.5)
+        walking = b.evaluate("toni.controls()")
+        seen = len(b.console)
+        b.evaluate("pad.pressed[3] = true")  # Y
+        b.pump(0.3)
+        b.evaluate("pad.pressed[3] = false; pad.axes[1] = 0")
+        b.pump(0.3)
+        stopped = b.evaluate("toni.controls()")
+        took_car = any(l.endswith("DEBUG Enter_Car") for l in b.console[seen:])
+        print("  stick forward: %s; Y: %s; let go: %s" % (walking, took_car, stopped))
+        check(float(probe(walking)["Vertical"]) > 0.5, "the stick did not act: " + walking)
+        check(took_car, "the Y button did not act")
+        check(float(probe(stopped)["Vertical"]) == 0, "the stick stuck: " + stopped)
+    finally:
+        b.close()
+
+
 def test_hidden_tab_pauses(base, shots):
     """While the tab is hidden the game time stands still; shown again, play goes on."""
     b = Browser(*LANDSCAPE)
@@ -506,7 +549,8 @@ def test_connectivity_gate(base, shots):
 
 
 TESTS = [test_menu, test_portrait, test_play_by_touch, test_autopilot,
-         test_settings_survive_reload, test_two_fingers, test_keyboard, test_hidden_tab_pauses,
+         test_settings_survive_reload, test_two_fingers, test_keyboard, test_gamepad,
+         test_hidden_tab_pauses,
          test_connectivity_gate]
 
 
