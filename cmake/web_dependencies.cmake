@@ -34,7 +34,7 @@ endfunction()
 # never comes before Emscripten's system headers.
 set(host_headers ${CMAKE_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${host_headers})
-foreach(dir nlohmann glm stb)
+foreach(dir nlohmann glm)
   if(NOT EXISTS /usr/include/${dir})
     message(FATAL_ERROR "/usr/include/${dir} is missing: run scripts/setup")
   endif()
@@ -45,12 +45,7 @@ endforeach()
 add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
 toni_web_target(nlohmann_json::nlohmann_json ${host_headers} INCLUDE .)
 toni_web_target(glm::glm ${host_headers} INCLUDE .)
-# stb_image_write is compiled here; the desktop links Debian's compiled libstb.
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/stb_image_write.c
-  CONTENT "#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n")
-add_library(toni_web_stb STATIC ${CMAKE_BINARY_DIR}/stb_image_write.c)
-target_include_directories(toni_web_stb PUBLIC ${host_headers}/stb)
-add_library(PkgConfig::STB ALIAS toni_web_stb)
+toni_web_target(PkgConfig::STB ${TONI_WEB_STB} INCLUDE include/stb LIBS stb)
 
 toni_web_target(SQLite::SQLite3 ${TONI_WEB_SQLITE} INCLUDE include LIBS sqlite3)
 toni_web_target(PkgConfig::BULLET ${TONI_WEB_BULLET} INCLUDE include/bullet
@@ -66,7 +61,11 @@ toni_web_target(PkgConfig::IMGUI ${TONI_WEB_IMGUI} INCLUDE include/imgui include
 foreach(lib Recast Detour DetourCrowd)
   toni_web_target(RN::${lib} ${TONI_WEB_RECAST} INCLUDE include LIBS ${lib})
 endforeach()
-set(TONI_WEB_TINYGLTF_INCLUDE ${TONI_WEB_TINYGLTF}/include)
+# tinygltf under both names Debian's package offers (its CMake package and its .pc file).
+toni_web_target(tinygltf::tinygltf ${TONI_WEB_TINYGLTF} INCLUDE include LIBS tinygltf)
+set_property(TARGET tinygltf::tinygltf APPEND PROPERTY INTERFACE_LINK_LIBRARIES
+  nlohmann_json::nlohmann_json PkgConfig::STB)
+add_library(PkgConfig::TINYGLTF ALIAS tinygltf::tinygltf)
 
 # The game catches exceptions (damaged files); Emscripten ignores them unless asked.
 add_compile_options(-fexceptions)
