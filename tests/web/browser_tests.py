@@ -320,11 +320,14 @@ def test_play_by_touch(base, shots):
         open_menu(b, base)
         x, y = play_position(b.size)
         b.tap(x, y)
+        fullscreen = b.evaluate("!!document.fullscreenElement")
         line = b.wait_for_line(lambda l: l.endswith("DEBUG READY"), 60)
         b.pump(3)
         image = b.screenshot(os.path.join(shots, "city.png"))
+        print("  fullscreen after the first tap: %s" % fullscreen)
         check(line is not None, "tapping Play did not reach mission 1; console: %s"
               % b.console[-10:])
+        check(fullscreen, "the first tap did not go fullscreen")
         check(colours(image)[0] >= 12, "the city looks blank")
     finally:
         b.close()
@@ -569,10 +572,13 @@ def main():
             return 1
     shots = args.shots or tempfile.mkdtemp(prefix="toni-web-shots-")
     os.makedirs(shots, exist_ok=True)
-    size = sum(len(zlib.compress(open(os.path.join(args.app, n), "rb").read(), 9))
-               for n in ("index.html", "toni.js", "toni.wasm", "toni.data"))
-    print("browser tests: download %.1f MB compressed (budget 15 MB)" % (size / 1e6))
-    failed = 0 if size <= 15e6 else 1
+    files = [open(os.path.join(args.app, n), "rb").read()
+             for n in ("index.html", "toni.js", "toni.wasm", "toni.data")]
+    served = sum(len(f) for f in files)  # scripts/web serves them as they are
+    compressed = sum(len(zlib.compress(f, 9)) for f in files)
+    print("browser tests: download %.1f MB as served, %.1f MB compressed (budget 15 MB)"
+          % (served / 1e6, compressed / 1e6))
+    failed = 0 if served <= 15e6 else 1
     server = serve(args.app)
     base = "http://127.0.0.1:%d/" % server.server_address[1]
     for test in TESTS:
