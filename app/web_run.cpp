@@ -21,8 +21,8 @@
 #include <string_view>
 
 // The browser build's loop: one frame a call of the browser's frame callback, never blocking.
-// The page reads the frame time and the state the tests look at from toni_web_frame_ms and
-// toni_web_state (exported to JavaScript).
+// The page reads the frame time (toni_web_frame_ms) and the state its tests look at
+// (toni_web_controls, toni_web_shown), exported to JavaScript.
 
 namespace toni {
 namespace {

@@ -301,6 +301,16 @@ def test_portrait(base, shots):
         shown = b.evaluate("getComputedStyle(document.getElementById('turn')).display")
         b.screenshot(os.path.join(shots, "portrait.png"))
         check(shown == "flex", "no prompt to turn the phone in portrait (%s)" % shown)
+        # Turned: the prompt goes and the canvas fills the screen at the device's pixel ratio.
+        b.send("Emulation.setDeviceMetricsOverride", width=LANDSCAPE[0], height=LANDSCAPE[1],
+               deviceScaleFactor=2, mobile=True)
+        b.pump(1.0)
+        shown = b.evaluate("getComputedStyle(document.getElementById('turn')).display")
+        canvas = b.evaluate("[canvas.width, canvas.height]")
+        b.screenshot(os.path.join(shots, "turned.png"))
+        print("  turned to landscape: prompt %s, canvas %s" % (shown, canvas))
+        check(shown == "none", "the prompt stays in landscape")
+        check(canvas == [LANDSCAPE[0] * 2, LANDSCAPE[1] * 2], "the canvas is %s" % canvas)
     finally:
         b.close()
 
