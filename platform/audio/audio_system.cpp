@@ -17,6 +17,9 @@ namespace toni {
 namespace {
 
 bool has_display() {
+#ifdef __EMSCRIPTEN__
+    return true; // the page: sound through the browser's Web Audio
+#endif
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x11 && *x11) || (wayland && *wayland);

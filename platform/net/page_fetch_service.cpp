@@ -1,5 +1,9 @@
 #include "platform/net/page_fetch_service.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/net/browser_fetch.h"
+#endif
+
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 
@@ -68,7 +72,11 @@ PageFetch PageFetchService::fetch(std::string url, size_t max_characters, Done d
     if (transfer_)
         transfer_(request, std::move(reply));
     else
+#ifdef __EMSCRIPTEN__
+        fetch_in_browser(request, std::move(reply));
+#else
         start_worker(std::move(request), std::move(reply), job->cancelled);
+#endif
     return PageFetch(job);
 }
 
@@ -85,6 +93,7 @@ PageFetchService::Reply PageFetchService::reply_for(std::shared_ptr<PageFetchJob
     };
 }
 
+#ifndef __EMSCRIPTEN__
 void PageFetchService::start_worker(PageFetchRequest request, Reply reply,
                                     std::shared_ptr<std::atomic<bool>> cancelled) {
     auto finished = std::make_shared<std::atomic<bool>>(false);
@@ -102,6 +111,8 @@ void PageFetchService::start_worker(PageFetchRequest request, Reply reply,
         reply(std::move(failed));
     }
 }
+
+#endif
 
 void PageFetchService::input_phase() {
     for (size_t i = 0; i < workers_.size();) {

@@ -4,6 +4,10 @@
 
 #include <sqlite3.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -63,6 +67,16 @@ std::int64_t float_bits(float value) {
 }
 float bits_float(std::int64_t bits) {
     return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+}
+
+// The browser keeps files in memory: after each change the page copies them to its persistent
+// storage (and tells when they are there). Elsewhere the file is the storage.
+void persist_in_browser() {
+#ifdef __EMSCRIPTEN__
+    EM_ASM({
+        if (Module.toniPersist) Module.toniPersist();
+    });
+#endif
 }
 
 // Renames a damaged file out of the way (its WAL companions with it); "" when that failed.
@@ -256,6 +270,7 @@ struct SettingsStore::Connection {
         if (!done) log_failure(erase_it ? "delete" : "store", key);
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
+        if (done) persist_in_browser();
         return done;
     }
 };
@@ -327,6 +342,7 @@ std::unique_ptr<SettingsStore::Connection> SettingsStore::connect(const std::str
     }
     log_error("stored settings: " + path + " could not be used (" + problem +
               "); it was set aside as " + aside + " and play goes on from defaults");
+    persist_in_browser();
     return connection;
 }
 

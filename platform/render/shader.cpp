@@ -6,7 +6,13 @@ namespace toni {
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
+constexpr std::string_view k_version_line =
+    "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+    "precision highp sampler2DShadow;\n";
+#else
 constexpr std::string_view k_version_line = "#version 330 core\n";
+#endif
 
 GLuint compile(GLenum kind, std::string_view body, std::string& error) {
     const std::string source = std::string(k_version_line) + std::string(body);

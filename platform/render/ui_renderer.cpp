@@ -71,7 +71,7 @@ struct UiRenderer::State {
     ImFont* title_font = nullptr;
     ImVector<ImWchar> ranges; // must outlive the atlas build
     const SpriteCatalog& sprites = SpriteCatalog::shared();
-    const Sprite plain; // for a sprite name the catalogue lacks
+    const Sprite plain{}; // for a sprite name the catalogue lacks
 
     std::vector<UiDrawItem> items;
     ShapedTextCache right_to_left;
@@ -150,7 +150,11 @@ UiRenderer::UiRenderer() : state_(std::make_unique<State>()) {
                   " is missing (package fonts-dejavu-core): Arabic and symbols will not show");
         s.small_font = s.large_font = s.title_font = io.Fonts->AddFontDefault();
     }
+#ifdef __EMSCRIPTEN__
+    ImGui_ImplOpenGL3_Init("#version 300 es");
+#else
     ImGui_ImplOpenGL3_Init("#version 330 core");
+#endif
 }
 
 UiRenderer::~UiRenderer() {
