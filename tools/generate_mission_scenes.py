@@ -375,7 +375,8 @@ def driving_controls(leave_car=True):
     """Shown in a car: throttle and brake share "Vertical" (the brake is child 1, paired with
     the throttle), steer left and right share "Horizontal", then Leave car (Toni's), unless
     `leave_car` is false."""
-    leave = button("Leave car", "icon_leave_car", ((1, 1), (1, 1), (-80, -130)), (100, 100))
+    # Above the throttle, clear of the minimap in the top corner.
+    leave = button("Leave car", "icon_leave_car", ((1, 0), (1, 0), (-110, 300)), (100, 100))
     leave["components"][2].update({
         "on_click_objects": ["Toni"], "on_click_components": ["player_behaviour"],
         "on_click_operations": ["EXit_Car"]})

@@ -179,8 +179,9 @@ void UiRenderer::draw(World& world, const FrameView& view) {
     s.height = drawable.y;
 
     // Under the UI, so that menus and the loading screen cover it.
-    if (s.minimap.gather(world)) s.minimap.draw(*s.list, drawable);
-    if (const UiSystem* ui = world.system<UiSystem>()) {
+    const UiSystem* ui = world.system<UiSystem>();
+    if (s.minimap.gather(world)) s.minimap.draw(*s.list, drawable, ui && ui->right_to_left());
+    if (ui) {
         s.ui_to_pixels = drawable / glm::max(ui->screen_size(), Vec2(1.0f));
         ui->collect_draw_list(s.items);
         for (const UiDrawItem& item : s.items) s.draw_item(item);

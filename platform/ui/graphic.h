@@ -98,7 +98,18 @@ private:
 class Panel : public Image {
 public:
     Panel() : Image("panel", Color(1.0f, 1.0f, 1.0f, 0.9f)) {}
-    static void declare(TypeBuilder<Panel>& type) { declare_image(type); }
+    static void declare(TypeBuilder<Panel>& type) {
+        declare_image(type);
+        type.field("modal", &Panel::modal_);
+    }
+
+    // While a modal panel shows, the screen behind it is dimmed and every tap that does not
+    // land on the panel's own controls (or on something drawn above it) is taken by it.
+    bool modal() const { return modal_; }
+    void set_modal(bool on) { modal_ = on; }
+
+private:
+    bool modal_ = false; // "modal"
 };
 
 enum class TextAlignment {

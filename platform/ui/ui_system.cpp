@@ -84,6 +84,13 @@ void UiSystem::collect_draw_list(std::vector<UiDrawItem>& out) const {
         item.object = &object;
         item.rect = r;
         item.color = g.color();
+        if (auto* panel = dynamic_cast<const Panel*>(&g); panel && panel->modal()) {
+            UiDrawItem backdrop;
+            backdrop.object = &object;
+            backdrop.rect.max = screen_size_;
+            backdrop.sprite = k_modal_backdrop_sprite;
+            out.push_back(backdrop);
+        }
         if (auto* image = dynamic_cast<const Image*>(&g)) {
             item.kind = UiDrawItem::Kind::image;
             item.sprite = image->sprite();
@@ -106,7 +113,27 @@ void UiSystem::collect_draw_list(std::vector<UiDrawItem>& out) const {
 
 // ---- taps
 
+bool UiSystem::covered_by_modal(const SceneObject& object) const {
+    // Drawn before the last modal panel and not inside it: behind it.
+    size_t order = 0, object_at = 0, modal_at = 0;
+    const SceneObject* modal = nullptr;
+    walk([&](const SceneObject& o, const Graphic& g, const ScreenRect&) {
+        ++order;
+        if (auto* panel = dynamic_cast<const Panel*>(&g); panel && panel->modal()) {
+            modal = &o;
+            modal_at = order;
+        }
+        for (const SceneObject* up = &object; up; up = up->parent())
+            if (up == &o) object_at = order;
+    });
+    if (!modal || object_at > modal_at) return false;
+    for (const SceneObject* up = &object; up; up = up->parent())
+        if (up == modal) return false;
+    return true;
+}
+
 bool UiSystem::tap(SceneObject& object) {
+    if (covered_by_modal(object)) return false;
     for (SceneObject* o = &object; o; o = o->parent()) {
         if (!o->active_in_hierarchy()) return false;
         for (auto& c : o->components()) {
@@ -128,7 +155,10 @@ bool UiSystem::tap(std::string_view name_or_path) {
 bool UiSystem::tap_at(Vec2 point) {
     SceneObject* hit = nullptr;
     walk([&](SceneObject& object, const Graphic& g, const ScreenRect& r) {
-        if (g.tap_target() && r.contains(point)) hit = &object;
+        if (auto* panel = dynamic_cast<const Panel*>(&g); panel && panel->modal())
+            hit = &object; // the whole screen is its backdrop
+        else if (g.tap_target() && r.contains(point))
+            hit = &object;
     });
     return hit && tap(*hit);
 }

@@ -16,6 +16,9 @@ namespace toni {
 
 class Selectable;
 
+// Drawn over the whole screen right behind a modal panel.
+inline constexpr const char* k_modal_backdrop_sprite = "modal_backdrop";
+
 // One thing to draw, in drawing order (later ones on top). Strings point into the components
 // and stay valid until the scene next changes.
 struct UiDrawItem {
@@ -43,7 +46,8 @@ struct UiDrawItem {
 //
 // The UI tree: every object with a RectTransform; one whose parent has none is a root, laid
 // out on the whole screen. Objects that are not active in hierarchy, and everything below them,
-// are neither drawn nor tappable; so is the graphic of a toggle that is off.
+// are neither drawn nor tappable; so is the graphic of a toggle that is off. A modal panel takes
+// every tap behind it, by point or by object.
 class UiSystem : public System {
 public:
     UiSystem();
@@ -54,6 +58,10 @@ public:
     // Canvas units are laid out for a screen this tall; a taller screen scales them up.
     void set_reference_height(float units);
     float scale() const { return scale_; } // pixels per canvas unit
+    // The HUD reads right to left (Arabic): what is drawn in a screen corner outside the UI
+    // tree (the minimap) takes the other side. Set by the game; kept across scenes.
+    void set_right_to_left(bool on) { right_to_left_ = on; }
+    bool right_to_left() const { return right_to_left_; }
 
     // ---- taps
     // Taps the control on this object (or the nearest one above it), to be delivered in the
@@ -65,6 +73,8 @@ public:
     // A tap at a screen point goes to the topmost tap-target graphic there, and from it to the
     // nearest control at or above it. False when no control takes it (a backdrop swallows it).
     bool tap_at(Vec2 screen_point);
+    // A modal panel is showing and this object is behind it: it takes no taps.
+    bool covered_by_modal(const SceneObject& object) const;
     size_t pending_taps() const { return pending_.size(); }
 
     // ---- back key (the input layer reports presses here)
@@ -98,6 +108,7 @@ private:
     Vec2 screen_size_{1280.0f, 720.0f};
     float reference_height_ = 720.0f;
     float scale_ = 1.0f;
+    bool right_to_left_ = false;
 
     std::vector<Ref<SceneObject>> roots_; // scene order; objects made later come after
     std::vector<Ref<Selectable>> pending_, delivering_;
