@@ -124,6 +124,9 @@ def button(name, sprite, at, size):
 
 
 CENTRE = ((0.5, 0.5), (0.5, 0.5))
+# Canvas units from the screen's sides to the log message's plate: past the joystick on the left
+# and the driving buttons on the right.
+LOG_MARGIN = 180
 
 
 # The pause menu of both mission scenes: its behaviour object and its two panels.
@@ -193,8 +196,11 @@ def ui(scene_title):
         label("loading_text", "Loading " + scene_title, (*CENTRE, (0, 60)), (800, 80), font=44),
         image("spinner", "loading_ring", (*CENTRE, (0, -60)), (96, 96)),
     ]}
-    log = label("txt_Log", "", ((0.5, 0), (0.5, 0), (0, 150)), (1000, 70), font=30,
+    # On a dark plate above the joystick and the buttons, and clear of them at the sides.
+    log = label("txt_Log", "", ((0, 0), (1, 0), (0, 298)), (-2 * LOG_MARGIN, 84), font=30,
                 active=False, arabic=True, color=(1, 0.95, 0.6, 1))
+    log["components"][0]["pivot"] = [0.5, 0]
+    log["components"][1]["plate"] = "message_plate"
     # The pause menu's panels come last: shown, they cover everything and take every tap.
     return {"name": "Canvas", "components": [rect((0, 0), (1, 1), (0, 0), (0, 0))],
             "children": [top_panel, walk_controls, joystick, driving_controls(), bag_panel,

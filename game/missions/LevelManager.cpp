@@ -3,6 +3,7 @@
 #include "game/inventory/inventory_bag.h"
 #include "game/missions/car_sound_gate.h"
 #include "game/missions/log_panel.h"
+#include "game/missions/ui_language.h"
 #include "game/player/characterController.h"
 #include "game/player/toni_animation.h"
 #include "game/state/GameManager.h"
@@ -13,6 +14,7 @@
 #include "platform/physics/collider.h"
 #include "platform/ui/arabic_text.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
 
 #include <stdexcept>
 
@@ -60,6 +62,10 @@ void LevelManager::start() {
         GM::Get_Registered_string_from_Pref(key(k_language), std::string(k_language.absent));
     // English goes straight into the log label, so its shaping must not write over it.
     if (!is_arabic(Language_Code)) label_shaping(*txt_Log).set_enabled(false);
+    show_ui_in_language(world(), is_arabic(Language_Code));
+    // Arabic reads from the right: money and health go right, pause left (the top bar holds
+    // the money label).
+    if (is_arabic(Language_Code) && txt_money->parent()) mirror_horizontally(*txt_money->parent());
     GM::general_mission_number = stored_int(k_mission_number);
     // The labels show what was just read back, not the scene's initial texts.
     label_text(*txt_heart).set_text(health_text(GM::Player_Health));

@@ -371,8 +371,11 @@ void UiRenderer::State::draw_text(const UiDrawItem& item, Vec2 a, Vec2 b) {
         const ArabicText* arabic = item.object ? item.object->get_component<ArabicText>() : nullptr;
         measure_font = font;
         measure_size = size;
-        const ShapedTextCache::Layout& layout = right_to_left.get(
-            item.text, arabic ? std::string_view(arabic->source_text()) : "", width, size, measure);
+        const std::string_view source = !item.source.empty() ? item.source
+                                        : arabic ? std::string_view(arabic->source_text())
+                                                 : std::string_view();
+        const ShapedTextCache::Layout& layout =
+            right_to_left.get(item.text, source, width, size, measure);
         for (const ShapedTextCache::Line& l : layout.lines)
             lines.push_back({layout.text.data() + l.begin, layout.text.data() + l.end, l.width});
     } else {

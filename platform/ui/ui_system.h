@@ -9,12 +9,15 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace toni {
 
 class Selectable;
+class StringTable;
 
 // Drawn over the whole screen right behind a modal panel.
 inline constexpr const char* k_modal_backdrop_sprite = "modal_backdrop";
@@ -38,6 +41,7 @@ struct UiDrawItem {
     float font_size = 0.0f; // pixels
     TextAlignment alignment = TextAlignment::middle_center;
     bool right_to_left = false;
+    std::string_view source; // right to left: the text in reading order, when known here
 };
 
 // The UI's share of the frame: taps are delivered in the UI phase (right after the update
@@ -58,9 +62,12 @@ public:
     // Canvas units are laid out for a screen this tall; a taller screen scales them up.
     void set_reference_height(float units);
     float scale() const { return scale_; } // pixels per canvas unit
-    // The HUD reads right to left (Arabic): what is drawn in a screen corner outside the UI
-    // tree (the minimap) takes the other side. Set by the game; kept across scenes.
-    void set_right_to_left(bool on) { right_to_left_ = on; }
+    // The UI reads right to left (Arabic): a label with an English text that the string table
+    // has is drawn in Arabic (the label itself keeps its text; labels with a shaping component
+    // of their own are left to it), and what is drawn in a screen corner outside the UI tree
+    // (the minimap) takes the other side. Set by the game; kept across scenes. Turning it on
+    // loads the string table: throws StringTableError when it cannot be used.
+    void set_right_to_left(bool on);
     bool right_to_left() const { return right_to_left_; }
 
     // ---- taps
@@ -109,6 +116,14 @@ private:
     float reference_height_ = 720.0f;
     float scale_ = 1.0f;
     bool right_to_left_ = false;
+    // What each label text seen in right-to-left mode is drawn as; empty `shaped` for a text
+    // the table lacks. Its strings stay put while it grows, so draw items can point into it.
+    struct Translation {
+        std::string arabic, shaped;
+    };
+    const StringTable* strings_ = nullptr;
+    mutable std::map<std::string, Translation, std::less<>> translations_;
+    const Translation& translation(std::string_view english) const;
 
     std::vector<Ref<SceneObject>> roots_; // scene order; objects made later come after
     std::vector<Ref<Selectable>> pending_, delivering_;

@@ -114,16 +114,19 @@ TEST_F(UiRenderTest, TheCityShowsItsMissionTitleThenTheHudAndMinimap) {
     run_game_seconds(7.0); // play has begun: HUD, controls and the map
     const Pixels hud = shoot("ui_city_hud");
     ASSERT_FALSE(hud.rgba.empty());
-    const Box top_panel{450, 4, 1150, 60}, minimap{1090, 86, 1258, 254};
+    // With no language stored the game is in Arabic: the HUD reads from the right, so the map
+    // sits top left, and money and health are on the right.
+    const Box top_panel{450, 4, 1150, 60}, minimap{22, 86, 190, 254};
     EXPECT_GT(dark(hud, top_panel), area(top_panel) * 9 / 10);
     EXPECT_GT(dark(hud, minimap), area(minimap) * 6 / 10);
     const Color marker(0.35f, 0.75f, 1.0f, 1.0f); // the player at the map's centre
-    EXPECT_GT(count_pixels(hud, 1164, 160, 1184, 180, [&](Rgb c) { return same_hue(c, marker); }),
+    EXPECT_GT(count_pixels(hud, 96, 160, 116, 180, [&](Rgb c) { return same_hue(c, marker); }),
               20);
     EXPECT_GT(ink(hud, {140, 520, 200, 580}), 60 * 60 * 8 / 10) << "the joystick's knob";
     // Money "0" and health "100" in the top panel's labels.
-    EXPECT_GT(ink(hud, {40, 8, 200, 56}), 30);
-    EXPECT_GT(ink(hud, {260, 8, 420, 56}), 60);
+    EXPECT_GT(ink(hud, {1080, 8, 1240, 56}), 30);
+    EXPECT_GT(ink(hud, {860, 8, 1020, 56}), 60);
+    EXPECT_EQ(ink(hud, {260, 8, 420, 56}), 0) << "nothing left where English puts health";
 
     // F3: the frame rate under the top panel, the soldiers' sight rays and agents' paths.
     renderer->ui().toggle_debug_overlay();
