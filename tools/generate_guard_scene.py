@@ -17,6 +17,7 @@ from pathlib import Path
 
 from frontend_ui import (CENTRE, bound_button, element, full_screen, label, panel, pause_menu,
                          rect, write_scene)
+from generate_mission_scenes import CAMERA_CLEARANCE
 
 ASSETS = Path(__file__).resolve().parent.parent / "assets"
 
@@ -133,7 +134,7 @@ def aladdine():
         ],
         "children": [
             {"name": "aladdine_camera", "position": [0, 3, -6], "rotation": [15, 0, 0],
-             "components": [{"type": "Camera"}]},
+             "components": [{"type": "Camera"}, CAMERA_CLEARANCE]},
             *[{"name": p} for p in parts],
         ],
     }

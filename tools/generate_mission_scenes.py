@@ -124,6 +124,9 @@ def button(name, sprite, at, size):
 
 
 CENTRE = ((0.5, 0.5), (0.5, 0.5))
+# The riding cameras keep a clear line to whom they follow; passers-by in the way are faded.
+CAMERA_CLEARANCE = {"type": "CameraClearance", "blocking_mask": ["buildings"],
+                    "fading_mask": ["civilians", "soldiers"]}
 # Canvas units from the screen's sides to the log message's plate: past the joystick on the left
 # and the driving buttons on the right.
 LOG_MARGIN = 180
@@ -238,7 +241,7 @@ def toni():
             {"name": "gun", "active": False, "position": [0.25, 1.2, 0.35]},
             *[{"name": p} for p in parts],
             {"name": "player_camera", "position": [0, 3, -6], "rotation": [15, 0, 0],
-             "components": [{"type": "Camera"}]},
+             "components": [{"type": "Camera"}, CAMERA_CLEARANCE]},
         ],
     }
 
@@ -437,7 +440,7 @@ def car(path=""):
             driver,
             {"name": "entrance", "position": [-2.4, 0, 0.2]},
             {"name": "car_camera", "active": False, "position": [0, 3, -7],
-             "rotation": [15, 0, 0], "components": [{"type": "Camera"}]},
+             "rotation": [15, 0, 0], "components": [{"type": "Camera"}, CAMERA_CLEARANCE]},
         ],
     }
 
