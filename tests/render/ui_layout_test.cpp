@@ -27,8 +27,8 @@ bool overlap(const Placed& a, const Placed& b) {
 }
 
 // The HUD of the play scenes, headless: at each screen shape, walking and driving, every
-// control the player can press (and the minimap beside them) lies on screen and clear of the
-// others.
+// control the player can press (and the minimap and the log message's plate beside them) lies
+// on screen and clear of the others.
 class HudLayout : public TestWorld {
 protected:
     HudLayout() {
@@ -70,6 +70,13 @@ protected:
             for (const char* part : {"walk_controls", "joystick", "driving_controls"})
                 if (SceneObject* o = canvas->find_child(part)) collect(*o, placed);
             ASSERT_GE(placed.size(), 5u);
+            // A log message on its plate is laid out clear of them too.
+            if (SceneObject* log = canvas->find_child("txt_Log")) {
+                log->set_active(true);
+                const ScreenRect r =
+                    log->get_component<RectTransform>()->screen_rect(ui.screen_size(), ui.scale());
+                placed.push_back({"txt_Log", r.min, r.max});
+            }
             Vec2 top_left, bottom_right; // the minimap, from the top-left corner
             Minimap::screen_box(screen, mirrored, top_left, bottom_right);
             placed.push_back({"minimap",

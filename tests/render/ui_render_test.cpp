@@ -2,6 +2,7 @@
 #include "platform/ui/arabic_text.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_system.h"
 #include "tests/render/support/render_world.h"
 #include "tests/support/allocation_count.h"
 
@@ -120,8 +121,7 @@ TEST_F(UiRenderTest, TheCityShowsItsMissionTitleThenTheHudAndMinimap) {
     EXPECT_GT(dark(hud, top_panel), area(top_panel) * 9 / 10);
     EXPECT_GT(dark(hud, minimap), area(minimap) * 6 / 10);
     const Color marker(0.35f, 0.75f, 1.0f, 1.0f); // the player at the map's centre
-    EXPECT_GT(count_pixels(hud, 96, 160, 116, 180, [&](Rgb c) { return same_hue(c, marker); }),
-              20);
+    EXPECT_GT(count_pixels(hud, 96, 160, 116, 180, [&](Rgb c) { return same_hue(c, marker); }), 20);
     EXPECT_GT(ink(hud, {140, 520, 200, 580}), 60 * 60 * 8 / 10) << "the joystick's knob";
     // Money "0" and health "100" in the top panel's labels.
     EXPECT_GT(ink(hud, {1080, 8, 1240, 56}), 30);
@@ -151,6 +151,31 @@ TEST_F(UiRenderTest, TheMissionTitleInEnglish) {
     EXPECT_GT(ink(title, {240, 200, 1040, 280}), 500);
     EXPECT_GT(ink(title, {240, 320, 1040, 380}), 300);
     EXPECT_LT(ink(title, {240, 440, 1040, 500}), 20);
+}
+
+// A log message sits on a dark plate above the joystick and the buttons, its text inside it.
+TEST_F(UiRenderTest, ALogMessageIsReadableOnItsPlateClearOfTheControls) {
+    ASSERT_TRUE(renderer);
+    store.set_string("Language", "EN");
+    start_scene("1");
+    run_game_seconds(9.0);
+    SceneObject& log = *world.find("Canvas")->find_child("txt_Log");
+    log.set_active(true);
+    log.get_component<Text>()->set_text("Oooh ! don't touch skulls again it contains Voodoo");
+    const Pixels p = shoot("ui_log_message");
+    ASSERT_FALSE(p.rgba.empty());
+    const UiSystem& ui = *world.system<UiSystem>();
+    const ScreenRect r =
+        log.get_component<RectTransform>()->screen_rect(ui.screen_size(), ui.scale());
+    const Box plate{static_cast<int>(r.min.x) + 6, k_height - static_cast<int>(r.max.y) + 6,
+                    static_cast<int>(r.max.x) - 6, k_height - static_cast<int>(r.min.y) - 6};
+    auto yellow = [](Rgb c) { return c.r > 200 && c.g > 180 && c.b < 170; };
+    const int text = count_pixels(p, plate.x0, plate.y0, plate.x1, plate.y1, yellow);
+    EXPECT_GT(text, 400) << "the message's ink";
+    EXPECT_GT(dark(p, plate) + text, area(plate) * 9 / 10) << "on a dark plate";
+    // Nothing of it spills over the joystick (bottom left) or the buttons (bottom right).
+    EXPECT_EQ(count_pixels(p, 0, plate.y1 + 8, k_width, k_height, yellow), 0);
+    EXPECT_LT(plate.y1, k_height - 290) << "above the controls";
 }
 
 } // namespace
