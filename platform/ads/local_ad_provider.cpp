@@ -155,7 +155,7 @@ SceneObject& LocalAdProvider::build_full_screen(AdId ad, AdFormat format) {
     rect.set_anchors({0.0f, 0.0f}, {1.0f, 1.0f});
     rect.set_size({0.0f, 0.0f});
     auto& backdrop = root.add_component<Panel>(); // a tap target: the game below gets no taps
-    backdrop.set_sprite("house_ad"); // opaque, as a network's full-screen ad is
+    backdrop.set_sprite("house_ad");              // opaque, as a network's full-screen ad is
     backdrop.set_color(Color(1.0f));
     add_label(world_, root, "title", "Toni", 64, {0.1f, 0.55f}, {0.9f, 0.75f});
     add_label(world_, root, "text",
