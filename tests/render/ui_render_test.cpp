@@ -153,7 +153,8 @@ TEST_F(UiRenderTest, TheMissionTitleInEnglish) {
     EXPECT_LT(ink(title, {240, 440, 1040, 500}), 20);
 }
 
-// A log message sits on a dark plate above the joystick and the buttons, its text inside it.
+// A log message sits on a dark plate above the joystick and the buttons, its text inside it
+// (in English, with the HUD read from the left).
 TEST_F(UiRenderTest, ALogMessageIsReadableOnItsPlateClearOfTheControls) {
     ASSERT_TRUE(renderer);
     store.set_string("Language", "EN");
@@ -176,6 +177,13 @@ TEST_F(UiRenderTest, ALogMessageIsReadableOnItsPlateClearOfTheControls) {
     // Nothing of it spills over the joystick (bottom left) or the buttons (bottom right).
     EXPECT_EQ(count_pixels(p, 0, plate.y1 + 8, k_width, k_height, yellow), 0);
     EXPECT_LT(plate.y1, k_height - 290) << "above the controls";
+
+    // In English the HUD reads from the left: money and health left, the map top right.
+    EXPECT_GT(ink(p, {40, 8, 200, 56}), 30);
+    EXPECT_GT(ink(p, {260, 8, 420, 56}), 60);
+    EXPECT_EQ(ink(p, {860, 8, 1020, 56}), 0);
+    const Box minimap{1090, 86, 1258, 254};
+    EXPECT_GT(dark(p, minimap), area(minimap) * 6 / 10);
 }
 
 } // namespace
