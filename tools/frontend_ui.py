@@ -55,6 +55,13 @@ def panel(name, layout, children, active=True, sprite="panel"):
                    active=active)
 
 
+def modal_panel(name, layout, children):
+    """A dialog over a menu: opaque, the screen behind it dimmed, and taking every tap there."""
+    return element(name, layout, {"type": "Panel", "sprite": "panel_modal",
+                                  "color": [1, 1, 1, 1], "modal": True},
+                   children=children, active=False)
+
+
 def bound_button(name, layout, text, target, component, operation, argument=None,
                  arabic=False):
     """A button whose click calls `operation` of the first `component` on object `target`."""
@@ -107,13 +114,13 @@ def pause_menu(canvas="Canvas", theme="theme", manager="Main/gate", name="pause_
                      "PauseMenuBehaviour", "exit"),
     ], active=False)
     pause_panel["components"].append({"type": "Animator", "controller": "pause_panel"})
-    option_panel = panel("optionpanel", centred((0, 0), (460, 360)), [
+    option_panel = modal_panel("optionpanel", centred((0, 0), (460, 360)), [
         label("title", "Options", centred((0, 120), (400, 60)), font=40),
         switch("music_toggle", centred((80, 40), (56, 56)), "Music"),
         switch("sound_toggle", centred((80, -40), (56, 56)), "Sound"),
         bound_button("Back", centred((0, -120), (300, 60)), "Back", name,
                      "PauseMenuBehaviour", "close_options"),
-    ], active=False)
+    ])
     option_panel["components"].append({"type": "Animator", "controller": "option_panel"})
     behaviour = {"name": name, "components": [{
         "type": "PauseMenuBehaviour",

@@ -17,7 +17,7 @@ import json
 from pathlib import Path
 
 from frontend_ui import (bind_switch_graphics, bound_button, centred, element, full_screen,
-                         label, panel, pause_menu, rect, switch, write_scene)
+                         label, modal_panel, panel, pause_menu, rect, switch, write_scene)
 from generate_mission_scenes import car, driving_controls
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -82,7 +82,7 @@ def main_menu():
             ("Exit", "Exit", "MenuBehaviour", "MenuBehaviour", "exit"),
         ], top=150),
     ])
-    option_panel = panel("option_panel", centred((0, 0), (520, 420)), [
+    option_panel = modal_panel("option_panel", centred((0, 0), (520, 420)), [
         label("title", "Options", centred((0, 150), (460, 60)), font=40),
         switch("music_toggle", centred((90, 60), (56, 56)), "Music"),
         switch("sound_toggle", centred((90, -20), (56, 56)), "Sound"),
@@ -90,14 +90,14 @@ def main_menu():
                      "MenuBehaviour", "close_options"),
         bound_button("Home", centred((110, -140), (200, 60)), "Home", "MenuBehaviour",
                      "MenuBehaviour", "main_menu"),
-    ], active=False)
-    lang_panel = panel("lang_panel", centred((0, 0), (480, 300)), [
+    ])
+    lang_panel = modal_panel("lang_panel", centred((0, 0), (480, 300)), [
         label("title", "Language", centred((0, 90), (420, 60)), font=40),
         bound_button("English", centred((0, 10), (300, 60)), "English", "MenuBehaviour",
                      "MenuBehaviour", "lang_EN"),
         bound_button("Arabic", centred((0, -70), (300, 60)), "العربية", "MenuBehaviour",
                      "MenuBehaviour", "lang_AR", arabic=True),
-    ], active=False)
+    ])
     loading_panel = panel("loadingPanel", full_screen(), [
         element("ring", centred((0, 80), (140, 140)),
                 {"type": "Image", "sprite": "loading_ring", "fill_method": "radial360",
@@ -113,24 +113,24 @@ def main_menu():
         label("percent", "0%", centred((0, -110), (200, 50)), font=32),
         label("phase", "Loading...", centred((0, -160), (500, 50)), font=32),
     ], active=False, sprite="panel_full")
-    about_panel = panel("about_panel", centred((0, 0), (700, 400)), [
+    about_panel = modal_panel("about_panel", centred((0, 0), (700, 400)), [
         label("title", "About", centred((0, 140), (640, 60)), font=40),
         label("text", "Toni: a city of missions, soldiers and stolen cars.\n"
               "Collect what the mission asks for and bring it back to the base.",
               centred((0, 20), (640, 160)), font=26),
         bound_button("Close", centred((0, -140), (240, 60)), "Close", "AboutScript",
                      "AboutScript", "close_action"),
-    ], active=False)
+    ])
     extras = [bound_button(f"scene_{n}",
                            centred((-300 + 120 * ((n - 1) % 6), 110 - 90 * ((n - 1) // 6)),
                                    (100, 70)),
                            str(n), "SCENES", "SCENES", f"scene{n}") for n in range(1, 15)]
-    extras_panel = panel("extras_panel", centred((0, 0), (820, 460)), [
+    extras_panel = modal_panel("extras_panel", centred((0, 0), (820, 460)), [
         label("title", "Extras", centred((0, 180), (760, 60)), font=40),
         *extras,
         bound_button("Close", centred((0, -180), (240, 60)), "Close", "extras",
                      "AboutScript", "close_action"),
-    ], active=False)
+    ])
     ui = canvas(menu, option_panel, lang_panel, loading_panel, about_panel, extras_panel)
     bind_switch_graphics([ui])
     return [

@@ -17,7 +17,8 @@ from pathlib import Path
 
 from frontend_ui import (CENTRE, bound_button, element, full_screen, label, panel, pause_menu,
                          rect, write_scene)
-from generate_mission_scenes import boundary, fall_guard, hud_top_panel, walled_ground_size
+from generate_mission_scenes import (CAMERA_CLEARANCE, boundary, fall_guard, hud_top_panel,
+                                     walled_ground_size)
 
 ASSETS = Path(__file__).resolve().parent.parent / "assets"
 
@@ -134,7 +135,7 @@ def aladdine():
         ],
         "children": [
             {"name": "aladdine_camera", "position": [0, 3, -6], "rotation": [15, 0, 0],
-             "components": [{"type": "Camera"}]},
+             "components": [{"type": "Camera"}, CAMERA_CLEARANCE]},
             *[{"name": p} for p in parts],
         ],
     }
@@ -235,8 +236,10 @@ def hud(pause_panels):
                                         pivot=(0.5, 1)), [
         image(f"slot_{k}", "slot_empty", rect(*CENTRE, (-210 + 84 * k, 0), (72, 72)),
               active=False) for k in range(6)], active=False)
-    log = label("txt_Log", "", rect((0.5, 0), (0.5, 0), (0, 150), (1000, 70)), font=30,
-                color=[1, 0.95, 0.6, 1], arabic=True)
+    # On a dark plate above the joystick and the buttons, as in the mission scenes.
+    log = label("txt_Log", "", rect((0, 0), (1, 0), (0, 298), (-360, 84), pivot=(0.5, 0)),
+                font=30, color=[1, 0.95, 0.6, 1], arabic=True)
+    log["components"][1]["plate"] = "message_plate"
     log["active"] = False
     level_panel = panel("level_panel", rect(*CENTRE, (0, 0), (900, 360)), [
         label("title", "", rect(*CENTRE, (0, 120), (860, 80)), font=56),

@@ -161,6 +161,12 @@ def button(name, sprite, at, size):
 
 
 CENTRE = ((0.5, 0.5), (0.5, 0.5))
+# The riding cameras keep a clear line to whom they follow; passers-by in the way are faded.
+CAMERA_CLEARANCE = {"type": "CameraClearance", "blocking_mask": ["buildings"],
+                    "fading_mask": ["civilians", "soldiers"]}
+# Canvas units from the screen's sides to the log message's plate: past the joystick on the left
+# and the driving buttons on the right.
+LOG_MARGIN = 180
 
 
 # The pause menu of both mission scenes: its behaviour object and its two panels.
@@ -258,8 +264,11 @@ def ui(scene_title, manager_kind):
              "fill_amount": 0, "tap_target": False},
             {"type": bar, "speed": 0.5}]},
     ]}
-    log = label("txt_Log", "", ((0.5, 0), (0.5, 0), (0, 150)), (1000, 70), font=30,
+    # On a dark plate above the joystick and the buttons, and clear of them at the sides.
+    log = label("txt_Log", "", ((0, 0), (1, 0), (0, 298)), (-2 * LOG_MARGIN, 84), font=30,
                 active=False, arabic=True, color=(1, 0.95, 0.6, 1))
+    log["components"][0]["pivot"] = [0.5, 0]
+    log["components"][1]["plate"] = "message_plate"
     # The pause menu's panels come last: shown, they cover everything and take every tap.
     return {"name": "Canvas", "components": [rect((0, 0), (1, 1), (0, 0), (0, 0))],
             "children": [top_panel, walk_controls, joystick, driving_controls(), bag_panel,
@@ -297,7 +306,7 @@ def toni():
             {"name": "gun", "active": False, "position": [0.25, 1.2, 0.35]},
             *[{"name": p} for p in parts],
             {"name": "player_camera", "position": [0, 3, -6], "rotation": [15, 0, 0],
-             "components": [{"type": "Camera"}]},
+             "components": [{"type": "Camera"}, CAMERA_CLEARANCE]},
         ],
     }
 
@@ -441,7 +450,8 @@ def driving_controls(leave_car=True):
     """Shown in a car: throttle and brake share "Vertical" (the brake is child 1, paired with
     the throttle), steer left and right share "Horizontal", then Leave car (Toni's), unless
     `leave_car` is false."""
-    leave = button("Leave car", "icon_leave_car", ((1, 1), (1, 1), (-80, -130)), (100, 100))
+    # Above the throttle, clear of the minimap in the top corner.
+    leave = button("Leave car", "icon_leave_car", ((1, 0), (1, 0), (-110, 300)), (100, 100))
     leave["components"][2].update({
         "on_click_objects": ["Toni"], "on_click_components": ["player_behaviour"],
         "on_click_operations": ["EXit_Car"]})
@@ -496,7 +506,7 @@ def car(path=""):
             driver,
             {"name": "entrance", "position": [-2.4, 0, 0.2]},
             {"name": "car_camera", "active": False, "position": [0, 3, -7],
-             "rotation": [15, 0, 0], "components": [{"type": "Camera"}]},
+             "rotation": [15, 0, 0], "components": [{"type": "Camera"}, CAMERA_CLEARANCE]},
         ],
     }
 

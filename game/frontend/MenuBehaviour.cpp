@@ -1,6 +1,8 @@
 #include "game/frontend/MenuBehaviour.h"
 
 #include "game/frontend/sound_switches.h"
+#include "game/shared/log_panel.h"
+#include "game/shared/ui_language.h"
 #include "game/state/settings_keys.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -53,6 +55,7 @@ void MenuBehaviour::start() {
     sound_listener_ =
         m_Toggle2->on_value_changed().add([this](bool) { ToggleValueChanged2(*m_Toggle2); });
     apply_stored_switches(*m_Toggle, *m_Toggle2, *audioSource, world(), enable_music, enable_audio);
+    show_ui_in_language(world(), stored_language_is_arabic(k_language));
 }
 
 void MenuBehaviour::on_destroy() {
@@ -79,11 +82,13 @@ void MenuBehaviour::open_language_panel() {
 void MenuBehaviour::lang_EN() {
     lang_panel->set_active(false);
     stored_settings().set_string(k_language.name, "EN");
+    show_ui_in_language(world(), false);
 }
 
 void MenuBehaviour::lang_AR() {
     lang_panel->set_active(false);
     stored_settings().set_string(k_language.name, "AR");
+    show_ui_in_language(world(), true);
 }
 
 void MenuBehaviour::Open_options() {

@@ -4,6 +4,7 @@
 #include "game/player/characterController.h"
 #include "game/player/toni_animation.h"
 #include "game/shared/log_panel.h"
+#include "game/shared/ui_language.h"
 #include "game/state/GameManager.h"
 #include "game/state/game_state.h"
 #include "game/state/settings_keys.h"
@@ -14,6 +15,7 @@
 #include "platform/physics/collider.h"
 #include "platform/ui/arabic_text.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
 
 #include <limits>
 #include <stdexcept>
@@ -68,6 +70,10 @@ void LevelManager::start() {
         GM::Get_Registered_string_from_Pref(key(k_language), std::string(k_language.absent));
     // English goes straight into the log label, so its shaping must not write over it.
     if (!is_arabic(Language_Code)) label_shaping(*txt_Log).set_enabled(false);
+    show_ui_in_language(world(), is_arabic(Language_Code));
+    // Arabic reads from the right: money and health go right, pause left (the top bar holds
+    // the money label).
+    if (is_arabic(Language_Code) && txt_money->parent()) mirror_horizontally(*txt_money->parent());
     GM::general_mission_number = stored_int(k_mission_number);
     // The labels show what was just read back, not the scene's initial texts.
     label_text(*txt_heart).set_text(health_text(GM::Player_Health));

@@ -3,6 +3,7 @@
 #include "game/state/GameManager.h"
 #include "platform/ui/arabic_text.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/string_table.h"
 
 #include <cmath>
 #include <limits>
@@ -15,6 +16,8 @@ Sequence log_panel_message(Ref<SceneObject> txt_Log, bool arabic, std::string ms
     SceneObject& label = *txt_Log;
     if (!label.active_self()) label.set_active(true);
     if (arabic) {
+        // A message given with no Arabic of its own shows the string table's, when it has one.
+        if (msj_ar.empty()) StringTable::shared().arabic(msj_en, msj_ar);
         label_shaping(label).set_source_text(msj_ar);
     } else {
         Text& text = label_text(label);

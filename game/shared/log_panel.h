@@ -20,8 +20,9 @@ enum class LogPanelEnd {
 };
 
 // The log panel message on the label `txt_Log` (a text label with an Arabic shaping
-// component): activates the label if it is inactive; when `arabic`, hands `msj_ar` to the
-// shaping component, otherwise writes `msj_en` straight into the label; waits
+// component): activates the label if it is inactive; when `arabic`, hands `msj_ar` (or, when
+// it is empty, the string table's Arabic for `msj_en`) to the shaping component, otherwise
+// writes `msj_en` straight into the label; waits
 // `display_seconds` of game time; then ends as `end` says. Every writer starts it on itself,
 // so it is the writer's, not the label's: an inactive label neither stops nor blocks it.
 // Messages are never queued: each one ends the label its own way when its own time is up.

@@ -77,9 +77,21 @@ void LocalAdProvider::poll() {
 void LocalAdProvider::show(AdId ad) {
     auto it = std::find_if(ready_.begin(), ready_.end(), [ad](auto& l) { return l.ad == ad; });
     if (it == ready_.end()) return;
-    const AdFormat format = it->format;
+    const AdLoad load = *it;
     ready_.erase(it);
-    on_screen_.push_back({ad, format, &build_full_screen(ad, format)});
+    if (full_screen_up() || !waiting_.empty())
+        waiting_.push_back(load);
+    else
+        put_on_screen(load);
+}
+
+bool LocalAdProvider::full_screen_up() const {
+    return std::any_of(on_screen_.begin(), on_screen_.end(),
+                       [](const OnScreen& s) { return s.format != AdFormat::banner; });
+}
+
+void LocalAdProvider::put_on_screen(const AdLoad& load) {
+    on_screen_.push_back({load.ad, load.format, &build_full_screen(load.ad, load.format)});
 }
 
 void LocalAdProvider::close(AdId ad) {
@@ -89,16 +101,26 @@ void LocalAdProvider::close(AdId ad) {
     if (it->root) world_.destroy(*it->root);
     on_screen_.erase(it);
     if (events_) events_->report({ad, AdEventKind::closed});
+    show_next_waiting();
+}
+
+void LocalAdProvider::show_next_waiting() {
+    if (waiting_.empty() || full_screen_up()) return;
+    const AdLoad next = waiting_.front();
+    waiting_.erase(waiting_.begin());
+    put_on_screen(next);
 }
 
 void LocalAdProvider::forget(AdId ad) {
     std::erase_if(pending_, [ad](const Pending& p) { return p.load.ad == ad; });
     std::erase_if(ready_, [ad](const AdLoad& l) { return l.ad == ad; });
+    std::erase_if(waiting_, [ad](const AdLoad& l) { return l.ad == ad; });
     std::erase_if(on_screen_, [this, ad](const OnScreen& s) {
         if (s.ad != ad) return false;
         if (s.root) world_.destroy(*s.root);
         return true;
     });
+    show_next_waiting();
 }
 
 void LocalAdProvider::scene_unloaded() {
@@ -106,7 +128,11 @@ void LocalAdProvider::scene_unloaded() {
     if (events_)
         for (const OnScreen& s : on_screen_)
             if (s.format != AdFormat::banner) events_->report({s.ad, AdEventKind::closed});
+    // Those still waiting never came up, but the network dropped them with the screen.
+    if (events_)
+        for (const AdLoad& l : waiting_) events_->report({l.ad, AdEventKind::closed});
     on_screen_.clear();
+    waiting_.clear();
 }
 
 SceneObject& LocalAdProvider::build_banner(const AdLoad& load) {
@@ -129,7 +155,7 @@ SceneObject& LocalAdProvider::build_full_screen(AdId ad, AdFormat format) {
     rect.set_anchors({0.0f, 0.0f}, {1.0f, 1.0f});
     rect.set_size({0.0f, 0.0f});
     auto& backdrop = root.add_component<Panel>(); // a tap target: the game below gets no taps
-    backdrop.set_sprite("panel_full");
+    backdrop.set_sprite("house_ad");              // opaque, as a network's full-screen ad is
     backdrop.set_color(Color(1.0f));
     add_label(world_, root, "title", "Toni", 64, {0.1f, 0.55f}, {0.9f, 0.75f});
     add_label(world_, root, "text",

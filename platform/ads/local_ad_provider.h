@@ -16,8 +16,10 @@ class World;
 // (from a generator of its own, so the game's draws stay as they are) and reported after the
 // configured delay in the world's unscaled time, so ads keep loading while the game is paused,
 // as a network's would. A banner is drawn at the top edge once loaded and taps pass through it;
-// a full-screen ad covers the screen until its close button is pressed. Its events go through
-// the sink like any network's: the game sees them in the next frame's input phase.
+// a full-screen ad covers the screen until its close button is pressed. As on a real network,
+// one full-screen ad is up at a time: a show while another is up waits, in the order asked, and
+// comes up once the one before has closed. Its events go through the sink like any network's:
+// the game sees them in the next frame's input phase.
 class LocalAdProvider : public AdProvider {
 public:
     LocalAdProvider(World& world, LocalAdSettings settings);
@@ -52,13 +54,17 @@ private:
     SceneObject& build_banner(const AdLoad& load);
     SceneObject& build_full_screen(AdId ad, AdFormat format);
     void close(AdId ad);
+    bool full_screen_up() const;
+    void put_on_screen(const AdLoad& load);
+    void show_next_waiting();
 
     World& world_;
     LocalAdSettings settings_;
     uint64_t draw_state_;
     AdEventSink* events_ = nullptr;
     std::vector<Pending> pending_;
-    std::vector<AdLoad> ready_; // loaded full-screen ads, waiting to be shown
+    std::vector<AdLoad> ready_;   // loaded full-screen ads, waiting to be shown
+    std::vector<AdLoad> waiting_; // shown while another was up, in the order asked
     std::vector<OnScreen> on_screen_;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/physics/camera_clearance.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 
@@ -363,6 +364,7 @@ void register_physics_types() {
     r.add<SphereCollider>("SphereCollider");
     r.add<CapsuleCollider>("CapsuleCollider");
     r.add<Rigidbody>("Rigidbody");
+    r.add<CameraClearance>("CameraClearance");
 }
 
 } // namespace toni

@@ -1,5 +1,6 @@
 #include "platform/render/minimap.h"
 
+#include "platform/core/camera.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -16,7 +17,7 @@ namespace {
 // Sizes at a 720-pixel-high screen; taller screens scale them.
 constexpr float k_side = 180.0f;      // pixels
 constexpr float k_top = 80.0f;        // pixels from the top (below the HUD's top panel)
-constexpr float k_right = 16.0f;      // pixels from the right edge
+constexpr float k_right = 16.0f;      // pixels from the right (or left) edge
 constexpr float k_half_range = 60.0f; // metres shown each way from the player
 constexpr float k_reference_h = 720.0f;
 
@@ -68,6 +69,13 @@ bool Minimap::gather(const World& world) {
     buildings_.clear();
     for (const SceneObject* root : world.roots())
         if (root->active_in_hierarchy()) visit(*root);
+    if (const Camera* camera = active_camera(world); has_player_ && camera) {
+        if (const SceneObject* followed = camera->object().parent()) {
+            player_ = ground(followed->position());
+            const Vec2 f = ground(followed->forward());
+            facing_ = glm::length(f) > 1e-4f ? glm::normalize(f) : Vec2(0.0f, 1.0f);
+        }
+    }
     return has_player_;
 }
 
@@ -101,20 +109,28 @@ void Minimap::visit(const SceneObject& object) {
         if (child->active_self()) visit(*child);
 }
 
-MinimapProjection Minimap::projection(Vec2 drawable) const {
+void Minimap::screen_box(Vec2 drawable, bool on_left, Vec2& top_left, Vec2& bottom_right) {
+    const float scale = drawable.y / k_reference_h;
+    const float side = k_side * scale, margin = k_right * scale;
+    top_left = Vec2(on_left ? margin : drawable.x - margin - side, k_top * scale);
+    bottom_right = top_left + Vec2(side);
+}
+
+MinimapProjection Minimap::projection(Vec2 drawable, bool on_left) const {
     const float scale = drawable.y / k_reference_h;
     MinimapProjection p;
     p.half_side = 0.5f * k_side * scale;
-    p.screen_centre =
-        Vec2(drawable.x - (k_right * scale + p.half_side), k_top * scale + p.half_side);
+    Vec2 top_left, bottom_right;
+    screen_box(drawable, on_left, top_left, bottom_right);
+    p.screen_centre = (top_left + bottom_right) * 0.5f;
     p.world_centre = player_;
     p.pixels_per_metre = p.half_side / k_half_range;
     return p;
 }
 
-void Minimap::draw(ImDrawList& list, Vec2 drawable) const {
+void Minimap::draw(ImDrawList& list, Vec2 drawable, bool on_left) const {
     if (!has_player_) return;
-    const MinimapProjection p = projection(drawable);
+    const MinimapProjection p = projection(drawable, on_left);
     const float scale = drawable.y / k_reference_h;
     const Vec2 lo = p.screen_centre - Vec2(p.half_side), hi = p.screen_centre + Vec2(p.half_side);
     const float rounding = 8.0f * scale;

@@ -27,21 +27,27 @@ struct MinimapProjection {
     Vec2 clamp_to_edge(Vec2 screen) const;
 };
 
-// The map in the top-right corner: the player (with its facing), the base, the mission's items,
-// soldiers as dots and the buildings as faint footprints. Everything is found through the scene
-// each frame: the active object tagged "Player", objects tagged "gate" (bases) and "Enemy"
-// (soldiers), colliders on the "items" layer and box colliders on the "buildings" layer.
+// The map in the top-right corner (top-left while the HUD reads right to left): the player
+// (with its facing), the base, the mission's items, soldiers as dots and the buildings as faint
+// footprints. Everything is found through the scene each frame: the active object tagged
+// "Player", objects tagged "gate" (bases) and "Enemy" (soldiers), colliders on the "items" layer
+// and box colliders on the "buildings" layer. The map centres on what the drawn camera follows
+// (its parent: the player on foot, the car while he drives), or on the player when the camera
+// stands on its own.
 class Minimap {
 public:
     Minimap();
 
     // Reads the scene; false (and nothing to draw) when it has no active player.
     bool gather(const World& world);
-    // The projection for a screen of `drawable` pixels, centred on the player.
-    MinimapProjection projection(Vec2 drawable) const;
-    void draw(ImDrawList& list, Vec2 drawable) const;
+    // The projection for a screen of `drawable` pixels, centred on the followed object.
+    MinimapProjection projection(Vec2 drawable, bool on_left = false) const;
+    void draw(ImDrawList& list, Vec2 drawable, bool on_left = false) const;
+    // Where the map is drawn on a screen of `drawable` pixels, from the top-left corner.
+    static void screen_box(Vec2 drawable, bool on_left, Vec2& top_left, Vec2& bottom_right);
 
-    // What the last gather() found: world (x, z) positions.
+    // What the last gather() found: world (x, z) positions; player() and facing() are those of
+    // the followed object.
     Vec2 player() const { return player_; }
     Vec2 facing() const { return facing_; } // unit (x, z)
     const std::vector<Vec2>& bases() const { return bases_; }

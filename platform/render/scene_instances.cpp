@@ -5,6 +5,7 @@
 #include "platform/core/camera.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/physics/camera_clearance.h"
 #include "platform/physics/collider.h"
 #include "platform/render/figure_pose.h"
 #include "platform/vehicles/car_body.h"
@@ -30,6 +31,7 @@ constexpr Color k_road{0.22f, 0.22f, 0.24f, 1};
 constexpr Color k_default_box{0.55f, 0.55f, 0.58f, 1};
 constexpr Color k_base{0.78f, 0.22f, 0.16f, 1};
 constexpr Color k_skin{0.87f, 0.68f, 0.52f, 1};
+constexpr float k_faded_alpha = 0.5f; // a figure in the camera's way (see-through below 1)
 constexpr Color k_glass{0.12f, 0.16f, 0.22f, 1};
 constexpr Color k_tyre{0.07f, 0.07f, 0.07f, 1};
 constexpr Color k_hub{0.75f, 0.75f, 0.78f, 1};
@@ -157,6 +159,7 @@ void SceneInstances::gather(const World& world) {
     night_ = false;
     time_ = world.time();
     camera_ = active_camera(world);
+    clearance_ = camera_ ? camera_->object().get_component<CameraClearance>() : nullptr;
     for (const SceneObject* root : world.roots()) {
         if (!root->active_in_hierarchy()) continue;
         if (root->name() == "Sky") {
@@ -285,9 +288,12 @@ void SceneInstances::add_figure(const SceneObject& object) {
                                    states[static_cast<size_t>(state->current_state())].length());
     }
     const FigurePose p = pose_for_clip(animator.current_clip_name(), seconds);
-    const Outfit& outfit = outfit_for(animator.controller_name);
-    const Color shirt =
+    Outfit outfit = outfit_for(animator.controller_name);
+    Color shirt =
         outfit.shirt_by_name ? hue_color(hash_unit(object.name()), 0.7f, 0.9f) : outfit.shirt;
+    Color skin = k_skin;
+    if (clearance_ && clearance_->is_faded(object)) // in the camera's way: drawn see-through
+        for (Color* c : {&shirt, &skin, &outfit.trousers}) c->w = k_faded_alpha;
 
     constexpr float k_hip = 0.9f; // metres above the feet
     glm::mat4 body = glm::translate(pose_of(object), Vec3(0, p.lift, 0));
@@ -306,7 +312,7 @@ void SceneInstances::add_figure(const SceneObject& object) {
     push(MeshKind::box, scaled(chest, Vec3(0, 0.3f, 0), Vec3(0.5f, 0.62f, 0.28f)), shirt);
     const glm::mat4 neck =
         rotated(glm::translate(chest, Vec3(0, 0.62f, 0)), p.head_pitch, {1, 0, 0});
-    push(MeshKind::box, scaled(neck, Vec3(0, 0.15f, 0.02f), Vec3(0.26f, 0.28f, 0.26f)), k_skin);
+    push(MeshKind::box, scaled(neck, Vec3(0, 0.15f, 0.02f), Vec3(0.26f, 0.28f, 0.26f)), skin);
     for (int i = 0; i < 2; ++i) {
         const float side = i == 0 ? -1.0f : 1.0f;
         glm::mat4 arm = glm::translate(chest, Vec3(side * 0.33f, 0.58f, 0));

@@ -11,6 +11,7 @@ namespace toni {
 
 class BoxCollider;
 class Camera;
+class CameraClearance;
 class SceneObject;
 class World;
 
@@ -56,7 +57,8 @@ private:
     std::array<std::vector<MeshInstance>, k_mesh_kinds> lists_;
     bool night_ = false;
     const Camera* camera_ = nullptr;
-    float time_ = 0; // game seconds, for bobbing pickups
+    const CameraClearance* clearance_ = nullptr; // the drawn camera's, if it has one
+    float time_ = 0;                             // game seconds, for bobbing pickups
 };
 
 } // namespace toni

@@ -58,6 +58,10 @@ uniform vec3 u_eye;
 uniform float u_fog_distance;
 out vec4 o_color;
 void main() {
+    // Faded (alpha below 1): every other pixel is left out, so what is behind shows through
+    // without sorting.
+    if (v_color.a < 0.99 && mod(floor(gl_FragCoord.x) + floor(gl_FragCoord.y), 2.0) < 1.0)
+        discard;
     vec3 n = normalize(v_normal);
     vec3 p = v_light_position.xyz / v_light_position.w * 0.5 + 0.5;
     float lit = 1.0;

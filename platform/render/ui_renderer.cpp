@@ -191,8 +191,9 @@ void UiRenderer::draw(World& world, const FrameView& view) {
 
     // Under the UI, so that menus and the loading screen cover it.
     s.feedback.draw_world(*s.list, world, view);
-    if (s.minimap.gather(world)) s.minimap.draw(*s.list, drawable);
-    if (const UiSystem* ui = world.system<UiSystem>()) {
+    const UiSystem* ui = world.system<UiSystem>();
+    if (s.minimap.gather(world)) s.minimap.draw(*s.list, drawable, ui && ui->right_to_left());
+    if (ui) {
         s.ui_to_pixels = drawable / glm::max(ui->screen_size(), Vec2(1.0f));
         ui->collect_draw_list(s.items);
         const FeedbackBoard* board = world.system<FeedbackBoard>();
@@ -390,8 +391,11 @@ void UiRenderer::State::draw_text(const UiDrawItem& item, Vec2 a, Vec2 b) {
         const ArabicText* arabic = item.object ? item.object->get_component<ArabicText>() : nullptr;
         measure_font = font;
         measure_size = size;
-        const ShapedTextCache::Layout& layout = right_to_left.get(
-            item.text, arabic ? std::string_view(arabic->source_text()) : "", width, size, measure);
+        const std::string_view source = !item.source.empty() ? item.source
+                                        : arabic ? std::string_view(arabic->source_text())
+                                                 : std::string_view();
+        const ShapedTextCache::Layout& layout =
+            right_to_left.get(item.text, source, width, size, measure);
         for (const ShapedTextCache::Line& l : layout.lines)
             lines.push_back({layout.text.data() + l.begin, layout.text.data() + l.end, l.width});
     } else {

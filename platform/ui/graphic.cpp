@@ -118,7 +118,8 @@ void Text::declare(TypeBuilder<Text>& type) {
     type.field("text", &Text::text_)
         .field("font_size", &Text::font_size_)
         .field("alignment", &Text::alignment_name_)
-        .field("right_to_left", &Text::right_to_left_);
+        .field("right_to_left", &Text::right_to_left_)
+        .field("plate", &Text::plate_);
 }
 
 void Text::set_alignment(TextAlignment a) {

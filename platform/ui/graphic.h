@@ -98,7 +98,18 @@ private:
 class Panel : public Image {
 public:
     Panel() : Image("panel", Color(1.0f, 1.0f, 1.0f, 0.9f)) {}
-    static void declare(TypeBuilder<Panel>& type) { declare_image(type); }
+    static void declare(TypeBuilder<Panel>& type) {
+        declare_image(type);
+        type.field("modal", &Panel::modal_);
+    }
+
+    // While a modal panel shows, the screen behind it is dimmed and every tap that does not
+    // land on the panel's own controls (or on something drawn above it) is taken by it.
+    bool modal() const { return modal_; }
+    void set_modal(bool on) { modal_ = on; }
+
+private:
+    bool modal_ = false; // "modal"
 };
 
 enum class TextAlignment {
@@ -132,6 +143,9 @@ public:
     // renderer must not reorder it, and wraps it from its logical source.
     bool right_to_left() const { return right_to_left_; }
     void set_right_to_left(bool on) { right_to_left_ = on; }
+    // A sprite drawn over the label's rectangle under the text while there is text to show, so
+    // that a message stays readable over the scene; empty for none.
+    const std::string& plate() const { return plate_; }
 
 protected:
     void on_awake() override;
@@ -141,6 +155,7 @@ private:
     int font_size_ = 24;                           // "font_size", canvas units
     std::string alignment_name_ = "middle_center"; // "alignment": upper_left ... lower_right
     bool right_to_left_ = false;                   // "right_to_left"
+    std::string plate_;                            // "plate": a sprite name
     TextAlignment alignment_ = TextAlignment::middle_center;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/ui_system.h"
 
 #include <cmath>
@@ -84,6 +85,23 @@ ScreenRect RectTransform::screen_rect_in(const ScreenRect& parent, float scale) 
     r.pivot = at;
     r.rotation = parent.rotation + rotation_;
     return r;
+}
+
+void mirror_horizontally(SceneObject& root) {
+    if (auto* rect = root.get_component<RectTransform>()) {
+        const Vec2 lo = rect->anchor_min(), hi = rect->anchor_max(), pivot = rect->pivot(),
+                   at = rect->anchored_position();
+        rect->set_anchors({1.0f - hi.x, lo.y}, {1.0f - lo.x, hi.y});
+        rect->set_pivot({1.0f - pivot.x, pivot.y});
+        rect->set_anchored_position({-at.x, at.y});
+        rect->set_rotation(-rect->rotation());
+    }
+    if (auto* text = root.get_component<Text>()) {
+        const int a = static_cast<int>(text->alignment());
+        const int row = a / 3, column = a % 3; // upper, middle, lower; left, centre, right
+        text->set_alignment(static_cast<TextAlignment>(row * 3 + (2 - column)));
+    }
+    for (SceneObject* child : root.children()) mirror_horizontally(*child);
 }
 
 } // namespace toni

@@ -76,4 +76,10 @@ private:
     float rotation_ = 0.0f; // "rotation", degrees, positive = counter-clockwise on screen
 };
 
+class SceneObject;
+
+// Lays out `root` and everything under it the other way round, left for right: anchors,
+// pivots, positions and turns, and the alignment of labels. Doing it twice restores it.
+void mirror_horizontally(SceneObject& root);
+
 } // namespace toni

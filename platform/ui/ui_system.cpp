@@ -1,7 +1,9 @@
 #include "platform/ui/ui_system.h"
 
 #include "platform/core/world.h"
+#include "platform/ui/arabic_text.h"
 #include "platform/ui/selectable.h"
+#include "platform/ui/string_table.h"
 
 #include <algorithm>
 
@@ -21,6 +23,18 @@ void UiSystem::set_screen_size(Vec2 pixels) {
 void UiSystem::set_reference_height(float units) {
     reference_height_ = units;
     set_screen_size(screen_size_);
+}
+
+void UiSystem::set_right_to_left(bool on) {
+    if (on && !strings_) strings_ = &StringTable::shared();
+    right_to_left_ = on;
+}
+
+const UiSystem::Translation& UiSystem::translation(std::string_view english) const {
+    if (auto it = translations_.find(english); it != translations_.end()) return it->second;
+    Translation t;
+    if (strings_->arabic(english, t.arabic)) t.shaped = shape_arabic(t.arabic);
+    return translations_.emplace(std::string(english), std::move(t)).first->second;
 }
 
 // ---- the tree
@@ -79,11 +93,22 @@ void UiSystem::walk_object(SceneObject& object, const ScreenRect& parent, Visit&
 
 void UiSystem::collect_draw_list(std::vector<UiDrawItem>& out) const {
     out.clear();
+    const bool translate = right_to_left_ && strings_;
+    // Numbers come and go (money, health, percentages): forget them once in a while, before
+    // any draw item points into the map.
+    if (translations_.size() > 512) translations_.clear();
     walk([&](const SceneObject& object, const Graphic& g, const ScreenRect& r) {
         UiDrawItem item;
         item.object = &object;
         item.rect = r;
         item.color = g.color();
+        if (auto* panel = dynamic_cast<const Panel*>(&g); panel && panel->modal()) {
+            UiDrawItem backdrop;
+            backdrop.object = &object;
+            backdrop.rect.max = screen_size_;
+            backdrop.sprite = k_modal_backdrop_sprite;
+            out.push_back(backdrop);
+        }
         if (auto* image = dynamic_cast<const Image*>(&g)) {
             item.kind = UiDrawItem::Kind::image;
             item.sprite = image->sprite();
@@ -92,11 +117,26 @@ void UiSystem::collect_draw_list(std::vector<UiDrawItem>& out) const {
             item.fill_origin = image->fill_origin();
             item.fill_clockwise = image->fill_clockwise();
         } else if (auto* text = dynamic_cast<const Text*>(&g)) {
+            if (!text->plate().empty() && !text->text().empty()) {
+                UiDrawItem plate = item;
+                plate.color = Color(1.0f);
+                plate.sprite = text->plate();
+                out.push_back(plate);
+            }
             item.kind = UiDrawItem::Kind::text;
             item.text = text->text();
             item.font_size = static_cast<float>(text->font_size()) * scale_;
             item.alignment = text->alignment();
             item.right_to_left = text->right_to_left();
+            if (translate && !item.right_to_left && !item.text.empty() &&
+                !object.get_component<ArabicText>()) {
+                const Translation& t = translation(item.text);
+                if (!t.shaped.empty()) {
+                    item.text = t.shaped;
+                    item.source = t.arabic;
+                    item.right_to_left = true;
+                }
+            }
         } else {
             return;
         }
@@ -106,7 +146,27 @@ void UiSystem::collect_draw_list(std::vector<UiDrawItem>& out) const {
 
 // ---- taps
 
+bool UiSystem::covered_by_modal(const SceneObject& object) const {
+    // Drawn before the last modal panel and not inside it: behind it.
+    size_t order = 0, object_at = 0, modal_at = 0;
+    const SceneObject* modal = nullptr;
+    walk([&](const SceneObject& o, const Graphic& g, const ScreenRect&) {
+        ++order;
+        if (auto* panel = dynamic_cast<const Panel*>(&g); panel && panel->modal()) {
+            modal = &o;
+            modal_at = order;
+        }
+        for (const SceneObject* up = &object; up; up = up->parent())
+            if (up == &o) object_at = order;
+    });
+    if (!modal || object_at > modal_at) return false;
+    for (const SceneObject* up = &object; up; up = up->parent())
+        if (up == modal) return false;
+    return true;
+}
+
 bool UiSystem::tap(SceneObject& object) {
+    if (covered_by_modal(object)) return false;
     for (SceneObject* o = &object; o; o = o->parent()) {
         if (!o->active_in_hierarchy()) return false;
         for (auto& c : o->components()) {
@@ -128,7 +188,10 @@ bool UiSystem::tap(std::string_view name_or_path) {
 bool UiSystem::tap_at(Vec2 point) {
     SceneObject* hit = nullptr;
     walk([&](SceneObject& object, const Graphic& g, const ScreenRect& r) {
-        if (g.tap_target() && r.contains(point)) hit = &object;
+        if (auto* panel = dynamic_cast<const Panel*>(&g); panel && panel->modal())
+            hit = &object; // the whole screen is its backdrop
+        else if (g.tap_target() && r.contains(point))
+            hit = &object;
     });
     return hit && tap(*hit);
 }

@@ -10,12 +10,18 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace toni {
 
 class Selectable;
+class StringTable;
+
+// Drawn over the whole screen right behind a modal panel.
+inline constexpr const char* k_modal_backdrop_sprite = "modal_backdrop";
 
 // One thing to draw, in drawing order (later ones on top). Strings point into the components
 // and stay valid until the scene next changes.
@@ -36,6 +42,7 @@ struct UiDrawItem {
     float font_size = 0.0f; // pixels
     TextAlignment alignment = TextAlignment::middle_center;
     bool right_to_left = false;
+    std::string_view source; // right to left: the text in reading order, when known here
 };
 
 // The UI's share of the frame: taps are delivered in the UI phase (right after the update
@@ -44,7 +51,8 @@ struct UiDrawItem {
 //
 // The UI tree: every object with a RectTransform; one whose parent has none is a root, laid
 // out on the whole screen. Objects that are not active in hierarchy, and everything below them,
-// are neither drawn nor tappable; so is the graphic of a toggle that is off.
+// are neither drawn nor tappable; so is the graphic of a toggle that is off. A modal panel takes
+// every tap behind it, by point or by object.
 class UiSystem : public System {
 public:
     UiSystem();
@@ -55,6 +63,13 @@ public:
     // Canvas units are laid out for a screen this tall; a taller screen scales them up.
     void set_reference_height(float units);
     float scale() const { return scale_; } // pixels per canvas unit
+    // The UI reads right to left (Arabic): a label with an English text that the string table
+    // has is drawn in Arabic (the label itself keeps its text; labels with a shaping component
+    // of their own are left to it), and what is drawn in a screen corner outside the UI tree
+    // (the minimap) takes the other side. Set by the game; kept across scenes. Turning it on
+    // loads the string table: throws StringTableError when it cannot be used.
+    void set_right_to_left(bool on);
+    bool right_to_left() const { return right_to_left_; }
 
     // ---- taps
     // Taps the control on this object (or the nearest one above it), to be delivered in the
@@ -66,6 +81,8 @@ public:
     // A tap at a screen point goes to the topmost tap-target graphic there, and from it to the
     // nearest control at or above it. False when no control takes it (a backdrop swallows it).
     bool tap_at(Vec2 screen_point);
+    // A modal panel is showing and this object is behind it: it takes no taps.
+    bool covered_by_modal(const SceneObject& object) const;
     size_t pending_taps() const { return pending_.size(); }
     // Told of each tap as it is delivered, with the control's object (the sound of a tap).
     void set_tap_listener(std::function<void(SceneObject&)> listener) {
@@ -103,6 +120,15 @@ private:
     Vec2 screen_size_{1280.0f, 720.0f};
     float reference_height_ = 720.0f;
     float scale_ = 1.0f;
+    bool right_to_left_ = false;
+    // What each label text seen in right-to-left mode is drawn as; empty `shaped` for a text
+    // the table lacks. Its strings stay put while it grows, so draw items can point into it.
+    struct Translation {
+        std::string arabic, shaped;
+    };
+    const StringTable* strings_ = nullptr;
+    mutable std::map<std::string, Translation, std::less<>> translations_;
+    const Translation& translation(std::string_view english) const;
 
     std::vector<Ref<SceneObject>> roots_; // scene order; objects made later come after
     std::vector<Ref<Selectable>> pending_, delivering_;

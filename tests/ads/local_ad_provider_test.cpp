@@ -117,6 +117,40 @@ TEST_F(LocalAdsTest, AFullScreenAdCoversTheScreenUntilItsCloseButton) {
     EXPECT_EQ(closed_in_frame, tap_frame + 1);
 }
 
+TEST_F(LocalAdsTest, OneFullScreenAdAtATimeTheNextWaitsForTheClose) {
+    AdSystem& ads = install({1.0, 0.0, 1});
+    int closes = 0;
+    RewardBasedVideoAd& video = ads.reward_based_video_instance();
+    video.add_closed_handler([&](RewardBasedVideoAd&, const AdEventArgs&) { ++closes; });
+    InterstitialAd interstitial = ads.create_interstitial(k_unit);
+    interstitial.load(AdRequest{});
+    video.load(AdRequest{}, k_unit);
+    run_seconds(1.1);
+    ASSERT_TRUE(interstitial.is_loaded());
+    ASSERT_TRUE(video.is_loaded());
+    interstitial.show(); // in the order the game asks: the interstitial first
+    video.show();
+    const std::string first = LocalAdProvider::k_interstitial_name;
+    const std::string second = LocalAdProvider::k_rewarded_video_name;
+    for (int i = 0; i < 120; ++i) { // two seconds of game time with the first one up
+        step();
+        ASSERT_NE(world.find(first), nullptr);
+        ASSERT_EQ(world.find(second), nullptr);
+    }
+    EXPECT_FALSE(video.is_loaded()); // shown, so no longer counted as loaded
+
+    ASSERT_TRUE(ui.tap(first + "/" + LocalAdProvider::k_close_button_name));
+    step();
+    EXPECT_EQ(world.find(first), nullptr);
+    ASSERT_NE(world.find(second), nullptr);
+    EXPECT_EQ(closes, 0);
+    ASSERT_TRUE(ui.tap(second + "/" + LocalAdProvider::k_close_button_name));
+    step();
+    step();
+    EXPECT_EQ(world.find(second), nullptr);
+    EXPECT_EQ(closes, 1);
+}
+
 TEST_F(LocalAdsTest, TheFailureRateDecidesWhichLoadsFail) {
     for (double rate : {0.0, 1.0}) {
         World other;

@@ -228,5 +228,61 @@ TEST_F(MenuTest, TheEmblemTurnsAboutItsUpAxisAt45DegreesASecond) {
     EXPECT_NEAR(object("emblem").local_euler_angles().y - from, 45.0f, 0.01f);
 }
 
+struct ModalCase {
+    const char* open;  // the menu button that opens it
+    const char* panel; // the modal panel
+    const char* inner; // a control of the panel's own
+};
+void PrintTo(const ModalCase& c, std::ostream* os) {
+    *os << c.panel;
+}
+
+class MenuModalTest : public MenuTest, public ::testing::WithParamInterface<ModalCase> {};
+
+// A dialog over the menu is opaque and takes every tap behind it, by path or at a point: the
+// menu's buttons under it (and beside it) do nothing, while its own controls still work.
+TEST_P(MenuModalTest, APanelTakesEveryTapMeantForTheMenuBehindIt) {
+    const ModalCase c = GetParam();
+    open_menu();
+    tap(c.open);
+    ASSERT_TRUE(active(c.panel));
+    const Panel& panel = *object(c.panel).get_component<Panel>();
+    EXPECT_EQ(panel.color().w, 1.0f);
+    EXPECT_TRUE(panel.modal());
+    // Exit lies beside every panel, Play under each (clear of the panel's own controls).
+    for (const char* covered : {"Canvas/Menu/Exit", "Canvas/Menu/Play"}) {
+        if (!object("Canvas/Menu").active_self()) break; // Options hides the menu itself
+        EXPECT_FALSE(ui().tap(object(covered))) << covered;
+        EXPECT_FALSE(ui().tap(object("Canvas/Menu/About")));
+        const ScreenRect r = object(covered).get_component<RectTransform>()->screen_rect(
+            ui().screen_size(), ui().scale());
+        EXPECT_FALSE(ui().tap_at((r.min + r.max) * 0.5f)) << covered;
+        step();
+    }
+    EXPECT_FALSE(ui().tap_at({2.0f, 2.0f})); // the dimmed corner
+    run_seconds(1.0);
+    EXPECT_EQ(world.scene_name(), "MainMenu");
+    EXPECT_FALSE(world.quit_requested());
+    EXPECT_FALSE(object("Canvas/loadingPanel").active_self());
+    EXPECT_TRUE(active(c.panel));
+    // The backdrop is drawn right behind the panel, over the whole screen.
+    std::vector<UiDrawItem> items;
+    ui().collect_draw_list(items);
+    auto at = std::find_if(items.begin(), items.end(),
+                           [&](const UiDrawItem& i) { return i.object == &object(c.panel); });
+    ASSERT_NE(at, items.end());
+    EXPECT_EQ(at->sprite, k_modal_backdrop_sprite);
+    EXPECT_EQ(at->rect.max, ui().screen_size());
+    tap(c.inner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, MenuModalTest,
+    ::testing::Values(
+        ModalCase{"Canvas/Menu/Language", "Canvas/lang_panel", "Canvas/lang_panel/English"},
+        ModalCase{"Canvas/Menu/About", "Canvas/about_panel", "Canvas/about_panel/Close"},
+        ModalCase{"Canvas/Menu/Extras", "Canvas/extras_panel", "Canvas/extras_panel/Close"},
+        ModalCase{"Canvas/Menu/Options", "Canvas/option_panel", "Canvas/option_panel/Back"}));
+
 } // namespace
 } // namespace toni

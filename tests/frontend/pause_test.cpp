@@ -41,6 +41,11 @@ protected:
         EXPECT_TRUE(pause_anim().get_bool("is_pause"));
         EXPECT_EQ(world.time_scale(), 0.0f);
     }
+    void expect_paused_under_options() {
+        EXPECT_TRUE(menu().paused());
+        EXPECT_TRUE(active("Canvas/pausepanel"));
+        EXPECT_EQ(world.time_scale(), 0.0f);
+    }
     void expect_running() {
         EXPECT_FALSE(menu().paused());
         EXPECT_FALSE(active("Canvas/pausepanel"));
@@ -112,6 +117,26 @@ TEST_F(PauseTest, TheBackKeyWithTheOptionsOpenClosesOnlyTheOptions) {
     tap("Canvas/optionpanel/Back");
     EXPECT_FALSE(active("Canvas/optionpanel"));
     expect_paused();
+}
+
+TEST_F(PauseTest, TheOptionsTakeTheTapsMeantForThePausePanelBehind) {
+    open_scene();
+    press_back();
+    tap("Canvas/pausepanel/Options");
+    for (const char* covered : {"Canvas/pausepanel/Quit", "Canvas/pausepanel/Restart",
+                                "Canvas/pausepanel/Continue", "Canvas/top_panel/pause_button"})
+        EXPECT_FALSE(ui().tap(object(covered))) << covered;
+    const ScreenRect r = object("Canvas/top_panel/pause_button")
+                             .get_component<RectTransform>()
+                             ->screen_rect(ui().screen_size(), ui().scale());
+    EXPECT_FALSE(ui().tap_at((r.min + r.max) * 0.5f));
+    step();
+    EXPECT_FALSE(world.quit_requested());
+    EXPECT_TRUE(menu().options_open());
+    expect_paused_under_options();
+    tap("Canvas/optionpanel/Back");
+    tap("Canvas/pausepanel/Continue");
+    expect_running();
 }
 
 TEST_F(PauseTest, ThePanelsAnimateWhileTheGameIsFrozen) {

@@ -123,7 +123,7 @@ TEST_F(AdsBehaviourTest, AGoneBehaviourLeavesNoHandlerOnTheSharedVideo) {
 }
 
 // With the house ads of the local provider, tapped closed as a player would.
-TEST(AdsWithHouseAds, TheVideoComesBackAfterEachCloseAndTheInterstitialOnce) {
+TEST(AdsWithHouseAds, TheInterstitialFirstThenTheVideoAfterItsCloseAgainAndAgain) {
     World world;
     auto& ui = world.add_system<UiSystem>();
     AdConfig config;
@@ -145,7 +145,13 @@ TEST(AdsWithHouseAds, TheVideoComesBackAfterEachCloseAndTheInterstitialOnce) {
     EXPECT_EQ(world.find(video), nullptr);
     run(0.7);
     EXPECT_NE(world.find(LocalAdProvider::k_banner_name), nullptr);
-    EXPECT_NE(world.find(interstitial), nullptr);
+    ASSERT_NE(world.find(interstitial), nullptr);
+    EXPECT_EQ(world.find(video), nullptr) << "one full-screen ad at a time: the video waits";
+    run(3.0);
+    EXPECT_EQ(world.find(video), nullptr);
+    ASSERT_TRUE(ui.tap(interstitial + close));
+    run(0.1);
+    EXPECT_EQ(world.find(interstitial), nullptr);
     ASSERT_NE(world.find(video), nullptr);
 
     for (int round = 0; round < 2; ++round) {
@@ -155,9 +161,9 @@ TEST(AdsWithHouseAds, TheVideoComesBackAfterEachCloseAndTheInterstitialOnce) {
         run(0.7);
         EXPECT_NE(world.find(video), nullptr) << round; // the next one, loaded and shown
     }
-    ASSERT_TRUE(ui.tap(interstitial + close));
+    ASSERT_TRUE(ui.tap(video + close));
     run(3.0);
-    EXPECT_EQ(world.find(interstitial), nullptr);
+    EXPECT_EQ(world.find(interstitial), nullptr) << "shown once";
 }
 
 } // namespace

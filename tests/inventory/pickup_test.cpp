@@ -302,12 +302,14 @@ TEST_F(PickupTest, PanelShowsFiveSecondsAndTheMessageFifteenAfterTheEarliestPick
     EXPECT_TRUE(label().active_self());
 }
 
-TEST_F(PickupTest, InArabicThePickupMessageLeavesTheLabelEmpty) {
+// The pickups give no Arabic of their own: the string table's Arabic for the English shows.
+TEST_F(PickupTest, InArabicThePickupMessageShowsTheStringTablesArabic) {
     label().get_component<Text>()->set_text("before");
     take("Coin_green", "coin"); // no language stored: Arabic
     EXPECT_TRUE(label().active_self());
-    EXPECT_EQ(label_source(), "");
-    EXPECT_EQ(label_text(), "");
+    EXPECT_EQ(label_source(), "جمع اللاعب قطعة نقدية");
+    step();
+    EXPECT_EQ(label_text(), shape_arabic("جمع اللاعب قطعة نقدية"));
     EXPECT_EQ(sprite(0), "pickup_coin_green");
 }
 
@@ -347,11 +349,11 @@ TEST_F(PickupTest, ASkullBringsTheNightAndAWarningAndStays) {
     EXPECT_FALSE(panel().active_self());
 }
 
-TEST_F(PickupTest, InArabicTheSkullsWarningLeavesTheLabelEmpty) {
+TEST_F(PickupTest, InArabicTheSkullsWarningShowsTheStringTablesArabic) {
     take("skull_2", "skull");
     EXPECT_TRUE(sky("SkyNight").active_self());
     EXPECT_TRUE(label().active_self());
-    EXPECT_EQ(label_source(), "");
+    EXPECT_EQ(label_source(), "أوه! لا تلمس الجماجم مرة أخرى، ففيها سحر الفودو");
 }
 
 // ---- reset

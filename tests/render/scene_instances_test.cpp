@@ -1,4 +1,7 @@
 #include "platform/animation/animator.h"
+#include "platform/core/camera.h"
+#include "platform/core/layers.h"
+#include "platform/physics/camera_clearance.h"
 #include "platform/physics/collider.h"
 #include "platform/render/scene_instances.h"
 #include "platform/runtime/services.h"
@@ -82,6 +85,28 @@ TEST_F(SceneInstancesTest, WhatIsDrawnAsAFigure) {
         world.destroy(o);
         step();
     }
+}
+
+// Someone between the drawn camera and whom it follows is drawn see-through; the rest solid.
+TEST_F(SceneInstancesTest, ACharacterInTheCamerasWayIsDrawnFaded) {
+    SceneObject& toni = character("Toni", "player");
+    SceneObject& camera = world.create_object("player_camera");
+    camera.set_parent(&toni, false);
+    camera.set_local_position({0, 3, -6});
+    camera.add_component<Camera>();
+    auto& clearance = camera.add_component<CameraClearance>();
+    clearance.fading_mask = LayerMask::of({LayerTable::shared().index_of("civilians")});
+    SceneObject& in_the_way = character("civilian_01", "civilian");
+    in_the_way.set_layer(LayerTable::shared().index_of("civilians"));
+    in_the_way.set_position({0, 0, -2.5f});
+    in_the_way.get_component<CapsuleCollider>()->center = {0, 0.9f, 0}; // standing on the ground
+    SceneObject& aside = character("civilian_02", "civilian");
+    aside.set_layer(LayerTable::shared().index_of("civilians"));
+    aside.set_position({6, 0, -2.5f});
+    for (int i = 0; i < 3; ++i) step();
+    EXPECT_LT(shirt_of(in_the_way).w, 1.0f);
+    EXPECT_EQ(shirt_of(aside).w, 1.0f);
+    EXPECT_EQ(shirt_of(toni).w, 1.0f);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "platform/core/camera.h"
 #include "platform/core/layers.h"
 #include "platform/physics/collider.h"
 #include "platform/render/minimap.h"
@@ -110,6 +111,38 @@ TEST_F(UiMinimapScene, FindsThePlayerBasesItemsSoldiersAndBuildings) {
     const Vec2 at = p.to_screen(player.position());
     EXPECT_NEAR(at.x, p.screen_centre.x, 1e-3f);
     EXPECT_NEAR(at.y, p.screen_centre.y, 1e-3f);
+}
+
+// While the player drives, the drawn camera rides on the car: the map follows the car, not the
+// player's parked body far away; on foot it follows him again. In Arabic it sits top left.
+TEST_F(UiMinimapScene, TheMapFollowsWhatTheDrawnCameraRidesOn) {
+    SceneObject& player = object("Toni", {500, 0, 500}, "Player");
+    SceneObject& player_camera = world.create_object("player_camera");
+    player_camera.set_parent(&player, false);
+    player_camera.add_component<Camera>();
+    SceneObject& car = object("car_parked_1", {10, 0, 20});
+    car.set_rotation(euler(0, 90, 0));
+    SceneObject& car_camera = world.create_object("car_camera");
+    car_camera.set_parent(&car, false);
+    car_camera.add_component<Camera>();
+    Minimap map;
+    ASSERT_TRUE(map.gather(world)); // the car's camera was enabled last: it is drawn
+    EXPECT_EQ(map.player(), Vec2(10, 20));
+    EXPECT_NEAR(map.facing().x, 1, 1e-4f);
+    car_camera.set_active(false);
+    player_camera.set_active(false);
+    player_camera.set_active(true);
+    ASSERT_TRUE(map.gather(world));
+    EXPECT_EQ(map.player(), Vec2(500, 500));
+
+    Vec2 left_top, left_bottom, right_top, right_bottom;
+    Minimap::screen_box({1280, 720}, true, left_top, left_bottom);
+    Minimap::screen_box({1280, 720}, false, right_top, right_bottom);
+    EXPECT_LT(left_bottom.x, 1280 * 0.25f);
+    EXPECT_GT(right_top.x, 1280 * 0.75f);
+    EXPECT_EQ(left_top.y, right_top.y);
+    EXPECT_NEAR(map.projection({1280, 720}, true).screen_centre.x, (left_top.x + left_bottom.x) / 2,
+                1e-3f);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/ui/arabic_text.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_system.h"
 #include "tests/render/support/render_world.h"
 #include "tests/support/allocation_count.h"
 
@@ -114,16 +115,18 @@ TEST_F(UiRenderTest, TheCityShowsItsMissionTitleThenTheHudAndMinimap) {
     run_game_seconds(7.0); // play has begun: HUD, controls and the map
     const Pixels hud = shoot("ui_city_hud");
     ASSERT_FALSE(hud.rgba.empty());
-    const Box top_panel{450, 4, 1150, 60}, minimap{1090, 86, 1258, 254};
+    // With no language stored the game is in Arabic: the HUD reads from the right, so the map
+    // sits top left, and money and health are on the right.
+    const Box top_panel{450, 4, 1150, 60}, minimap{22, 86, 190, 254};
     EXPECT_GT(dark(hud, top_panel), area(top_panel) * 9 / 10);
     EXPECT_GT(dark(hud, minimap), area(minimap) * 6 / 10);
     const Color marker(0.35f, 0.75f, 1.0f, 1.0f); // the player at the map's centre
-    EXPECT_GT(count_pixels(hud, 1164, 160, 1184, 180, [&](Rgb c) { return same_hue(c, marker); }),
-              20);
+    EXPECT_GT(count_pixels(hud, 96, 160, 116, 180, [&](Rgb c) { return same_hue(c, marker); }), 20);
     EXPECT_GT(ink(hud, {140, 520, 200, 580}), 60 * 60 * 8 / 10) << "the joystick's knob";
     // Money "0" and health "100" in the top panel's labels.
-    EXPECT_GT(ink(hud, {40, 8, 200, 56}), 30);
-    EXPECT_GT(ink(hud, {260, 8, 420, 56}), 60);
+    EXPECT_GT(ink(hud, {1080, 8, 1240, 56}), 30);
+    EXPECT_GT(ink(hud, {860, 8, 1020, 56}), 60);
+    EXPECT_EQ(ink(hud, {260, 8, 420, 56}), 0) << "nothing left where English puts health";
 
     // F3: the frame rate under the top panel, the soldiers' sight rays and agents' paths.
     renderer->ui().toggle_debug_overlay();
@@ -148,6 +151,39 @@ TEST_F(UiRenderTest, TheMissionTitleInEnglish) {
     EXPECT_GT(ink(title, {240, 200, 1040, 280}), 500);
     EXPECT_GT(ink(title, {240, 320, 1040, 380}), 300);
     EXPECT_LT(ink(title, {240, 440, 1040, 500}), 20);
+}
+
+// A log message sits on a dark plate above the joystick and the buttons, its text inside it
+// (in English, with the HUD read from the left).
+TEST_F(UiRenderTest, ALogMessageIsReadableOnItsPlateClearOfTheControls) {
+    ASSERT_TRUE(renderer);
+    store.set_string("Language", "EN");
+    start_scene("1");
+    run_game_seconds(9.0);
+    SceneObject& log = *world.find("Canvas")->find_child("txt_Log");
+    log.set_active(true);
+    log.get_component<Text>()->set_text("Oooh ! don't touch skulls again it contains Voodoo");
+    const Pixels p = shoot("ui_log_message");
+    ASSERT_FALSE(p.rgba.empty());
+    const UiSystem& ui = *world.system<UiSystem>();
+    const ScreenRect r =
+        log.get_component<RectTransform>()->screen_rect(ui.screen_size(), ui.scale());
+    const Box plate{static_cast<int>(r.min.x) + 6, k_height - static_cast<int>(r.max.y) + 6,
+                    static_cast<int>(r.max.x) - 6, k_height - static_cast<int>(r.min.y) - 6};
+    auto yellow = [](Rgb c) { return c.r > 200 && c.g > 180 && c.b < 170; };
+    const int text = count_pixels(p, plate.x0, plate.y0, plate.x1, plate.y1, yellow);
+    EXPECT_GT(text, 400) << "the message's ink";
+    EXPECT_GT(dark(p, plate) + text, area(plate) * 9 / 10) << "on a dark plate";
+    // Nothing of it spills over the joystick (bottom left) or the buttons (bottom right).
+    EXPECT_EQ(count_pixels(p, 0, plate.y1 + 8, k_width, k_height, yellow), 0);
+    EXPECT_LT(plate.y1, k_height - 290) << "above the controls";
+
+    // In English the HUD reads from the left: money and health left, the map top right.
+    EXPECT_GT(ink(p, {40, 8, 200, 56}), 30);
+    EXPECT_GT(ink(p, {260, 8, 420, 56}), 60);
+    EXPECT_EQ(ink(p, {860, 8, 1020, 56}), 0);
+    const Box minimap{1090, 86, 1258, 254};
+    EXPECT_GT(dark(p, minimap), area(minimap) * 6 / 10);
 }
 
 } // namespace

@@ -144,5 +144,36 @@ TEST_F(RectTransformTest, SceneFilesGivePairsAndAMalformedPairIsReported) {
     }
 }
 
+// Mirrored, a bar's left end goes right and its right end left, children with it, labels
+// aligned the other way; mirrored again, it is as it was.
+TEST_F(RectTransformTest, MirroringLaysATreeOutTheOtherWayRound) {
+    SceneObject& bar = element("bar", nullptr, {0, 64});
+    bar.get_component<RectTransform>()->set_anchors({0, 1}, {1, 1});
+    bar.get_component<RectTransform>()->set_pivot({0.5f, 1});
+    SceneObject& money = element("money", &bar, {160, 48}, {150, 0});
+    money.get_component<RectTransform>()->set_anchors({0, 0.5f}, {0, 0.5f});
+    money.get_component<RectTransform>()->set_rotation(10);
+    money.add_component<Text>().set_alignment(TextAlignment::middle_left);
+    SceneObject& pause = element("pause", &bar, {56, 56}, {-48, 0});
+    pause.get_component<RectTransform>()->set_anchors({1, 0.5f}, {1, 0.5f});
+    auto rect = [&](SceneObject& o) {
+        return o.get_component<RectTransform>()->screen_rect(ui.screen_size(), ui.scale());
+    };
+    const ScreenRect money_before = rect(money), pause_before = rect(pause);
+
+    mirror_horizontally(bar);
+    EXPECT_EQ(rect(money).min, Vec2(1000 - money_before.max.x, money_before.min.y));
+    EXPECT_EQ(rect(money).max, Vec2(1000 - money_before.min.x, money_before.max.y));
+    EXPECT_EQ(rect(money).rotation, -10.0f);
+    EXPECT_EQ(rect(pause).min.x, 1000 - pause_before.max.x);
+    EXPECT_EQ(money.get_component<Text>()->alignment(), TextAlignment::middle_right);
+    EXPECT_EQ(rect(bar).min, Vec2(0, 436));
+
+    mirror_horizontally(bar);
+    EXPECT_EQ(rect(money).min, money_before.min);
+    EXPECT_EQ(rect(pause).max, pause_before.max);
+    EXPECT_EQ(money.get_component<Text>()->alignment(), TextAlignment::middle_left);
+}
+
 } // namespace
 } // namespace toni

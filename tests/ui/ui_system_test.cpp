@@ -1,5 +1,6 @@
 #include "tests/ui/ui_fixture.h"
 
+#include "platform/ui/arabic_text.h"
 #include "platform/ui/selectable.h"
 
 namespace toni {
@@ -138,6 +139,47 @@ TEST_F(UiSystemTest, AControlThatIsNotInteractableSwallowsTheTap) {
     o.add_component<Button>().set_interactable(false);
     EXPECT_FALSE(ui.tap_at({500, 250}));
     EXPECT_EQ(ui.pending_taps(), 0u);
+}
+
+// In Arabic a label whose English the string table has is drawn in Arabic, shaped and right to
+// left, while the label keeps its English; labels with a shaping component of their own, and
+// texts the table lacks, are drawn as they are. A modal panel puts a backdrop behind itself, a
+// label with a plate gets it under its text only while there is text.
+TEST_F(UiSystemTest, InArabicLabelsAreDrawnFromTheStringTable) {
+    SceneObject& play = element("play");
+    play.add_component<Text>().set_text("Play");
+    SceneObject& percent = element("percent");
+    percent.add_component<Text>().set_text("42%");
+    SceneObject& money = element("money");
+    money.add_component<Text>().set_text("1234");
+    SceneObject& own = element("own");
+    own.add_component<Text>().set_text("Play");
+    own.add_component<ArabicText>();
+    SceneObject& log = element("log");
+    log.add_component<Text>().set_text("");
+    load_scene_text(R"({"objects": [{"name": "plated", "components": [
+        {"type": "RectTransform"}, {"type": "Text", "text": "Back", "plate": "message_plate"}]}]})");
+    ui.refresh_roots();
+
+    auto texts = [&] {
+        std::vector<std::string> out;
+        ui.collect_draw_list(items);
+        for (const UiDrawItem& i : items)
+            out.push_back(i.kind == UiDrawItem::Kind::text
+                              ? std::string(i.text) + (i.right_to_left ? " (rtl)" : "")
+                              : "[" + std::string(i.sprite) + "]");
+        return out;
+    };
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Play", "42%", "1234", "Play", "",
+                                                 "[message_plate]", "Back"}));
+    ui.set_right_to_left(true);
+    EXPECT_EQ(texts(), (std::vector<std::string>{
+                           shape_arabic("العب") + " (rtl)", shape_arabic("42٪") + " (rtl)", "1234",
+                           "Play", "", "[message_plate]", shape_arabic("رجوع") + " (rtl)"}));
+    EXPECT_EQ(items[0].source, "العب");
+    EXPECT_EQ(play.get_component<Text>()->text(), "Play");
+    ui.set_right_to_left(false);
+    EXPECT_EQ(texts()[0], "Play");
 }
 
 } // namespace

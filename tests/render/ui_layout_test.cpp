@@ -1,0 +1,108 @@
+#include "game/register_game_types.h"
+#include "game/state/game_state.h"
+#include "platform/input/touch_button.h"
+#include "platform/input/virtual_joystick.h"
+#include "platform/render/minimap.h"
+#include "platform/runtime/services.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/selectable.h"
+#include "platform/ui/ui_system.h"
+#include "tests/support/test_world.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace toni::testing {
+namespace {
+
+// A control on screen: its name and its box, in UI pixels from the bottom-left corner.
+struct Placed {
+    std::string name;
+    Vec2 min, max;
+};
+
+bool overlap(const Placed& a, const Placed& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+// The HUD of the play scenes, headless: at each screen shape, walking and driving, every
+// control the player can press (and the minimap and the log message's plate beside them) lies
+// on screen and clear of the others.
+class HudLayout : public TestWorld {
+protected:
+    HudLayout() {
+        install_services(world);
+        register_game_types();
+        reset_game_state();
+    }
+
+    // The active controls under `root`: buttons, touch buttons and the joystick.
+    void collect(SceneObject& object, std::vector<Placed>& out) {
+        if (!object.active_in_hierarchy()) return;
+        UiSystem& ui = *world.system<UiSystem>();
+        const bool control = object.get_component<Button>() ||
+                             object.get_component<TouchButton>() ||
+                             object.get_component<VirtualJoystick>();
+        if (control) {
+            const ScreenRect r =
+                object.get_component<RectTransform>()->screen_rect(ui.screen_size(), ui.scale());
+            out.push_back({object.name(), r.min, r.max});
+            return; // its icon is part of it
+        }
+        for (SceneObject* child : object.children()) collect(*child, out);
+    }
+
+    void check(const std::string& scene, Vec2 screen, bool mirrored) {
+        UiSystem& ui = *world.system<UiSystem>();
+        ui.set_screen_size(screen);
+        SceneObject* canvas = world.find("Canvas");
+        ASSERT_NE(canvas, nullptr);
+        for (bool driving : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << scene << " at " << screen.x << " x " << screen.y
+                                              << (driving ? ", driving" : ", walking")
+                                              << (mirrored ? ", mirrored" : ""));
+            for (const char* walking : {"walk_controls", "joystick"})
+                if (SceneObject* o = canvas->find_child(walking)) o->set_active(!driving);
+            if (SceneObject* o = canvas->find_child("driving_controls")) o->set_active(driving);
+            std::vector<Placed> placed;
+            collect(*canvas->find_child("top_panel"), placed);
+            for (const char* part : {"walk_controls", "joystick", "driving_controls"})
+                if (SceneObject* o = canvas->find_child(part)) collect(*o, placed);
+            ASSERT_GE(placed.size(), 5u);
+            // A log message on its plate is laid out clear of them too.
+            if (SceneObject* log = canvas->find_child("txt_Log")) {
+                log->set_active(true);
+                const ScreenRect r =
+                    log->get_component<RectTransform>()->screen_rect(ui.screen_size(), ui.scale());
+                placed.push_back({"txt_Log", r.min, r.max});
+            }
+            Vec2 top_left, bottom_right; // the minimap, from the top-left corner
+            Minimap::screen_box(screen, mirrored, top_left, bottom_right);
+            placed.push_back({"minimap",
+                              {top_left.x, screen.y - bottom_right.y},
+                              {bottom_right.x, screen.y - top_left.y}});
+            for (size_t i = 0; i < placed.size(); ++i) {
+                const Placed& a = placed[i];
+                EXPECT_TRUE(a.min.x >= 0 && a.min.y >= 0 && a.max.x <= screen.x &&
+                            a.max.y <= screen.y)
+                    << a.name << " leaves the screen";
+                for (size_t j = i + 1; j < placed.size(); ++j)
+                    EXPECT_FALSE(overlap(a, placed[j])) << a.name << " and " << placed[j].name;
+            }
+        }
+    }
+};
+
+TEST_F(HudLayout, NoTwoControlsOverlapAndAllStayOnScreenAtEveryShape) {
+    const Vec2 shapes[] = {{960, 720}, {1280, 720}, {1560, 720}, {1680, 720}};
+    for (const char* scene : {"1", "2", "14"}) {
+        world.load_scene_now(scene);
+        step();
+        for (bool mirrored : {false, true})
+            for (Vec2 shape : shapes) check(scene, shape, mirrored);
+    }
+}
+
+} // namespace
+} // namespace toni::testing
