@@ -477,7 +477,8 @@ std::vector<SettingEntry> SettingsStore::entries() const {
             entry.value = float_text(bits_float(change.number));
         result.push_back(std::move(entry));
     }
-    std::ranges::sort(result, {}, &SettingEntry::key);
+    std::sort(result.begin(), result.end(),
+              [](const SettingEntry& a, const SettingEntry& b) { return a.key < b.key; });
     return result;
 }
 

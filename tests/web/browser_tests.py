@@ -373,8 +373,9 @@ def test_settings_survive_reload(base, shots):
         b.open(base + "index.html?prefs=get+web_check")
         line = b.wait_for_line(lambda l: l == "kept" or l.startswith("toni: finished"), 60)
         check(line == "kept", "after the reload: %s" % b.console[-5:])
-        # A damaged store is set aside and play goes on.
-        b.evaluate("FS.writeFile('/persist/settings.db', 'not a settings store'.repeat(300));"
+        # A damaged store of ours (SQLite's header, then nonsense) is set aside and play goes on.
+        b.evaluate("const data = FS.readFile('/persist/settings.db'); data.fill(0x5a, 100);"
+                   "FS.writeFile('/persist/settings.db', data);"
                    "new Promise((done) => FS.syncfs(false, done))")
         _, _ = open_menu(b, base)
         aside = [l for l in b.console if "set aside" in l]
