@@ -18,7 +18,7 @@ from pathlib import Path
 
 from frontend_ui import (bind_switch_graphics, bound_button, centred, element, full_screen,
                          label, panel, pause_menu, rect, switch, write_scene)
-from generate_mission_scenes import car, driving_controls
+from generate_mission_scenes import appearance, car, driving_controls
 
 ROOT = Path(__file__).resolve().parent.parent
 ASSETS = ROOT / "assets"
@@ -158,7 +158,8 @@ def main_menu():
 def dance():
     dancers = [{"name": f"dancer_{k}", "position": [-4.5 + 3 * k - 3, 0, 0],
                 "rotation": [0, 180, 0],
-                "components": [{"type": "Animator", "controller": "dancer"}]}
+                "components": [{"type": "Animator", "controller": "dancer"},
+                               appearance("figure", outfit="dancer")]}
                for k in range(1, 5)]
     ui = canvas(
         label("Dancetxt", "Dance : Hip Hop", rect((0.5, 1), (0.5, 1), (0, -60), (800, 70)),

@@ -15,6 +15,7 @@ templates. Run it from anywhere; it rewrites its output in place.
 import json
 from pathlib import Path
 
+from generate_mission_scenes import appearance
 from frontend_ui import (CENTRE, bound_button, element, full_screen, label, panel, pause_menu,
                          rect, write_scene)
 
@@ -130,6 +131,7 @@ def aladdine():
             {"type": "characterController"},
             # Items count into the bag of whatever "Player" touches them.
             {"type": "inventory_bag", "inventory_Sprites": ITEMS, "Default_Sprite": "slot_empty"},
+            appearance("figure", outfit="player", marker="player"),
         ],
         "children": [
             {"name": "aladdine_camera", "position": [0, 3, -6], "rotation": [15, 0, 0],
@@ -152,6 +154,7 @@ def guard(k):
             {"type": "SphereCollider", "isTrigger": True, "radius": 1.2, "center": [0, 0.9, 0]},
             {"type": "Patrol", "points": [], "speed": 0, "enemy_health": 30,
              "stop_patrol_start_chase": False, "Player_Name": "Aladdine"},
+            appearance("figure", outfit="guard", marker="soldier"),
         ],
     }
 
@@ -177,9 +180,11 @@ def city():
         # Road strips for drawing; the ground carries everyone.
         {"name": "roads", "children": [
             *[{"name": f"road_x_{a}", "position": r([0, 0.01, crossing(0, a)[2]]),
-               "scale": r([2 * half, 1, 10])} for a in range(CROSSINGS)],
+               "scale": r([2 * half, 1, 10]), "components": [appearance("road")]}
+              for a in range(CROSSINGS)],
             *[{"name": f"road_z_{a}", "position": r([crossing(a, 0)[0], 0.01, 0]),
-               "scale": r([10, 1, 2 * half])} for a in range(CROSSINGS)]]},
+               "scale": r([10, 1, 2 * half]), "components": [appearance("road")]}
+              for a in range(CROSSINGS)]]},
     ]
 
 
@@ -273,7 +278,7 @@ def guard_scene():
             {"name": "gate", "tag": "gate", "layer": "Ignore Raycast", "components": [
                 {"type": "BoxCollider", "isTrigger": True, "size": [6, 3, 6],
                  "center": [0, 1.5, 0]},
-                manager(len(patrol), len(items))]},
+                manager(len(patrol), len(items)), appearance("base", marker="base")]},
         ]},
         # Outside the base volume; the player starts where a retry puts it.
         {"name": "Respawn_point", "position": RESPAWN},

@@ -220,6 +220,7 @@ def toni():
              "Default_Sprite": "slot_empty"},
             {"type": "playerinventory", "inventory_Sprites": PICKUP_SPRITES,
              "Default_Sprite": "slot_empty"},
+            appearance("figure", outfit="player", marker="player"),
         ],
         "children": [
             {"name": "body", "position": [0, 0.9, 0]},
@@ -237,17 +238,33 @@ def toni():
     }
 
 
+def appearance(model, outfit=None, color=None, marker=None):
+    """How the renderer draws an object and the minimap marks it."""
+    a = {"type": "Appearance", "model": model}
+    if outfit:
+        a["outfit"] = outfit
+    if color:
+        a["color"] = color
+    if marker:
+        a["marker"] = marker
+    return a
+
+
+ITEM_COLOR = [1, 0.35, 0.05]
+
+
 def item(name):
     return {"name": name, "children": [
         {"name": "pickup", "layer": "items", "components": [
-            {"type": "BoxCollider", "size": [0.6, 0.6, 0.6]}, {"type": "an_inventory"}]},
+            {"type": "BoxCollider", "size": [0.6, 0.6, 0.6]}, {"type": "an_inventory"},
+            appearance("pickup", color=ITEM_COLOR)]},
         {"name": "model"},
     ]}
 
 
-def character(name, layer, controller, extra, tag=None):
+def character(name, layer, controller, extra, tag=None, marker=None):
     """A walking character: capsule and dynamic body on the root, pivot at the feet, moved by
-    its agent and the character motor."""
+    its agent and the character motor; dressed as its controller's kind."""
     o = {"name": name}
     if tag:
         o["tag"] = tag
@@ -259,6 +276,7 @@ def character(name, layer, controller, extra, tag=None):
         {"type": "Animator", "controller": controller},
         {"type": "mThirdPersonCharacter"},
         *extra,
+        appearance("figure", outfit=controller, marker=marker),
     ]
     return o
 
@@ -272,7 +290,8 @@ def soldier(k):
         {"type": "EnemyVisibility", "player_mask": ["player", "buildings"]},
         {"type": "SphereCollider", "isTrigger": True, "radius": 1.2, "center": [0, 0.9, 0]},
     ]
-    return character(f"soldier_{k:02d}", "soldiers", "soldier", behaviours, tag="Enemy")
+    return character(f"soldier_{k:02d}", "soldiers", "soldier", behaviours, tag="Enemy",
+                     marker="soldier")
 
 
 def civilian(k):
@@ -288,10 +307,26 @@ def sky():
     return {"name": "Sky", "children": [{"name": "SkyDay"}, {"name": "SkyNight", "active": False}]}
 
 
+PICKUP_COLORS = {"coin": [1, 0.85, 0.2], "jar": [0.6, 0.9, 1], "lamp": [1, 0.75, 0.1],
+                 "skull": [0.95, 0.95, 0.88]}
+# A colour word in a pickup's name colours it ("Coin_red", "jar_big_yellow").
+COLOR_WORDS = {"black": [0.15, 0.12, 0.18], "blue": [0.2, 0.45, 1], "green": [0.2, 0.95, 0.3],
+               "pink": [1, 0.45, 0.8], "red": [1, 0.15, 0.1], "yellow": [1, 0.9, 0.1]}
+
+
+def pickup_color(name, tag):
+    color = PICKUP_COLORS[tag]
+    for word, c in COLOR_WORDS.items():
+        if word in name:
+            color = c
+    return color
+
+
 def pickup(name, tag, at):
     """A body-less trigger on layer 2, tagged by its kind."""
     return {"name": name, "tag": tag, "layer": "Ignore Raycast", "position": r(at), "components": [
-        {"type": "SphereCollider", "isTrigger": True, "radius": 0.5}]}
+        {"type": "SphereCollider", "isTrigger": True, "radius": 0.5},
+        appearance("pickup", color=pickup_color(name, tag))]}
 
 
 def pickup_kind(name):
@@ -347,7 +382,8 @@ def city_checkpoint(city):
            "position": r([middle + 1.5, 0, z + side]), "rotation": [0, 90, 0],
            "components": [
                {"type": "CapsuleCollider", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
-               {"type": "Animator", "controller": "policeman"}]}
+               {"type": "Animator", "controller": "policeman"},
+               appearance("figure", outfit="policeman")]}
           for k, side in ((1, -3), (2, 3))],
     ]}
 
@@ -408,7 +444,8 @@ def car(path=""):
                   {"type": "NavMeshAgent", "stoppingDistance": 0, "enabled": False},
                   {"type": "Animator", "controller": "driver"},
                   {"type": "mThirdPersonCharacter"},
-                  {"type": "person_in_car"}]}
+                  {"type": "person_in_car"},
+                  appearance("figure", outfit="driver")]}
     return {
         "name": "car", "layer": "vehicles",
         "components": [
@@ -420,6 +457,7 @@ def car(path=""):
             {"type": "AudioSource", "clip": "engine_loop", "loop": True},
             {"type": "CarEngineSound"},
             {"type": "stop_moving_car"},
+            appearance("car"),
         ],
         "children": [
             *[{"name": w, "position": [x, 0.35, z]}
@@ -503,14 +541,16 @@ def mission_scene(city, title, manager, patrol, items, civilians=None):
         # Road strips for drawing; the ground carries everyone.
         {"name": "roads", "children": [
             *[{"name": f"road_x_{a}", "position": r([c, 0.01, city.crossing(0, a)[2]]),
-               "scale": r([2 * half, 1, 10])} for a in range(city.blocks - 1)],
+               "scale": r([2 * half, 1, 10]), "components": [appearance("road")]}
+              for a in range(city.blocks - 1)],
             *[{"name": f"road_z_{a}", "position": r([city.crossing(a, 0)[0], 0.01, c]),
-               "scale": r([10, 1, 2 * half])} for a in range(city.blocks - 1)]]},
+               "scale": r([10, 1, 2 * half]), "components": [appearance("road")]}
+              for a in range(city.blocks - 1)]]},
         {"name": "Main", "children": [
             {"name": "gate", "tag": "gate", "layer": "Ignore Raycast", "components": [
                 {"type": "BoxCollider", "isTrigger": True, "size": [6, 3, 6],
                  "center": [0, 1.5, 0]},
-                manager]},
+                manager, appearance("base", marker="base")]},
             {"name": "gate_particle", "position": [0, 3.5, 0]},
         ]},
         # Outside the base volume; the player starts where a retry puts it.

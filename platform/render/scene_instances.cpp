@@ -2,7 +2,9 @@
 
 #include "platform/animation/animator.h"
 #include "platform/animation/animator_controller.h"
+#include "platform/core/appearance.h"
 #include "platform/core/camera.h"
+#include "platform/core/layers.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/physics/collider.h"
@@ -18,12 +20,6 @@
 namespace toni {
 
 namespace {
-
-// Layers of assets/layers.json the scene draws by.
-constexpr int k_layer_ground = 8;
-constexpr int k_layer_buildings = 9;
-constexpr int k_layer_vehicles = 13;
-constexpr int k_layer_items = 14;
 
 constexpr Color k_ground{0.36f, 0.47f, 0.30f, 1};
 constexpr Color k_road{0.22f, 0.22f, 0.24f, 1};
@@ -75,9 +71,9 @@ float hash_unit(std::string_view s) {
     return static_cast<float>(name_hash(s) % 1000u) / 1000.0f;
 }
 
-// The clothes of each kind of character, by the animator controller it plays.
+// The clothes of each kind of character, by its appearance's outfit.
 struct Outfit {
-    std::string_view controller;
+    std::string_view name;
     Color shirt;
     Color trousers;
     bool shirt_by_name; // civilians: a shirt of their own
@@ -85,7 +81,6 @@ struct Outfit {
 
 constexpr Outfit k_outfits[] = {
     {"player", {1.0f, 0.78f, 0.05f, 1}, {0.10f, 0.12f, 0.35f, 1}, false},
-    {"simple_player", {1.0f, 0.78f, 0.05f, 1}, {0.10f, 0.12f, 0.35f, 1}, false},
     {"soldier", {0.30f, 0.38f, 0.16f, 1}, {0.24f, 0.28f, 0.14f, 1}, false},
     {"guard", {0.55f, 0.08f, 0.10f, 1}, {0.15f, 0.05f, 0.05f, 1}, false},
     {"policeman", {0.55f, 0.70f, 0.95f, 1}, {0.04f, 0.07f, 0.25f, 1}, false},
@@ -94,49 +89,14 @@ constexpr Outfit k_outfits[] = {
     {"dancer", {0.9f, 0.2f, 0.7f, 1}, {0.2f, 0.2f, 0.2f, 1}, true},
 };
 
-// Nullptr for a controller that is not a character's.
-const Outfit* known_outfit(std::string_view controller) {
+const Outfit& outfit_for(std::string_view name) {
     for (const Outfit& o : k_outfits)
-        if (o.controller == controller) return &o;
-    return nullptr;
+        if (o.name == name) return o;
+    static const Outfit& civilian = outfit_for("civilian"); // anyone else dresses so
+    return civilian;
 }
 
-const Outfit& outfit_for(std::string_view controller) {
-    static const Outfit& civilian = *known_outfit("civilian"); // anyone else dresses so
-    const Outfit* o = known_outfit(controller);
-    return o ? *o : civilian;
-}
-
-// A character: an animator on a capsule, or an animator playing a character's controller (the
-// dancers stand on no collider). The UI's panels have animators of their own.
-bool is_figure(const SceneObject& object) {
-    const Animator* animator = object.get_component<Animator>();
-    return animator &&
-           (object.get_component<CapsuleCollider>() || known_outfit(animator->controller_name));
-}
-
-// Pickup colours by a colour word in the pickup's name ("Coin_red", "jar_big_yellow").
-struct NamedColor {
-    std::string_view word;
-    Color color;
-};
-constexpr NamedColor k_named_colors[] = {
-    {"black", {0.15f, 0.12f, 0.18f, 1}}, {"blue", {0.2f, 0.45f, 1.0f, 1}},
-    {"green", {0.2f, 0.95f, 0.3f, 1}},   {"pink", {1.0f, 0.45f, 0.8f, 1}},
-    {"red", {1.0f, 0.15f, 0.1f, 1}},     {"yellow", {1.0f, 0.9f, 0.1f, 1}},
-};
-
-struct PickupTag {
-    std::string_view tag;
-    Color color; // when the name gives none
-};
-constexpr PickupTag k_pickup_tags[] = {
-    {"coin", {1.0f, 0.85f, 0.2f, 1}},
-    {"jar", {0.6f, 0.9f, 1.0f, 1}},
-    {"lamp", {1.0f, 0.75f, 0.1f, 1}},
-    {"skull", {0.95f, 0.95f, 0.88f, 1}},
-};
-constexpr Color k_item_color{1.0f, 0.35f, 0.05f, 1};
+constexpr Color k_pickup_color{1.0f, 0.85f, 0.2f, 1}; // a pickup that gives no colour
 
 glm::mat4 pose_of(const SceneObject& o) {
     return glm::translate(glm::mat4(1.0f), o.position()) * glm::mat4_cast(o.rotation());
@@ -151,6 +111,11 @@ glm::mat4 rotated(const glm::mat4& m, float degrees, const Vec3& axis) {
 }
 
 } // namespace
+
+SceneInstances::SceneInstances()
+    : ground_layer_(LayerTable::shared().index_of("ground")),
+      buildings_layer_(LayerTable::shared().index_of("buildings")),
+      vehicles_layer_(LayerTable::shared().index_of("vehicles")) {}
 
 void SceneInstances::gather(const World& world) {
     for (auto& list : lists_) list.clear();
@@ -170,46 +135,43 @@ void SceneInstances::gather(const World& world) {
 
 void SceneInstances::visit(const SceneObject& object) {
     if (!object.active_in_hierarchy()) return;
-    const bool is_car = object.get_component<CarBody>() != nullptr;
-    if (is_car) {
-        add_car(object);
-    } else if (is_figure(object)) {
-        add_figure(object);
-    } else {
-        for (const PickupTag& p : k_pickup_tags)
-            if (object.compare_tag(p.tag)) {
-                Color color = p.color;
-                for (const NamedColor& n : k_named_colors)
-                    if (object.name().find(n.word) != std::string::npos) color = n.color;
-                add_pickup(object, color);
-            }
-        if (object.layer() == k_layer_items && object.get_component<Collider>())
-            add_pickup(object, k_item_color);
-        else if (object.components().empty() && object.name().starts_with("road_"))
-            push(MeshKind::box,
-                 scaled(pose_of(object), Vec3(0), object.lossy_scale() * Vec3(1, 0.02f, 1)),
-                 k_road);
-        else
-            add_static_box(object);
-    }
+    if (const Appearance* look = object.get_component<Appearance>())
+        add_appearance(object, *look);
+    else
+        add_static_box(object);
     for (const SceneObject* child : object.children()) visit(*child);
+}
+
+void SceneInstances::add_appearance(const SceneObject& object, const Appearance& look) {
+    if (look.model == "figure") {
+        add_figure(object, look);
+    } else if (look.model == "car") {
+        add_car(object);
+    } else if (look.model == "pickup") {
+        add_pickup(object, look.has_color() ? look.color : k_pickup_color);
+    } else if (look.model == "base") {
+        if (const auto* box = object.get_component<BoxCollider>()) add_base(object, *box);
+    } else if (look.model == "road") {
+        push(MeshKind::box,
+             scaled(pose_of(object), Vec3(0), object.lossy_scale() * Vec3(1, 0.02f, 1)), k_road);
+    } else {
+        add_static_box(object);
+    }
 }
 
 void SceneInstances::add_static_box(const SceneObject& object) {
     for (const auto& component : object.components()) {
         const auto* box = dynamic_cast<const BoxCollider*>(component.get());
         if (!box || !box->enabled()) continue;
+        if (box->is_trigger) continue;
         Color color;
-        if (box->is_trigger) {
-            if (object.compare_tag("gate")) add_base(object, *box); // the mission's gate volume
-            continue;
-        } else if (object.layer() == k_layer_ground) {
+        if (object.layer() == ground_layer_) {
             color = k_ground;
-        } else if (object.layer() == k_layer_buildings) {
+        } else if (object.layer() == buildings_layer_) {
             // Concrete and plaster in a few shades, each building its own.
             const float shade = 0.55f + 0.3f * hash_unit(object.name());
             color = Color(shade, shade * 0.93f, shade * 0.82f, 1);
-        } else if (object.layer() == k_layer_vehicles) {
+        } else if (object.layer() == vehicles_layer_) {
             continue; // drawn with its car
         } else {
             color = k_default_box;
@@ -241,7 +203,8 @@ void SceneInstances::add_base(const SceneObject& object, const BoxCollider& box)
 }
 
 void SceneInstances::add_car(const SceneObject& object) {
-    const CarBody& car = *object.get_component<CarBody>();
+    const CarBody* car = object.get_component<CarBody>();
+    if (!car) return;
     const glm::mat4 pose = pose_of(object);
     Vec3 size(1.8f, 1.0f, 4.2f), centre(0, 0.95f, 0);
     if (const auto* box = object.get_component<BoxCollider>()) {
@@ -264,30 +227,34 @@ void SceneInstances::add_car(const SceneObject& object) {
                     Vec3(0.35f, 0.15f, 0.05f)),
              k_headlight);
     // The wheels are placed (steered and spun) by the car physics; a hub bar shows the spin.
-    for (const auto& ref : car.wheels) {
+    for (const auto& ref : car->wheels) {
         const SceneObject* wheel = ref.get();
         if (!wheel) continue;
         const glm::mat4 w = pose_of(*wheel);
-        const float r = car.wheel_radius;
+        const float r = car->wheel_radius;
         push(MeshKind::wheel, glm::scale(w, Vec3(0.28f, r, r)), k_tyre);
         push(MeshKind::box, glm::scale(w, Vec3(0.3f, r * 1.4f, r * 0.25f)), k_hub);
     }
 }
 
-void SceneInstances::add_figure(const SceneObject& object) {
-    const Animator& animator = *object.get_component<Animator>();
+void SceneInstances::add_figure(const SceneObject& object, const Appearance& look) {
+    const Animator* animator = object.get_component<Animator>();
     float seconds = 0;
-    if (const AnimatorState* state = animator.state()) {
+    if (const AnimatorState* state = animator ? animator->state() : nullptr) {
         const auto& states = state->controller().states();
         if (state->current_state() >= 0 && state->current_state() < static_cast<int>(states.size()))
             seconds =
                 static_cast<float>(state->normalized_time() *
                                    states[static_cast<size_t>(state->current_state())].length());
     }
-    const FigurePose p = pose_for_clip(animator.current_clip_name(), seconds);
-    const Outfit& outfit = outfit_for(animator.controller_name);
-    const Color shirt =
-        outfit.shirt_by_name ? hue_color(hash_unit(object.name()), 0.7f, 0.9f) : outfit.shirt;
+    const FigurePose p =
+        pose_for_clip(animator ? animator->current_clip_name() : std::string_view(), seconds);
+    const Outfit& outfit = outfit_for(look.outfit);
+    Color shirt = outfit.shirt;
+    if (look.has_color())
+        shirt = look.color;
+    else if (outfit.shirt_by_name)
+        shirt = hue_color(hash_unit(object.name()), 0.7f, 0.9f);
 
     constexpr float k_hip = 0.9f; // metres above the feet
     glm::mat4 body = glm::translate(pose_of(object), Vec3(0, p.lift, 0));

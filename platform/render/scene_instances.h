@@ -9,6 +9,7 @@
 
 namespace toni {
 
+class Appearance;
 class BoxCollider;
 class Camera;
 class SceneObject;
@@ -33,6 +34,8 @@ struct MeshInstance {
 // from frame to frame.
 class SceneInstances {
 public:
+    SceneInstances();
+
     // Walks the active part of the scene.
     void gather(const World& world);
 
@@ -44,10 +47,11 @@ public:
 
 private:
     void visit(const SceneObject& object);
+    void add_appearance(const SceneObject& object, const Appearance& look);
     void add_static_box(const SceneObject& object);
     void add_base(const SceneObject& object, const BoxCollider& box);
     void add_car(const SceneObject& object);
-    void add_figure(const SceneObject& object);
+    void add_figure(const SceneObject& object, const Appearance& look);
     void add_pickup(const SceneObject& object, Color color);
     void push(MeshKind kind, const glm::mat4& model, const Color& color) {
         lists_[static_cast<size_t>(kind)].push_back({model, color});
@@ -56,7 +60,8 @@ private:
     std::array<std::vector<MeshInstance>, k_mesh_kinds> lists_;
     bool night_ = false;
     const Camera* camera_ = nullptr;
-    float time_ = 0; // game seconds, for bobbing pickups
+    int ground_layer_, buildings_layer_, vehicles_layer_; // from the layer table
+    float time_ = 0;                                      // game seconds, for bobbing pickups
 };
 
 } // namespace toni

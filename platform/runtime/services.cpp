@@ -6,6 +6,7 @@
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
+#include "platform/core/appearance.h"
 #include "platform/core/assets.h"
 #include "platform/core/camera.h"
 #include "platform/core/registry.h"
@@ -46,6 +47,7 @@ void register_platform_types() {
     register_input_types();
     register_vehicle_types();
     register_camera_type();
+    register_appearance_type();
 }
 
 } // namespace toni

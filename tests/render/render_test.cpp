@@ -1,4 +1,5 @@
 #include "game/player/player_behaviour.h"
+#include "platform/core/appearance.h"
 #include "platform/core/camera.h"
 #include "platform/input/input_script.h"
 #include "platform/input/input_system.h"
@@ -21,9 +22,11 @@ constexpr Color k_player_shirt{1.0f, 0.78f, 0.05f, 1};
 
 class RenderTest : public RenderWorld {
 protected:
-    SceneObject& coin(const char* name, Vec3 at) {
+    SceneObject& coin(const char* name, Vec3 at, const Color& color) {
         SceneObject& o = world.create_object(name);
-        o.set_tag("coin");
+        auto& look = o.add_component<Appearance>();
+        look.model = "pickup";
+        look.color = color;
         o.set_position(at);
         return o;
     }
@@ -53,8 +56,8 @@ TEST_F(RenderTest, RightAndUpInTheWorldAreRightAndUpOnTheScreen) {
     for (const Case& c : {Case{k_identity, {1, 0, 0}}, Case{euler(0, 90, 0), {0, 0, -1}}}) {
         eye.set_rotation(c.facing);
         const Vec3 ahead = forward_of(c.facing) * 6.0f;
-        SceneObject& right = coin("Coin_red", ahead + c.right * 2.0f + Vec3(0, 1, 0));
-        SceneObject& left = coin("Coin_blue", ahead - c.right * 2.0f - Vec3(0, 1, 0));
+        SceneObject& right = coin("Coin_red", ahead + c.right * 2.0f + Vec3(0, 1, 0), k_red);
+        SceneObject& left = coin("Coin_blue", ahead - c.right * 2.0f - Vec3(0, 1, 0), k_blue);
         const Pixels p = shoot("handedness");
         ASSERT_FALSE(p.rgba.empty());
         const float red_x = mean_x(p, k_red), blue_x = mean_x(p, k_blue);

@@ -1,0 +1,16 @@
+#include "platform/core/appearance.h"
+
+namespace toni {
+
+void Appearance::declare(TypeBuilder<Appearance>& type) {
+    type.field("model", &Appearance::model)
+        .field("outfit", &Appearance::outfit)
+        .field("color", &Appearance::color)
+        .field("marker", &Appearance::marker);
+}
+
+void register_appearance_type() {
+    Registry::shared().add<Appearance>("Appearance");
+}
+
+} // namespace toni
