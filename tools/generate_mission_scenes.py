@@ -238,8 +238,9 @@ def toni():
     }
 
 
-def appearance(model, outfit=None, color=None, marker=None):
-    """How the renderer draws an object and the minimap marks it."""
+def appearance(model, outfit=None, color=None, marker=None, spin=False):
+    """How the renderer draws an object (a figure, a car, a model of assets/models, ...) and
+    the minimap marks it."""
     a = {"type": "Appearance", "model": model}
     if outfit:
         a["outfit"] = outfit
@@ -247,17 +248,28 @@ def appearance(model, outfit=None, color=None, marker=None):
         a["color"] = color
     if marker:
         a["marker"] = marker
+    if spin:
+        a["spin"] = True
     return a
 
 
-ITEM_COLOR = [1, 0.35, 0.05]
+# Each mission item's model and paint (tools/make_models makes the models).
+ITEM_LOOKS = {
+    "item_coke_bag": ("coke_bag", [0.92, 0.92, 0.88]),
+    "item_secret_file": ("folder", [0.85, 0.7, 0.4]),
+    "item_money_bag": ("money_bag", [0.6, 0.45, 0.25]),
+    "item_nuclear_bag": ("case", [0.95, 0.8, 0.1]),
+    "item_saw": ("saw", [1, 0.45, 0.05]),
+    "item_shopping_bags": ("shopping", [0.9, 0.25, 0.5]),
+}
 
 
-def item(name):
+def item(file_name, name):
+    model, color = ITEM_LOOKS[file_name]
     return {"name": name, "children": [
         {"name": "pickup", "layer": "items", "components": [
             {"type": "BoxCollider", "size": [0.6, 0.6, 0.6]}, {"type": "an_inventory"},
-            appearance("pickup", color=ITEM_COLOR)]},
+            appearance(model, color=color, spin=True)]},
         {"name": "model"},
     ]}
 
@@ -326,7 +338,7 @@ def pickup(name, tag, at):
     """A body-less trigger on layer 2, tagged by its kind."""
     return {"name": name, "tag": tag, "layer": "Ignore Raycast", "position": r(at), "components": [
         {"type": "SphereCollider", "isTrigger": True, "radius": 0.5},
-        appearance("pickup", color=pickup_color(name, tag))]}
+        appearance(tag, color=pickup_color(name, tag), spin=True)]}
 
 
 def pickup_kind(name):
@@ -716,7 +728,7 @@ def main():
     templates.mkdir(exist_ok=True)
     write(templates / "Toni.json", toni())
     for file_name, name, _ in ITEMS:
-        write(templates / f"{file_name}.json", item(name))
+        write(templates / f"{file_name}.json", item(file_name, name))
     for k in range(1, SOLDIERS + 1):
         write(templates / f"soldier_{k:02d}.json", soldier(k))
     for k in range(1, CIVILIANS + 1):

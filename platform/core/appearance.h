@@ -12,10 +12,12 @@ namespace toni {
 // so headless scenes load it too; objects without one draw their solid box colliders.
 class Appearance : public Component {
 public:
-    std::string model;  // "model": "figure", "car", "pickup", "base", "road" or a model file's name
-    std::string outfit; // "outfit": a figure's clothes ("player", "soldier", "civilian", ...)
-    Color color{0, 0, 0, 0}; // "color": a pickup's or a shirt's; alpha 0 picks one by the name
+    // "model": "figure", "car", "base", "road", or a model of assets/models by its file's name
+    std::string model;
+    std::string outfit;      // "outfit": a figure's clothes ("player", "soldier", "civilian", ...)
+    Color color{0, 0, 0, 0}; // "color": a model's paint or a figure's shirt; alpha 0: its own
     std::string marker;      // "marker": on the minimap, "player", "base", "soldier" or none
+    bool spin = false;       // "spin": turns and bobs where it stands (pickups)
 
     Appearance() = default;
     Appearance(const Appearance& other) = default;

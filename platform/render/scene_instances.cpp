@@ -3,12 +3,13 @@
 #include "platform/animation/animator.h"
 #include "platform/animation/animator_controller.h"
 #include "platform/core/appearance.h"
+#include "platform/core/assets.h"
 #include "platform/core/camera.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/physics/collider.h"
-#include "platform/render/figure_pose.h"
+#include "platform/render/model_library.h"
 #include "platform/vehicles/car_body.h"
 
 #include <cmath>
@@ -25,11 +26,9 @@ constexpr Color k_ground{0.36f, 0.47f, 0.30f, 1};
 constexpr Color k_road{0.22f, 0.22f, 0.24f, 1};
 constexpr Color k_default_box{0.55f, 0.55f, 0.58f, 1};
 constexpr Color k_base{0.78f, 0.22f, 0.16f, 1};
-constexpr Color k_skin{0.87f, 0.68f, 0.52f, 1};
-constexpr Color k_glass{0.12f, 0.16f, 0.22f, 1};
-constexpr Color k_tyre{0.07f, 0.07f, 0.07f, 1};
-constexpr Color k_hub{0.75f, 0.75f, 0.78f, 1};
-constexpr Color k_headlight{1.0f, 0.95f, 0.6f, 1};
+constexpr Color k_white{1.0f, 1.0f, 1.0f, 1};
+constexpr Color k_pickup_color{1.0f, 0.85f, 0.2f, 1}; // a pickup that gives no colour
+constexpr const char* k_car_bodies[] = {"car_sedan", "car_hatch", "car_pickup"};
 
 uint32_t name_hash(std::string_view s) {
     uint32_t h = 2166136261u; // FNV-1a
@@ -71,33 +70,6 @@ float hash_unit(std::string_view s) {
     return static_cast<float>(name_hash(s) % 1000u) / 1000.0f;
 }
 
-// The clothes of each kind of character, by its appearance's outfit.
-struct Outfit {
-    std::string_view name;
-    Color shirt;
-    Color trousers;
-    bool shirt_by_name; // civilians: a shirt of their own
-};
-
-constexpr Outfit k_outfits[] = {
-    {"player", {1.0f, 0.78f, 0.05f, 1}, {0.10f, 0.12f, 0.35f, 1}, false},
-    {"soldier", {0.30f, 0.38f, 0.16f, 1}, {0.24f, 0.28f, 0.14f, 1}, false},
-    {"guard", {0.55f, 0.08f, 0.10f, 1}, {0.15f, 0.05f, 0.05f, 1}, false},
-    {"policeman", {0.55f, 0.70f, 0.95f, 1}, {0.04f, 0.07f, 0.25f, 1}, false},
-    {"driver", {0.95f, 0.95f, 0.95f, 1}, {0.05f, 0.05f, 0.05f, 1}, false},
-    {"civilian", {0.6f, 0.6f, 0.6f, 1}, {0.35f, 0.30f, 0.25f, 1}, true},
-    {"dancer", {0.9f, 0.2f, 0.7f, 1}, {0.2f, 0.2f, 0.2f, 1}, true},
-};
-
-const Outfit& outfit_for(std::string_view name) {
-    for (const Outfit& o : k_outfits)
-        if (o.name == name) return o;
-    static const Outfit& civilian = outfit_for("civilian"); // anyone else dresses so
-    return civilian;
-}
-
-constexpr Color k_pickup_color{1.0f, 0.85f, 0.2f, 1}; // a pickup that gives no colour
-
 glm::mat4 pose_of(const SceneObject& o) {
     return glm::translate(glm::mat4(1.0f), o.position()) * glm::mat4_cast(o.rotation());
 }
@@ -110,15 +82,33 @@ glm::mat4 rotated(const glm::mat4& m, float degrees, const Vec3& axis) {
     return glm::rotate(m, degrees * k_deg_to_rad, axis);
 }
 
+int required_model(const ModelLibrary& library, const char* name) {
+    const int id = library.find(name);
+    if (id < 0) throw ModelError(asset_path(std::string("models/") + name + ".glb") + ": missing");
+    return id;
+}
+
 } // namespace
 
 SceneInstances::SceneInstances()
-    : ground_layer_(LayerTable::shared().index_of("ground")),
+    : library_(ModelLibrary::shared()), humanoid_(required_model(library_, "humanoid")),
+      wheel_(required_model(library_, "wheel")),
+      outfits_(OutfitTable::load(asset_path("outfits.json"), library_.at(humanoid_))),
+      model_lists_(static_cast<size_t>(library_.size())),
+      ground_layer_(LayerTable::shared().index_of("ground")),
       buildings_layer_(LayerTable::shared().index_of("buildings")),
-      vehicles_layer_(LayerTable::shared().index_of("vehicles")) {}
+      vehicles_layer_(LayerTable::shared().index_of("vehicles")) {
+    for (const char* body : k_car_bodies) car_bodies_.push_back(required_model(library_, body));
+    const ModelData& human = library_.at(humanoid_);
+    joint_rows_ = human.joints.size() * 3;
+    figure_stride_ = joint_rows_ + human.materials.size();
+}
 
 void SceneInstances::gather(const World& world) {
     for (auto& list : lists_) list.clear();
+    for (auto& list : model_lists_) list.clear();
+    figure_texels_.clear();
+    figure_count_ = 0;
     night_ = false;
     time_ = world.time();
     camera_ = active_camera(world);
@@ -147,13 +137,16 @@ void SceneInstances::add_appearance(const SceneObject& object, const Appearance&
         add_figure(object, look);
     } else if (look.model == "car") {
         add_car(object);
-    } else if (look.model == "pickup") {
-        add_pickup(object, look.has_color() ? look.color : k_pickup_color);
     } else if (look.model == "base") {
         if (const auto* box = object.get_component<BoxCollider>()) add_base(object, *box);
     } else if (look.model == "road") {
         push(MeshKind::box,
-             scaled(pose_of(object), Vec3(0), object.lossy_scale() * Vec3(1, 0.02f, 1)), k_road);
+             scaled(pose_of(object), Vec3(0), object.lossy_scale() * Vec3(1, 0.02f, 1)), k_road,
+             Surface::road);
+    } else if (const int id = library_.find(look.model); id >= 0 && id != humanoid_) {
+        add_model(object, look, id);
+    } else if (look.spin) { // a pickup whose model is missing still shows
+        add_model(object, look, -1);
     } else {
         add_static_box(object);
     }
@@ -165,12 +158,14 @@ void SceneInstances::add_static_box(const SceneObject& object) {
         if (!box || !box->enabled()) continue;
         if (box->is_trigger) continue;
         Color color;
+        Surface surface = Surface::plain;
         if (object.layer() == ground_layer_) {
             color = k_ground;
         } else if (object.layer() == buildings_layer_) {
             // Concrete and plaster in a few shades, each building its own.
             const float shade = 0.55f + 0.3f * hash_unit(object.name());
             color = Color(shade, shade * 0.93f, shade * 0.82f, 1);
+            surface = Surface::facade;
         } else if (object.layer() == vehicles_layer_) {
             continue; // drawn with its car
         } else {
@@ -179,7 +174,7 @@ void SceneInstances::add_static_box(const SceneObject& object) {
         push(MeshKind::box,
              scaled(pose_of(object), box->center * object.lossy_scale(),
                     box->size * object.lossy_scale()),
-             color);
+             color, surface);
     }
 }
 
@@ -205,90 +200,87 @@ void SceneInstances::add_base(const SceneObject& object, const BoxCollider& box)
 void SceneInstances::add_car(const SceneObject& object) {
     const CarBody* car = object.get_component<CarBody>();
     if (!car) return;
-    const glm::mat4 pose = pose_of(object);
-    Vec3 size(1.8f, 1.0f, 4.2f), centre(0, 0.95f, 0);
-    if (const auto* box = object.get_component<BoxCollider>()) {
-        size = box->size;
-        centre = box->center;
-    }
+    // Each car its own body and paint.
+    const uint32_t h = name_hash(object.name());
     const Color paint = hue_color(hash_unit(object.name()), 0.75f, 0.85f);
-    // The body sits a little narrower and higher than its collider, so the wheels show.
-    centre.y += size.y * 0.1f;
-    size *= Vec3(0.88f, 0.8f, 1.0f);
-    push(MeshKind::box, scaled(pose, centre, size), paint);
-    // The cabin, set back from the bonnet.
-    const Vec3 cabin_size(size.x * 0.86f, size.y * 0.55f, size.z * 0.48f);
-    push(MeshKind::box,
-         scaled(pose, centre + Vec3(0, (size.y + cabin_size.y) * 0.5f, -size.z * 0.1f), cabin_size),
-         k_glass);
-    for (float side : {-1.0f, 1.0f})
-        push(MeshKind::box,
-             scaled(pose, centre + Vec3(side * size.x * 0.32f, 0.1f, size.z * 0.5f),
-                    Vec3(0.35f, 0.15f, 0.05f)),
-             k_headlight);
-    // The wheels are placed (steered and spun) by the car physics; a hub bar shows the spin.
+    const int body = car_bodies_[(h >> 8) % car_bodies_.size()];
+    model_lists_[static_cast<size_t>(body)].push_back({pose_of(object), paint, 0});
+    // The wheels are placed (steered and spun) by the car physics.
     for (const auto& ref : car->wheels) {
         const SceneObject* wheel = ref.get();
         if (!wheel) continue;
-        const glm::mat4 w = pose_of(*wheel);
         const float r = car->wheel_radius;
-        push(MeshKind::wheel, glm::scale(w, Vec3(0.28f, r, r)), k_tyre);
-        push(MeshKind::box, glm::scale(w, Vec3(0.3f, r * 1.4f, r * 0.25f)), k_hub);
+        model_lists_[static_cast<size_t>(wheel_)].push_back(
+            {glm::scale(pose_of(*wheel), Vec3(0.28f, r, r)), k_white, 0});
     }
 }
 
-void SceneInstances::add_figure(const SceneObject& object, const Appearance& look) {
-    const Animator* animator = object.get_component<Animator>();
-    float seconds = 0;
-    if (const AnimatorState* state = animator ? animator->state() : nullptr) {
-        const auto& states = state->controller().states();
-        if (state->current_state() >= 0 && state->current_state() < static_cast<int>(states.size()))
-            seconds =
-                static_cast<float>(state->normalized_time() *
-                                   states[static_cast<size_t>(state->current_state())].length());
+void SceneInstances::add_model(const SceneObject& object, const Appearance& look, int id) {
+    const Color paint = look.has_color() ? look.color : (look.spin ? k_pickup_color : k_white);
+    if (!look.spin) {
+        model_lists_[static_cast<size_t>(id)].push_back(
+            {glm::scale(pose_of(object), object.lossy_scale()), paint, 0});
+        return;
     }
-    const FigurePose p =
-        pose_for_clip(animator ? animator->current_clip_name() : std::string_view(), seconds);
-    const Outfit& outfit = outfit_for(look.outfit);
-    Color shirt = outfit.shirt;
-    if (look.has_color())
-        shirt = look.color;
-    else if (outfit.shirt_by_name)
-        shirt = hue_color(hash_unit(object.name()), 0.7f, 0.9f);
-
-    constexpr float k_hip = 0.9f; // metres above the feet
-    glm::mat4 body = glm::translate(pose_of(object), Vec3(0, p.lift, 0));
-    body = rotated(body, p.turn, {0, 1, 0});
-    body = rotated(body, -p.fall, {1, 0, 0}); // falls on its back, about the feet
-
-    glm::mat4 hips = glm::translate(body, Vec3(0, k_hip, 0));
-    for (int i = 0; i < 2; ++i) {
-        const float side = i == 0 ? -1.0f : 1.0f;
-        glm::mat4 leg = glm::translate(hips, Vec3(side * 0.13f, 0, 0));
-        leg = rotated(leg, -p.leg_swing[i], {1, 0, 0});
-        leg = rotated(leg, side * p.leg_spread[i], {0, 0, 1});
-        push(MeshKind::limb, glm::scale(leg, Vec3(0.18f, k_hip, 0.2f)), outfit.trousers);
-    }
-    const glm::mat4 chest = rotated(hips, p.torso_pitch, {1, 0, 0});
-    push(MeshKind::box, scaled(chest, Vec3(0, 0.3f, 0), Vec3(0.5f, 0.62f, 0.28f)), shirt);
-    const glm::mat4 neck =
-        rotated(glm::translate(chest, Vec3(0, 0.62f, 0)), p.head_pitch, {1, 0, 0});
-    push(MeshKind::box, scaled(neck, Vec3(0, 0.15f, 0.02f), Vec3(0.26f, 0.28f, 0.26f)), k_skin);
-    for (int i = 0; i < 2; ++i) {
-        const float side = i == 0 ? -1.0f : 1.0f;
-        glm::mat4 arm = glm::translate(chest, Vec3(side * 0.33f, 0.58f, 0));
-        arm = rotated(arm, -p.arm_swing[i], {1, 0, 0});
-        arm = rotated(arm, side * p.arm_spread[i], {0, 0, 1});
-        push(MeshKind::limb, glm::scale(arm, Vec3(0.13f, 0.62f, 0.13f)), shirt);
-    }
-}
-
-void SceneInstances::add_pickup(const SceneObject& object, Color color) {
+    // Pickups turn and bob, each at its own phase.
     const float phase = hash_unit(object.name()) * 6.28f;
     glm::mat4 m = glm::translate(
         glm::mat4(1.0f), object.position() + Vec3(0, 0.15f * std::sin(time_ * 2.5f + phase), 0));
     m = rotated(m, time_ * 90.0f + phase * 57.3f, {0, 1, 0});
-    push(MeshKind::gem, glm::scale(m, Vec3(0.25f, 0.35f, 0.25f)), color);
+    if (id < 0)
+        push(MeshKind::gem, glm::scale(m, Vec3(0.25f, 0.35f, 0.25f)), paint);
+    else
+        model_lists_[static_cast<size_t>(id)].push_back({glm::scale(m, Vec3(0.5f)), paint, 0});
+}
+
+const ModelClip* SceneInstances::clip_named(const std::string& name) {
+    const auto it = clips_.find(&name);
+    if (it != clips_.end()) return it->second;
+    const ModelClip* clip = library_.at(humanoid_).clip(name);
+    clips_.emplace(&name, clip); // the controllers live as long as the program
+    return clip;
+}
+
+// The humanoid posed at its animator's clip time, cross-faded into the next state's clip while
+// a transition runs.
+void SceneInstances::pose_figure(const SceneObject& object) {
+    const ModelData& human = library_.at(humanoid_);
+    rest_pose(human, pose_);
+    const Animator* animator = object.get_component<Animator>();
+    const AnimatorState* state = animator ? animator->state() : nullptr;
+    if (!state) return;
+    const auto& states = state->controller().states();
+    const auto sample = [&](int index, double seconds, SkeletonPose& pose) {
+        if (index < 0 || index >= static_cast<int>(states.size())) return;
+        const auto& clip = states[static_cast<size_t>(index)].clip;
+        if (!clip) return;
+        const ModelClip* model_clip = clip_named(clip->name);
+        if (!model_clip) return;
+        float t = static_cast<float>(seconds);
+        t = clip->loop ? std::fmod(t, clip->length) : std::min(t, model_clip->duration);
+        sample_clip(*model_clip, t, pose);
+    };
+    const int current = state->current_state();
+    if (current >= 0 && current < static_cast<int>(states.size()))
+        sample(current, state->normalized_time() * states[static_cast<size_t>(current)].length(),
+               pose_);
+    if (state->in_transition()) {
+        rest_pose(human, next_pose_);
+        sample(state->next_state(), state->next_state_time(), next_pose_);
+        blend_pose(pose_, next_pose_, state->transition_progress(), human.joints.size());
+    }
+}
+
+void SceneInstances::add_figure(const SceneObject& object, const Appearance& look) {
+    const ModelData& human = library_.at(humanoid_);
+    pose_figure(object);
+    const size_t at = figure_texels_.size();
+    figure_texels_.resize(at + figure_stride_);
+    skin_rows(human, pose_, pose_of(object), &figure_texels_[at]);
+    outfits_.palette(look.outfit, name_hash(object.name()), look.color, palette_);
+    for (size_t m = 0; m < human.materials.size(); ++m)
+        figure_texels_[at + joint_rows_ + m] = palette_[m];
+    ++figure_count_;
 }
 
 } // namespace toni

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "platform/core/math.h"
+#include "platform/render/outfits.h"
+#include "platform/render/skeleton_pose.h"
 
 #include <array>
 #include <cstddef>
 #include <glm/mat4x4.hpp>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace toni {
@@ -12,29 +16,38 @@ namespace toni {
 class Appearance;
 class BoxCollider;
 class Camera;
+class ModelLibrary;
 class SceneObject;
 class World;
+struct ModelClip;
 
 // The procedural meshes; each is drawn with one instanced call a pass.
 enum class MeshKind : uint8_t {
-    box,   // unit cube centred on the origin: colliders, car bodies, heads and torsos
-    limb,  // unit cube hanging below the origin (y -1..0): arms and legs turn about their top
+    box,   // unit cube centred on the origin: colliders, roads, the base
     wheel, // cylinder of radius 1 and width 1 along x
-    gem,   // octahedron of radius 1: pickups and mission items
+    gem,   // octahedron of radius 1: a pickup whose model is missing
 };
-inline constexpr size_t k_mesh_kinds = 4;
+inline constexpr size_t k_mesh_kinds = 3;
+
+// How a surface is shaded beyond its colour.
+enum class Surface : uint8_t {
+    plain,
+    facade, // a building's walls: windows by floor, a door line, a roof on top
+    road,   // asphalt with lane markings
+};
 
 // One drawn copy of a mesh.
 struct MeshInstance {
     glm::mat4 model;
     Color color;
+    float surface = 0; // a Surface
 };
 
 // What one frame draws, read from the world without changing it. The lists keep their storage
 // from frame to frame.
 class SceneInstances {
 public:
-    SceneInstances();
+    SceneInstances(); // reads the models and outfits (ModelError, std::runtime_error)
 
     // Walks the active part of the scene.
     void gather(const World& world);
@@ -42,6 +55,22 @@ public:
     const std::vector<MeshInstance>& of(MeshKind kind) const {
         return lists_[static_cast<size_t>(kind)];
     }
+    // Copies of the library's model `id` (static models only).
+    const std::vector<MeshInstance>& of_model(int id) const {
+        return model_lists_[static_cast<size_t>(id)];
+    }
+    const ModelLibrary& models() const { return library_; }
+    int humanoid() const { return humanoid_; }
+
+    // The characters: for each, its joints' skinning rows (three a joint) then its palette, in
+    // one block of `figure_stride()` texels.
+    size_t figure_count() const { return figure_count_; }
+    size_t figure_stride() const { return figure_stride_; }
+    const std::vector<glm::vec4>& figure_texels() const { return figure_texels_; }
+    const Color& figure_color(size_t figure, size_t material) const {
+        return figure_texels_[figure * figure_stride_ + joint_rows_ + material];
+    }
+
     bool night() const { return night_; } // the root "Sky" shows "SkyNight"
     const Camera* camera() const { return camera_; }
 
@@ -52,16 +81,30 @@ private:
     void add_base(const SceneObject& object, const BoxCollider& box);
     void add_car(const SceneObject& object);
     void add_figure(const SceneObject& object, const Appearance& look);
-    void add_pickup(const SceneObject& object, Color color);
-    void push(MeshKind kind, const glm::mat4& model, const Color& color) {
-        lists_[static_cast<size_t>(kind)].push_back({model, color});
+    void add_model(const SceneObject& object, const Appearance& look, int id);
+    void pose_figure(const SceneObject& object);
+    const ModelClip* clip_named(const std::string& name);
+    void push(MeshKind kind, const glm::mat4& model, const Color& color,
+              Surface surface = Surface::plain) {
+        lists_[static_cast<size_t>(kind)].push_back({model, color, static_cast<float>(surface)});
     }
 
+    const ModelLibrary& library_;
+    int humanoid_ = -1, wheel_ = -1;
+    std::vector<int> car_bodies_;
+    OutfitTable outfits_;
     std::array<std::vector<MeshInstance>, k_mesh_kinds> lists_;
+    std::vector<std::vector<MeshInstance>> model_lists_;
+    std::vector<glm::vec4> figure_texels_;
+    size_t figure_count_ = 0, figure_stride_ = 0, joint_rows_ = 0;
+    SkeletonPose pose_, next_pose_;
+    Palette palette_;
+    // The humanoid's clip of each clip name the animators play, found once.
+    std::unordered_map<const std::string*, const ModelClip*> clips_;
     bool night_ = false;
     const Camera* camera_ = nullptr;
+    float time_ = 0;                                      // game seconds, for spinning pickups
     int ground_layer_, buildings_layer_, vehicles_layer_; // from the layer table
-    float time_ = 0;                                      // game seconds, for bobbing pickups
 };
 
 } // namespace toni

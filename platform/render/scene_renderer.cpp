@@ -3,6 +3,7 @@
 #include "platform/core/camera.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/render/model_library.h"
 
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
@@ -17,7 +18,8 @@ constexpr GLsizei k_shadow_size = 2048;    // texels a side
 constexpr float k_shadow_radius = 45.0f;   // metres around the camera's target
 constexpr float k_target_distance = 14.0f; // metres ahead of the camera
 
-// Shared by the lit and the depth pass: the model matrix comes with each instance.
+// Shared by the lit and the depth pass: the model matrix comes with each instance. A vertex's
+// own colour shows unless its alpha asks for the copy's.
 constexpr const char* k_instanced_vertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -26,20 +28,69 @@ layout(location = 3) in vec4 a_model1;
 layout(location = 4) in vec4 a_model2;
 layout(location = 5) in vec4 a_model3;
 layout(location = 6) in vec4 a_color;
+layout(location = 7) in vec4 a_vertex_color;
+layout(location = 8) in float a_surface;
 uniform mat4 u_view_projection;
 uniform mat4 u_light_view_projection;
 out vec3 v_normal;
 out vec4 v_color;
 out vec4 v_light_position;
 out vec3 v_world;
+out float v_surface;
+out vec3 v_local;
+out vec3 v_size;
+out vec3 v_local_normal;
 void main() {
     mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
     vec4 world = model * vec4(a_position, 1.0);
     v_world = world.xyz;
     v_normal = mat3(model) * a_normal;
-    v_color = a_color;
+    v_color = vec4(mix(a_vertex_color.rgb, a_color.rgb, a_vertex_color.a), 1.0);
+    v_surface = a_surface;
+    v_size = vec3(length(a_model0.xyz), length(a_model1.xyz), length(a_model2.xyz));
+    v_local = a_position * v_size;
+    v_local_normal = a_normal;
     v_light_position = u_light_view_projection * world;
     gl_Position = u_view_projection * world;
+}
+)";
+
+// The characters: each vertex follows one joint, whose skinning rows (and the copy's palette)
+// are texels of the copy's row in u_figures. A material the copy does not wear collapses.
+constexpr const char* k_skinned_vertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in float a_joint;
+layout(location = 3) in float a_material;
+uniform highp sampler2D u_figures;
+uniform int u_joint_rows;
+uniform mat4 u_view_projection;
+uniform mat4 u_light_view_projection;
+out vec3 v_normal;
+out vec4 v_color;
+out vec4 v_light_position;
+out vec3 v_world;
+out float v_surface;
+out vec3 v_local;
+out vec3 v_size;
+out vec3 v_local_normal;
+void main() {
+    int joint = int(a_joint + 0.5) * 3;
+    vec4 r0 = texelFetch(u_figures, ivec2(joint, gl_InstanceID), 0);
+    vec4 r1 = texelFetch(u_figures, ivec2(joint + 1, gl_InstanceID), 0);
+    vec4 r2 = texelFetch(u_figures, ivec2(joint + 2, gl_InstanceID), 0);
+    vec4 color = texelFetch(u_figures, ivec2(u_joint_rows + int(a_material + 0.5), gl_InstanceID), 0);
+    vec4 p = vec4(a_position, 1.0);
+    vec3 world = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
+    v_world = world;
+    v_normal = vec3(dot(r0.xyz, a_normal), dot(r1.xyz, a_normal), dot(r2.xyz, a_normal));
+    v_color = vec4(color.rgb, 1.0);
+    v_surface = 0.0;
+    v_local = a_position;
+    v_size = vec3(1.0);
+    v_local_normal = a_normal;
+    v_light_position = u_light_view_projection * vec4(world, 1.0);
+    gl_Position = color.a > 0.0 ? u_view_projection * vec4(world, 1.0) : vec4(0.0, 0.0, -2.0, 1.0);
 }
 )";
 
@@ -48,6 +99,10 @@ in vec3 v_normal;
 in vec4 v_color;
 in vec4 v_light_position;
 in vec3 v_world;
+in float v_surface;
+in vec3 v_local;
+in vec3 v_size;
+in vec3 v_local_normal;
 uniform highp sampler2DShadow u_shadow;
 uniform vec3 u_to_light;
 uniform vec3 u_light_color;
@@ -56,16 +111,73 @@ uniform vec3 u_ground_color;
 uniform vec3 u_fog_color;
 uniform vec3 u_eye;
 uniform float u_fog_distance;
+uniform float u_night;
 out vec4 o_color;
+float hash(vec2 p) {
+    return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453);
+}
+// A building's walls: a window on each floor every few metres, shop fronts and a door on the
+// ground floor, ledges between floors; its roof darker with a parapet. Lit windows at night.
+vec3 facade(vec3 base, out vec3 glow) {
+    glow = vec3(0.0);
+    vec3 n = normalize(v_local_normal);
+    if (n.y > 0.5) {
+        vec2 edge = v_size.xz * 0.5 - abs(v_local.xz);
+        return min(edge.x, edge.y) < 0.35 ? base * 0.95 : base * 0.55;
+    }
+    if (n.y < -0.5) return base;
+    bool across_x = abs(n.x) > 0.5;
+    float u = across_x ? v_local.z : v_local.x;
+    float width = across_x ? v_size.z : v_size.x;
+    float h = v_local.y + v_size.y * 0.5;
+    float level = mod(h, 3.0);
+    float along = mod(u + width * 0.5, 2.5);
+    vec2 cell = vec2(floor((u + width * 0.5) / 2.5) + (across_x ? 31.0 * n.x : 17.0 * n.z),
+                     floor(h / 3.0));
+    vec3 glass = vec3(0.14, 0.18, 0.25) + 0.08 * hash(cell);
+    vec3 lit_window = vec3(1.0, 0.82, 0.5) * (0.55 + 0.4 * hash(cell + 3.0));
+    bool edge_column = abs(u) > width * 0.5 - 0.6;
+    if (h < 3.0) {
+        if (abs(u) < 0.7 && h < 2.3) return vec3(0.3, 0.19, 0.11); // the door
+        if (h > 0.5 && h < 2.4 && along > 0.3 && along < 2.2 && !edge_column) {
+            if (u_night > 0.5) glow = lit_window * 0.8;
+            return glass;
+        }
+        if (h > 2.55 && h < 2.95) return base * 0.6; // the shop sign band
+        return base * 0.85;
+    }
+    if (h > v_size.y - 0.5) return base * 0.9; // the parapet
+    if (level < 0.14) return base * 0.8;        // a ledge
+    if (level > 0.8 && level < 2.3 && along > 0.6 && along < 1.9 && !edge_column) {
+        if (u_night > 0.5 && hash(cell + 11.0) > 0.55) glow = lit_window;
+        return glass;
+    }
+    return base;
+}
+// Asphalt with a dashed centre line and solid edge lines, along the strip's long side.
+vec3 road(vec3 base) {
+    bool along_x = v_size.x > v_size.z;
+    float a = along_x ? v_local.x : v_local.z;
+    float c = along_x ? v_local.z : v_local.x;
+    float half_width = (along_x ? v_size.z : v_size.x) * 0.5;
+    vec3 paint = vec3(0.85, 0.85, 0.78);
+    if (abs(c) < 0.09 && mod(a, 6.0) < 3.0) return paint;
+    if (abs(abs(c) - (half_width - 0.5)) < 0.07) return paint * 0.9;
+    return base;
+}
 void main() {
     vec3 n = normalize(v_normal);
     vec3 p = v_light_position.xyz / v_light_position.w * 0.5 + 0.5;
     float lit = 1.0;
     if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0)
         lit = texture(u_shadow, vec3(p.xy, p.z - 0.0015));
+    vec3 base = v_color.rgb;
+    vec3 glow = vec3(0.0);
+    if (v_surface > 0.5 && v_surface < 1.5) base = facade(base, glow);
+    else if (v_surface > 1.5 && v_surface < 2.5) base = road(base);
     float sun = max(dot(n, u_to_light), 0.0) * lit;
     vec3 ambient = mix(u_ground_color, u_sky_color, n.y * 0.5 + 0.5);
-    vec3 color = v_color.rgb * (ambient + u_light_color * sun);
+    vec3 color = base * (ambient + u_light_color * sun) + glow;
     float fog = clamp(length(v_world - u_eye) / u_fog_distance, 0.0, 1.0);
     o_color = vec4(mix(color, u_fog_color, fog * fog), 1.0);
 }
@@ -146,13 +258,35 @@ void require(const std::string& error, const char* what) {
     if (!error.empty()) throw std::runtime_error(std::string(what) + " shader: " + error);
 }
 
+void set_light_uniforms(const ShaderProgram& program, const Lighting& light, const Vec3& eye,
+                        float fog_distance, bool night) {
+    program.use();
+    glUniform1i(program.uniform("u_shadow"), 0);
+    set_vec3(program.uniform("u_to_light"), light.to_light);
+    set_vec3(program.uniform("u_light_color"), light.light_color);
+    set_vec3(program.uniform("u_sky_color"), light.sky_ambient);
+    set_vec3(program.uniform("u_ground_color"), light.ground_ambient);
+    set_vec3(program.uniform("u_fog_color"), light.horizon);
+    set_vec3(program.uniform("u_eye"), eye);
+    glUniform1f(program.uniform("u_fog_distance"), fog_distance);
+    glUniform1f(program.uniform("u_night"), night ? 1.0f : 0.0f);
+}
+
 } // namespace
 
 SceneRenderer::SceneRenderer() {
     for (size_t k = 0; k < k_mesh_kinds; ++k)
         meshes_[k] = std::make_unique<InstancedMesh>(static_cast<MeshKind>(k));
+    const ModelLibrary& models = instances_.models();
+    for (int id = 0; id < models.size(); ++id)
+        model_meshes_.push_back(models.at(id).joints.empty()
+                                    ? std::make_unique<InstancedMesh>(models.at(id))
+                                    : nullptr);
+    figures_ = std::make_unique<SkinnedMesh>(models.at(instances_.humanoid()));
     require(lit_.build(k_instanced_vertex, k_lit_fragment), "lit");
     require(depth_.build(k_instanced_vertex, k_depth_fragment), "depth");
+    require(skinned_lit_.build(k_skinned_vertex, k_lit_fragment), "skinned lit");
+    require(skinned_depth_.build(k_skinned_vertex, k_depth_fragment), "skinned depth");
     require(sky_.build(k_sky_vertex, k_sky_fragment), "sky");
 
     glGenTextures(1, &shadow_texture_);
@@ -184,12 +318,33 @@ SceneRenderer::~SceneRenderer() {
 
 void SceneRenderer::draw_meshes() const {
     for (const auto& mesh : meshes_) mesh->draw();
+    for (const auto& mesh : model_meshes_)
+        if (mesh) mesh->draw();
+}
+
+// The characters through `program`, which shares the pass's matrices.
+void SceneRenderer::draw_figures(const ShaderProgram& program, const glm::mat4& view_projection,
+                                 const glm::mat4& light_view_projection) const {
+    program.use();
+    glUniformMatrix4fv(program.uniform("u_view_projection"), 1, GL_FALSE,
+                       glm::value_ptr(view_projection));
+    glUniformMatrix4fv(program.uniform("u_light_view_projection"), 1, GL_FALSE,
+                       glm::value_ptr(light_view_projection));
+    glUniform1i(program.uniform("u_figures"), 1);
+    glUniform1i(program.uniform("u_joint_rows"),
+                static_cast<GLint>(instances_.figure_stride() -
+                                   instances_.models().at(instances_.humanoid()).materials.size()));
+    figures_->draw(GL_TEXTURE1);
+    glActiveTexture(GL_TEXTURE0);
 }
 
 FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
     instances_.gather(world);
     for (size_t k = 0; k < k_mesh_kinds; ++k)
         meshes_[k]->upload(instances_.of(static_cast<MeshKind>(k)));
+    for (size_t id = 0; id < model_meshes_.size(); ++id)
+        if (model_meshes_[id]) model_meshes_[id]->upload(instances_.of_model(static_cast<int>(id)));
+    figures_->upload(instances_);
 
     FrameView view;
     view.drawable_size = drawable_size;
@@ -229,6 +384,7 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
     glUniformMatrix4fv(depth_.uniform("u_view_projection"), 1, GL_FALSE,
                        glm::value_ptr(light_view_projection));
     draw_meshes();
+    draw_figures(skinned_depth_, light_view_projection, light_view_projection);
     glCullFace(GL_BACK);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -238,22 +394,18 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
 
     const glm::mat4 view_projection = view.projection * view.view;
     if (view.has_camera) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, shadow_texture_);
+        const float fog_distance = std::min(far_clip, 260.0f);
+        set_light_uniforms(lit_, light, eye, fog_distance, instances_.night());
         lit_.use();
         glUniformMatrix4fv(lit_.uniform("u_view_projection"), 1, GL_FALSE,
                            glm::value_ptr(view_projection));
         glUniformMatrix4fv(lit_.uniform("u_light_view_projection"), 1, GL_FALSE,
                            glm::value_ptr(light_view_projection));
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, shadow_texture_);
-        glUniform1i(lit_.uniform("u_shadow"), 0);
-        set_vec3(lit_.uniform("u_to_light"), light.to_light);
-        set_vec3(lit_.uniform("u_light_color"), light.light_color);
-        set_vec3(lit_.uniform("u_sky_color"), light.sky_ambient);
-        set_vec3(lit_.uniform("u_ground_color"), light.ground_ambient);
-        set_vec3(lit_.uniform("u_fog_color"), light.horizon);
-        set_vec3(lit_.uniform("u_eye"), eye);
-        glUniform1f(lit_.uniform("u_fog_distance"), std::min(far_clip, 260.0f));
         draw_meshes();
+        set_light_uniforms(skinned_lit_, light, eye, fog_distance, instances_.night());
+        draw_figures(skinned_lit_, view_projection, light_view_projection);
 
         // The sky last, on the far plane: only the pixels nothing covers pay for it.
         glDepthMask(GL_FALSE);

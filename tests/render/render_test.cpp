@@ -4,6 +4,7 @@
 #include "platform/input/input_script.h"
 #include "platform/input/input_system.h"
 #include "platform/physics/collider.h"
+#include "platform/render/model_library.h"
 #include "platform/render/scene_instances.h"
 #include "platform/ui/ui_system.h"
 #include "platform/vehicles/ai_driving.h"
@@ -25,7 +26,8 @@ protected:
     SceneObject& coin(const char* name, Vec3 at, const Color& color) {
         SceneObject& o = world.create_object(name);
         auto& look = o.add_component<Appearance>();
-        look.model = "pickup";
+        look.model = "coin";
+        look.spin = true;
         look.color = color;
         o.set_position(at);
         return o;
@@ -144,13 +146,21 @@ TEST_F(RenderTest, TheCityShowsThePlayerInFrontOfTheCamera) {
                                    [](Rgb px) { return same_hue(px, k_player_shirt); });
     EXPECT_GT(shirt, 300) << "the player's shirt";
 
-    // Every pickup and skull of the city is drawn as a small shape of its own.
+    // Every pickup and skull of the city is drawn as its model, where it lies.
     size_t pickups = 0;
-    for (const SceneObject* o : world.all_objects())
-        for (const char* tag : {"coin", "jar", "lamp", "skull"})
-            if (o->active_in_hierarchy() && o->compare_tag(tag)) ++pickups;
+    const SceneInstances& drawn = renderer->instances();
+    for (const SceneObject* o : world.all_objects()) {
+        const Appearance* look = o->get_component<Appearance>();
+        if (!o->active_in_hierarchy() || !look || !look->spin) continue;
+        ++pickups;
+        const int id = drawn.models().find(look->model);
+        ASSERT_GE(id, 0) << o->name() << ": " << look->model;
+        bool found = false;
+        for (const MeshInstance& m : drawn.of_model(id))
+            found = found || glm::length(Vec3(m.model[3]) - o->position()) < 0.3f;
+        EXPECT_TRUE(found) << o->name();
+    }
     EXPECT_GE(pickups, 15u);
-    EXPECT_GE(renderer->instances().of(MeshKind::gem).size(), pickups);
 }
 
 // The player walks to a parked car's door and takes it through the Take car button: the car's
@@ -170,11 +180,13 @@ TEST_F(RenderTest, ThePlayerInACarIsSeenThroughTheCarCamera) {
 
     const Pixels p = shoot("city_car");
     ASSERT_FALSE(p.rgba.empty());
-    // The car's paint is the first box drawn for it.
+    // The car's paint: the colour of the body drawn at its place.
     Color paint{};
-    for (const MeshInstance& m : renderer->instances().of(MeshKind::box))
-        if (glm::length(Vec3(m.model[3]) - (car.position() + Vec3(0, 1.05f, 0))) < 0.5f)
-            paint = m.color;
+    const ModelLibrary& models = renderer->instances().models();
+    for (const char* body : {"car_sedan", "car_hatch", "car_pickup"})
+        for (const MeshInstance& m : renderer->instances().of_model(models.find(body)))
+            if (glm::length(Vec3(m.model[3]) - car.position()) < 0.1f) paint = m.color;
+    ASSERT_NE(paint, Color{}) << "no body drawn for the car";
     const int body = count_pixels(p, 0, k_height / 3, k_width, k_height,
                                   [&](Rgb px) { return same_hue(px, paint); });
     EXPECT_GT(body, k_width * k_height / 60) << "the car body fills the lower screen";
@@ -191,7 +203,8 @@ TEST_F(RenderTest, CarWheelsSteerAndSpin) {
     // The wheel drawn at a wheel object's place; its x axis is the axle, its y the spin.
     auto wheel = [&](int k) -> glm::mat4 {
         const Vec3 at = body.wheels[static_cast<size_t>(k)]->position();
-        for (const MeshInstance& m : renderer->instances().of(MeshKind::wheel))
+        const int wheel_model = renderer->instances().models().find("wheel");
+        for (const MeshInstance& m : renderer->instances().of_model(wheel_model))
             if (glm::length(Vec3(m.model[3]) - at) < 1e-3f) return m.model;
         ADD_FAILURE() << "no wheel drawn at wheel " << k;
         return glm::mat4(1.0f);

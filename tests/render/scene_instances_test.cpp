@@ -1,6 +1,7 @@
 #include "platform/animation/animator.h"
 #include "platform/core/appearance.h"
 #include "platform/physics/collider.h"
+#include "platform/render/model_library.h"
 #include "platform/render/scene_instances.h"
 #include "platform/runtime/services.h"
 #include "tests/support/test_world.h"
@@ -19,63 +20,67 @@ protected:
     SceneObject& character(const std::string& name, const std::string& outfit) {
         SceneObject& o = world.create_detached(name, nullptr);
         o.add_component<CapsuleCollider>();
-        o.add_component<Animator>().controller_name = outfit;
         auto& look = o.add_component<Appearance>();
         look.model = "figure";
         look.outfit = outfit;
         world.adopt(o);
         return o;
     }
-    // The shirt: the torso is the first box of a figure.
-    Color shirt_of(const SceneObject& figure) {
+    int material(const char* name) const {
+        return instances.models().at(instances.humanoid()).material_index(name);
+    }
+    // The colour the last figure gathered wears in `slot`.
+    Color last(const char* slot) {
         instances.gather(world);
-        for (const MeshInstance& m : instances.of(MeshKind::box))
-            if (glm::length(Vec3(m.model[3]) - figure.position()) < 1.5f) return m.color;
-        ADD_FAILURE() << "no torso for " << figure.name();
-        return {};
+        return instances.figure_color(instances.figure_count() - 1,
+                                      static_cast<size_t>(material(slot)));
     }
 
     SceneInstances instances;
 };
 
-// Each kind of character wears its outfit's colours; civilians each a shirt of their own, unless
-// their appearance gives one.
+// Each kind of character wears its outfit's colours; a soldier's helmet, vest and rifle are
+// his own; civilians vary, none in a soldier's olive, unless their appearance gives a shirt.
 TEST_F(SceneInstancesTest, CharactersAreToldApartByTheirClothes) {
     const char* const outfits[] = {"player", "soldier", "guard", "policeman", "driver"};
     std::set<std::tuple<float, float, float>> shirts;
-    float x = 0;
     for (const char* outfit : outfits) {
-        SceneObject& o = character(outfit, outfit);
-        o.set_position({x += 10, 0, 0});
-        const Color c = shirt_of(o);
+        character(outfit, outfit);
+        const Color c = last("shirt");
         shirts.insert({c.x, c.y, c.z});
+        EXPECT_EQ(last("helmet").w > 0, std::string(outfit) == "soldier") << outfit;
+        EXPECT_EQ(last("rifle").w > 0, std::string(outfit) == "soldier") << outfit;
     }
     EXPECT_EQ(shirts.size(), std::size(outfits));
 
-    SceneObject& given = character("civilian_03(Clone)", "civilian");
-    given.set_position({x += 10, 0, 0});
-    given.get_component<Appearance>()->color = {0.1f, 0.2f, 0.9f, 1};
-    EXPECT_EQ(shirt_of(given), Color(0.1f, 0.2f, 0.9f, 1));
-
+    const Color olive = [&] {
+        character("soldier_01", "soldier");
+        return last("shirt");
+    }();
     std::set<std::tuple<float, float, float>> civilian_shirts;
-    for (const char* name : {"Civillian", "civilian_07(Clone)", "civilian_12(Clone)"}) {
-        SceneObject& o = character(name, "civilian");
-        o.set_position({x += 10, 0, 0});
-        const Color c = shirt_of(o);
+    for (int k = 1; k <= 25; ++k) {
+        character("civilian_" + std::to_string(k) + "(Clone)", "civilian");
+        const Color c = last("shirt");
         civilian_shirts.insert({c.x, c.y, c.z});
+        EXPECT_GT(glm::length(Vec3(c) - Vec3(olive)), 0.2f) << k;
+        EXPECT_EQ(last("vest").w, 0.0f);
     }
-    EXPECT_EQ(civilian_shirts.size(), 3u);
+    EXPECT_GE(civilian_shirts.size(), 6u);
+
+    SceneObject& given = character("civilian_03(Clone)", "civilian");
+    given.get_component<Appearance>()->color = {0.1f, 0.2f, 0.9f, 1};
+    EXPECT_EQ(last("shirt"), Color(0.1f, 0.2f, 0.9f, 1));
 }
 
-// A figure is a torso and a head (boxes) and four limbs, drawn for the appearance that asks for
-// one, whatever it stands on or plays; an animator alone (a UI panel's) draws nothing.
-TEST_F(SceneInstancesTest, WhatIsDrawnAsAFigure) {
+// A character is drawn for the appearance that asks for one, whatever it stands on; an animator
+// alone (a UI panel's) draws nothing. Pickups show their model, turning.
+TEST_F(SceneInstancesTest, WhatIsDrawnForAnAppearance) {
     struct Case {
         const char* model;
         bool capsule;
-        size_t limbs;
+        size_t figures;
     };
-    const Case cases[] = {{"figure", true, 4}, {"figure", false, 4}, {nullptr, false, 0}};
+    const Case cases[] = {{"figure", true, 1}, {"figure", false, 1}, {nullptr, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model ? c.model : "no appearance");
         SceneObject& o = world.create_detached("someone", nullptr);
@@ -84,11 +89,25 @@ TEST_F(SceneInstancesTest, WhatIsDrawnAsAFigure) {
         if (c.model) o.add_component<Appearance>().model = c.model;
         world.adopt(o);
         instances.gather(world);
-        EXPECT_EQ(instances.of(MeshKind::limb).size(), c.limbs);
-        EXPECT_EQ(instances.of(MeshKind::box).size(), c.limbs / 2);
+        EXPECT_EQ(instances.figure_count(), c.figures);
         world.destroy(o);
         step();
     }
+
+    SceneObject& coin = world.create_object("Coin_red");
+    auto& look = coin.add_component<Appearance>();
+    look.model = "coin";
+    look.spin = true;
+    const int id = instances.models().find("coin");
+    instances.gather(world);
+    ASSERT_EQ(instances.of_model(id).size(), 1u);
+    const glm::mat4 before = instances.of_model(id)[0].model;
+    step(0.25);
+    instances.gather(world);
+    EXPECT_NE(instances.of_model(id)[0].model, before) << "it turns";
+    look.model = "no such model";
+    instances.gather(world);
+    EXPECT_EQ(instances.of(MeshKind::gem).size(), 1u) << "a missing model still shows";
 }
 
 } // namespace
