@@ -223,7 +223,22 @@ SkinnedMesh::SkinnedMesh(const ModelData& model) {
                           offset(offsetof(Vertex, material)));
     indices_ = element_buffer(model.indices);
     glBindVertexArray(0);
+}
 
+SkinnedMesh::~SkinnedMesh() {
+    glDeleteBuffers(1, &indices_);
+    glDeleteBuffers(1, &vertices_);
+    glDeleteVertexArrays(1, &vao_);
+}
+
+void SkinnedMesh::draw(size_t count) const {
+    if (count == 0) return;
+    glBindVertexArray(vao_);
+    glDrawElementsInstanced(GL_TRIANGLES, index_count_, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(count));
+}
+
+FigureRows::FigureRows() {
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -232,14 +247,11 @@ SkinnedMesh::SkinnedMesh(const ModelData& model) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-SkinnedMesh::~SkinnedMesh() {
+FigureRows::~FigureRows() {
     glDeleteTextures(1, &texture_);
-    glDeleteBuffers(1, &indices_);
-    glDeleteBuffers(1, &vertices_);
-    glDeleteVertexArrays(1, &vao_);
 }
 
-void SkinnedMesh::upload(const SceneInstances& instances) {
+void FigureRows::upload(const SceneInstances& instances) {
     count_ = static_cast<GLsizei>(instances.figure_count());
     if (count_ == 0) return;
     glBindTexture(GL_TEXTURE_2D, texture_);
@@ -253,12 +265,9 @@ void SkinnedMesh::upload(const SceneInstances& instances) {
                     instances.figure_texels().data());
 }
 
-void SkinnedMesh::draw(GLenum unit) const {
-    if (count_ == 0) return;
+void FigureRows::bind(GLenum unit) const {
     glActiveTexture(unit);
     glBindTexture(GL_TEXTURE_2D, texture_);
-    glBindVertexArray(vao_);
-    glDrawElementsInstanced(GL_TRIANGLES, index_count_, GL_UNSIGNED_INT, nullptr, count_);
 }
 
 } // namespace toni

@@ -37,8 +37,27 @@ private:
     size_t capacity_ = 0; // instances
 };
 
-// The humanoid, skinned on the GPU: each copy's joint rows and palette are one row of a float
-// texture (see SceneInstances::figure_texels), read by the copy's instance index.
+// The characters' joint rows and palettes, a row of a float texture each (see
+// SceneInstances::figure_texels), which the skinned meshes read by instance.
+class FigureRows {
+public:
+    FigureRows();
+    ~FigureRows();
+    FigureRows(const FigureRows&) = delete;
+    FigureRows& operator=(const FigureRows&) = delete;
+
+    // The texture only grows, so a steady scene reuses its storage.
+    void upload(const SceneInstances& instances);
+    void bind(GLenum unit) const;
+    size_t count() const { return static_cast<size_t>(count_); }
+
+private:
+    GLuint texture_ = 0;
+    GLsizei count_ = 0;
+    GLsizei width_ = 0, rows_ = 0; // the texture's size in texels
+};
+
+// A humanoid mesh skinned on the GPU: each vertex follows one joint of its copy's row.
 class SkinnedMesh {
 public:
     explicit SkinnedMesh(const ModelData& model);
@@ -46,15 +65,12 @@ public:
     SkinnedMesh(const SkinnedMesh&) = delete;
     SkinnedMesh& operator=(const SkinnedMesh&) = delete;
 
-    // The texture only grows, so a steady scene reuses its storage.
-    void upload(const SceneInstances& instances);
-    // Binds the copies' texture to `unit` and draws them all.
-    void draw(GLenum unit) const;
+    // Draws `count` copies; the shader adds its first row (u_first_row) to the instance index.
+    void draw(size_t count) const;
 
 private:
-    GLuint vao_ = 0, vertices_ = 0, indices_ = 0, texture_ = 0;
-    GLsizei index_count_ = 0, count_ = 0;
-    GLsizei width_ = 0, rows_ = 0; // the texture's size in texels
+    GLuint vao_ = 0, vertices_ = 0, indices_ = 0;
+    GLsizei index_count_ = 0;
 };
 
 } // namespace toni

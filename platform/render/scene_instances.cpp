@@ -92,6 +92,7 @@ int required_model(const ModelLibrary& library, const char* name) {
 
 SceneInstances::SceneInstances()
     : library_(ModelLibrary::shared()), humanoid_(required_model(library_, "humanoid")),
+      humanoid_far_(required_model(library_, "humanoid_far")),
       wheel_(required_model(library_, "wheel")),
       outfits_(OutfitTable::load(asset_path("outfits.json"), library_.at(humanoid_))),
       model_lists_(static_cast<size_t>(library_.size())),
@@ -100,15 +101,32 @@ SceneInstances::SceneInstances()
       vehicles_layer_(LayerTable::shared().index_of("vehicles")) {
     for (const char* body : k_car_bodies) car_bodies_.push_back(required_model(library_, body));
     const ModelData& human = library_.at(humanoid_);
+    const ModelData& far = library_.at(humanoid_far_);
+    bool same =
+        far.joints.size() == human.joints.size() && far.materials.size() == human.materials.size();
+    for (size_t m = 0; same && m < far.materials.size(); ++m)
+        same = far.materials[m].name == human.materials[m].name;
+    if (!same)
+        throw ModelError(asset_path("models/humanoid_far.glb") +
+                         ": its joints and materials differ from the humanoid's");
     joint_rows_ = human.joints.size() * 3;
     figure_stride_ = joint_rows_ + human.materials.size();
 }
 
-void SceneInstances::gather(const World& world) {
+void SceneInstances::gather(const World& world, const Culling* culling) {
     for (auto& list : lists_) list.clear();
     for (auto& list : model_lists_) list.clear();
     figure_texels_.clear();
+    far_texels_.clear();
+    shadow_texels_.clear();
     figure_count_ = 0;
+    culling_ = culling;
+    if (culling) {
+        // The frustum's planes from the rows of its matrix.
+        const glm::mat4 t = glm::transpose(culling->view_projection);
+        frustum_ = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+        for (glm::vec4& plane : frustum_) plane /= glm::length(Vec3(plane));
+    }
     night_ = false;
     time_ = world.time();
     camera_ = active_camera(world);
@@ -121,6 +139,11 @@ void SceneInstances::gather(const World& world) {
         }
         visit(*root);
     }
+    near_figures_ = figure_texels_.size() / figure_stride_;
+    visible_figures_ = near_figures_ + far_texels_.size() / figure_stride_;
+    figure_texels_.insert(figure_texels_.end(), far_texels_.begin(), far_texels_.end());
+    figure_texels_.insert(figure_texels_.end(), shadow_texels_.begin(), shadow_texels_.end());
+    figure_count_ = figure_texels_.size() / figure_stride_;
 }
 
 void SceneInstances::visit(const SceneObject& object) {
@@ -143,7 +166,8 @@ void SceneInstances::add_appearance(const SceneObject& object, const Appearance&
         push(MeshKind::box,
              scaled(pose_of(object), Vec3(0), object.lossy_scale() * Vec3(1, 0.02f, 1)), k_road,
              Surface::road);
-    } else if (const int id = library_.find(look.model); id >= 0 && id != humanoid_) {
+    } else if (const int id = library_.find(look.model);
+               id >= 0 && library_.at(id).joints.empty()) {
         add_model(object, look, id);
     } else if (look.spin) { // a pickup whose model is missing still shows
         add_model(object, look, -1);
@@ -272,15 +296,27 @@ void SceneInstances::pose_figure(const SceneObject& object) {
 }
 
 void SceneInstances::add_figure(const SceneObject& object, const Appearance& look) {
+    constexpr float k_reach = 1.3f; // metres from the waist: a character with arms out
+    constexpr float k_near = 20.0f; // metres from the camera: nearer ones in full detail
+    bool visible = true, near = true;
+    if (culling_) {
+        const Vec3 centre = object.position() + Vec3(0, 0.9f, 0);
+        for (const glm::vec4& plane : frustum_)
+            visible = visible && glm::dot(plane, glm::vec4(centre, 1.0f)) >= -k_reach;
+        if (!visible &&
+            glm::length(centre - culling_->shadow_centre) > culling_->shadow_radius + k_reach)
+            return;
+        near = glm::length(centre - culling_->eye) < k_near;
+    }
     const ModelData& human = library_.at(humanoid_);
     pose_figure(object);
-    const size_t at = figure_texels_.size();
-    figure_texels_.resize(at + figure_stride_);
-    skin_rows(human, pose_, pose_of(object), &figure_texels_[at]);
+    std::vector<glm::vec4>& texels =
+        !visible ? shadow_texels_ : (near ? figure_texels_ : far_texels_);
+    const size_t at = texels.size();
+    texels.resize(at + figure_stride_);
+    skin_rows(human, pose_, pose_of(object), &texels[at]);
     outfits_.palette(look.outfit, name_hash(object.name()), look.color, palette_);
-    for (size_t m = 0; m < human.materials.size(); ++m)
-        figure_texels_[at + joint_rows_ + m] = palette_[m];
-    ++figure_count_;
+    for (size_t m = 0; m < human.materials.size(); ++m) texels[at + joint_rows_ + m] = palette_[m];
 }
 
 } // namespace toni

@@ -43,14 +43,22 @@ struct MeshInstance {
     float surface = 0; // a Surface
 };
 
+// What a frame can see: characters outside both are not posed or drawn.
+struct Culling {
+    glm::mat4 view_projection{1.0f}; // the camera's
+    Vec3 eye{0.0f};                  // the camera's place: far characters get the far mesh
+    Vec3 shadow_centre{0.0f};        // where the shadow map looks
+    float shadow_radius = 0;         // metres around it that may cast into the map
+};
+
 // What one frame draws, read from the world without changing it. The lists keep their storage
 // from frame to frame.
 class SceneInstances {
 public:
     SceneInstances(); // reads the models and outfits (ModelError, std::runtime_error)
 
-    // Walks the active part of the scene.
-    void gather(const World& world);
+    // Walks the active part of the scene; with `culling`, only the characters it may see.
+    void gather(const World& world, const Culling* culling = nullptr);
 
     const std::vector<MeshInstance>& of(MeshKind kind) const {
         return lists_[static_cast<size_t>(kind)];
@@ -61,10 +69,14 @@ public:
     }
     const ModelLibrary& models() const { return library_; }
     int humanoid() const { return humanoid_; }
+    int humanoid_far() const { return humanoid_far_; }
 
     // The characters: for each, its joints' skinning rows (three a joint) then its palette, in
-    // one block of `figure_stride()` texels.
+    // one block of `figure_stride()` texels: first the near ones in the camera's view, then
+    // the far ones in view, then those out of view that may cast a shadow into it.
     size_t figure_count() const { return figure_count_; }
+    size_t near_figure_count() const { return near_figures_; }
+    size_t visible_figure_count() const { return visible_figures_; }
     size_t figure_stride() const { return figure_stride_; }
     const std::vector<glm::vec4>& figure_texels() const { return figure_texels_; }
     const Color& figure_color(size_t figure, size_t material) const {
@@ -90,13 +102,16 @@ private:
     }
 
     const ModelLibrary& library_;
-    int humanoid_ = -1, wheel_ = -1;
+    int humanoid_ = -1, humanoid_far_ = -1, wheel_ = -1;
     std::vector<int> car_bodies_;
     OutfitTable outfits_;
     std::array<std::vector<MeshInstance>, k_mesh_kinds> lists_;
     std::vector<std::vector<MeshInstance>> model_lists_;
-    std::vector<glm::vec4> figure_texels_;
-    size_t figure_count_ = 0, figure_stride_ = 0, joint_rows_ = 0;
+    std::vector<glm::vec4> figure_texels_, far_texels_, shadow_texels_;
+    size_t figure_count_ = 0, near_figures_ = 0, visible_figures_ = 0;
+    size_t figure_stride_ = 0, joint_rows_ = 0;
+    std::array<glm::vec4, 6> frustum_{}; // planes, inward: dot(plane, (p, 1)) >= 0 inside
+    const Culling* culling_ = nullptr;
     SkeletonPose pose_, next_pose_;
     Palette palette_;
     // The humanoid's clip of each clip name the animators play, found once.

@@ -37,19 +37,36 @@ out vec4 v_color;
 out vec4 v_light_position;
 out vec3 v_world;
 out float v_surface;
-out vec3 v_local;
-out vec3 v_size;
-out vec3 v_local_normal;
+out vec4 v_pattern;
+// A patterned surface's own coordinates in metres: on a wall, along it, above its foot, its
+// width and height; on a roof, from its middle and its half sizes; on a road, along it, across
+// it and its half width.
+void pattern(vec3 size) {
+    vec3 local = a_position * size;
+    v_surface = a_surface;
+    v_pattern = vec4(0.0);
+    if (a_surface > 0.5 && a_surface < 1.5) {
+        if (a_normal.y > 0.5) {
+            v_surface = 3.0;
+            v_pattern = vec4(local.xz, size.xz * 0.5);
+        } else {
+            bool across_x = abs(a_normal.x) > 0.5;
+            v_pattern = vec4(across_x ? local.z : local.x, local.y + size.y * 0.5,
+                             across_x ? size.z : size.x, size.y);
+        }
+    } else if (a_surface > 1.5) {
+        bool along_x = size.x > size.z;
+        v_pattern = vec4(along_x ? local.x : local.z, along_x ? local.z : local.x,
+                         (along_x ? size.z : size.x) * 0.5, 0.0);
+    }
+}
 void main() {
     mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
     vec4 world = model * vec4(a_position, 1.0);
     v_world = world.xyz;
     v_normal = mat3(model) * a_normal;
     v_color = vec4(mix(a_vertex_color.rgb, a_color.rgb, a_vertex_color.a), 1.0);
-    v_surface = a_surface;
-    v_size = vec3(length(a_model0.xyz), length(a_model1.xyz), length(a_model2.xyz));
-    v_local = a_position * v_size;
-    v_local_normal = a_normal;
+    pattern(vec3(length(a_model0.xyz), length(a_model1.xyz), length(a_model2.xyz)));
     v_light_position = u_light_view_projection * world;
     gl_Position = u_view_projection * world;
 }
@@ -64,6 +81,7 @@ layout(location = 2) in float a_joint;
 layout(location = 3) in float a_material;
 uniform highp sampler2D u_figures;
 uniform int u_joint_rows;
+uniform int u_first_row;
 uniform mat4 u_view_projection;
 uniform mat4 u_light_view_projection;
 out vec3 v_normal;
@@ -71,24 +89,21 @@ out vec4 v_color;
 out vec4 v_light_position;
 out vec3 v_world;
 out float v_surface;
-out vec3 v_local;
-out vec3 v_size;
-out vec3 v_local_normal;
+out vec4 v_pattern;
 void main() {
     int joint = int(a_joint + 0.5) * 3;
-    vec4 r0 = texelFetch(u_figures, ivec2(joint, gl_InstanceID), 0);
-    vec4 r1 = texelFetch(u_figures, ivec2(joint + 1, gl_InstanceID), 0);
-    vec4 r2 = texelFetch(u_figures, ivec2(joint + 2, gl_InstanceID), 0);
-    vec4 color = texelFetch(u_figures, ivec2(u_joint_rows + int(a_material + 0.5), gl_InstanceID), 0);
+    int row = u_first_row + gl_InstanceID;
+    vec4 r0 = texelFetch(u_figures, ivec2(joint, row), 0);
+    vec4 r1 = texelFetch(u_figures, ivec2(joint + 1, row), 0);
+    vec4 r2 = texelFetch(u_figures, ivec2(joint + 2, row), 0);
+    vec4 color = texelFetch(u_figures, ivec2(u_joint_rows + int(a_material + 0.5), row), 0);
     vec4 p = vec4(a_position, 1.0);
     vec3 world = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
     v_world = world;
     v_normal = vec3(dot(r0.xyz, a_normal), dot(r1.xyz, a_normal), dot(r2.xyz, a_normal));
     v_color = vec4(color.rgb, 1.0);
     v_surface = 0.0;
-    v_local = a_position;
-    v_size = vec3(1.0);
-    v_local_normal = a_normal;
+    v_pattern = vec4(0.0);
     v_light_position = u_light_view_projection * vec4(world, 1.0);
     gl_Position = color.a > 0.0 ? u_view_projection * vec4(world, 1.0) : vec4(0.0, 0.0, -2.0, 1.0);
 }
@@ -100,9 +115,7 @@ in vec4 v_color;
 in vec4 v_light_position;
 in vec3 v_world;
 in float v_surface;
-in vec3 v_local;
-in vec3 v_size;
-in vec3 v_local_normal;
+in vec4 v_pattern;
 uniform highp sampler2DShadow u_shadow;
 uniform vec3 u_to_light;
 uniform vec3 u_light_color;
@@ -113,57 +126,35 @@ uniform vec3 u_eye;
 uniform float u_fog_distance;
 uniform float u_night;
 out vec4 o_color;
-float hash(vec2 p) {
-    return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453);
+// A building's wall: a window on each floor every few metres, shop fronts and a door on the
+// ground floor, ledges between floors, a parapet on top; some windows lit at night. Masks, not
+// branches: cheap on any GPU.
+vec3 wall(vec3 base, out vec3 glow) {
+    float u = v_pattern.x, h = v_pattern.y, width = v_pattern.z;
+    vec2 g = vec2(mod(u + width * 0.5, 2.5), mod(h, 3.0));
+    vec2 cell = floor(vec2(u + width * 0.5, h) / vec2(2.5, 3.0));
+    float upper = step(3.0, h) * step(h, v_pattern.w - 0.5);
+    float ground = 1.0 - step(3.0, h);
+    float inner = step(abs(u), width * 0.5 - 0.6);
+    float window = upper * inner * step(0.6, g.x) * step(g.x, 1.9) * step(0.8, g.y) *
+                   step(g.y, 2.3);
+    float shop = ground * inner * step(0.3, g.x) * step(g.x, 2.2) * step(0.5, h) * step(h, 2.4);
+    float door = ground * step(abs(u), 0.7) * step(h, 2.3);
+    float band = ground * step(2.55, h) * step(h, 2.95);
+    float ledge = upper * step(g.y, 0.14);
+    float lit = fract((cell.x * 0.618 + cell.y * 0.382 + width * 0.13) * 7.0);
+    glow = u_night * (window * step(0.45, lit) + shop) * vec3(0.9, 0.72, 0.45);
+    vec3 glass = vec3(0.14, 0.18, 0.25) + 0.06 * lit;
+    vec3 c = base * (1.0 - 0.15 * ground - 0.2 * ledge - 0.3 * band - 0.1 * (1.0 - upper - ground));
+    c = mix(c, glass, clamp(window + shop, 0.0, 1.0));
+    return mix(c, vec3(0.3, 0.19, 0.11), door);
 }
-// A building's walls: a window on each floor every few metres, shop fronts and a door on the
-// ground floor, ledges between floors; its roof darker with a parapet. Lit windows at night.
-vec3 facade(vec3 base, out vec3 glow) {
-    glow = vec3(0.0);
-    vec3 n = normalize(v_local_normal);
-    if (n.y > 0.5) {
-        vec2 edge = v_size.xz * 0.5 - abs(v_local.xz);
-        return min(edge.x, edge.y) < 0.35 ? base * 0.95 : base * 0.55;
-    }
-    if (n.y < -0.5) return base;
-    bool across_x = abs(n.x) > 0.5;
-    float u = across_x ? v_local.z : v_local.x;
-    float width = across_x ? v_size.z : v_size.x;
-    float h = v_local.y + v_size.y * 0.5;
-    float level = mod(h, 3.0);
-    float along = mod(u + width * 0.5, 2.5);
-    vec2 cell = vec2(floor((u + width * 0.5) / 2.5) + (across_x ? 31.0 * n.x : 17.0 * n.z),
-                     floor(h / 3.0));
-    vec3 glass = vec3(0.14, 0.18, 0.25) + 0.08 * hash(cell);
-    vec3 lit_window = vec3(1.0, 0.82, 0.5) * (0.55 + 0.4 * hash(cell + 3.0));
-    bool edge_column = abs(u) > width * 0.5 - 0.6;
-    if (h < 3.0) {
-        if (abs(u) < 0.7 && h < 2.3) return vec3(0.3, 0.19, 0.11); // the door
-        if (h > 0.5 && h < 2.4 && along > 0.3 && along < 2.2 && !edge_column) {
-            if (u_night > 0.5) glow = lit_window * 0.8;
-            return glass;
-        }
-        if (h > 2.55 && h < 2.95) return base * 0.6; // the shop sign band
-        return base * 0.85;
-    }
-    if (h > v_size.y - 0.5) return base * 0.9; // the parapet
-    if (level < 0.14) return base * 0.8;        // a ledge
-    if (level > 0.8 && level < 2.3 && along > 0.6 && along < 1.9 && !edge_column) {
-        if (u_night > 0.5 && hash(cell + 11.0) > 0.55) glow = lit_window;
-        return glass;
-    }
-    return base;
-}
-// Asphalt with a dashed centre line and solid edge lines, along the strip's long side.
+// Asphalt with a dashed centre line and solid edge lines.
 vec3 road(vec3 base) {
-    bool along_x = v_size.x > v_size.z;
-    float a = along_x ? v_local.x : v_local.z;
-    float c = along_x ? v_local.z : v_local.x;
-    float half_width = (along_x ? v_size.z : v_size.x) * 0.5;
-    vec3 paint = vec3(0.85, 0.85, 0.78);
-    if (abs(c) < 0.09 && mod(a, 6.0) < 3.0) return paint;
-    if (abs(abs(c) - (half_width - 0.5)) < 0.07) return paint * 0.9;
-    return base;
+    float c = abs(v_pattern.y);
+    float centre = step(c, 0.09) * step(mod(v_pattern.x, 6.0), 3.0);
+    float edge = step(abs(c - (v_pattern.z - 0.5)), 0.07);
+    return mix(base, vec3(0.85, 0.85, 0.78), max(centre, edge));
 }
 void main() {
     vec3 n = normalize(v_normal);
@@ -173,8 +164,16 @@ void main() {
         lit = texture(u_shadow, vec3(p.xy, p.z - 0.0015));
     vec3 base = v_color.rgb;
     vec3 glow = vec3(0.0);
-    if (v_surface > 0.5 && v_surface < 1.5) base = facade(base, glow);
-    else if (v_surface > 1.5 && v_surface < 2.5) base = road(base);
+    if (v_surface > 0.5) {
+        if (v_surface < 1.5) {
+            base = wall(base, glow);
+        } else if (v_surface < 2.5) {
+            base = road(base);
+        } else { // a roof, darker inside its parapet
+            vec2 edge = v_pattern.zw - abs(v_pattern.xy);
+            base *= min(edge.x, edge.y) < 0.35 ? 0.95 : 0.55;
+        }
+    }
     float sun = max(dot(n, u_to_light), 0.0) * lit;
     vec3 ambient = mix(u_ground_color, u_sky_color, n.y * 0.5 + 0.5);
     vec3 color = base * (ambient + u_light_color * sun) + glow;
@@ -283,6 +282,8 @@ SceneRenderer::SceneRenderer() {
                                     ? std::make_unique<InstancedMesh>(models.at(id))
                                     : nullptr);
     figures_ = std::make_unique<SkinnedMesh>(models.at(instances_.humanoid()));
+    far_figures_ = std::make_unique<SkinnedMesh>(models.at(instances_.humanoid_far()));
+    figure_rows_ = std::make_unique<FigureRows>();
     require(lit_.build(k_instanced_vertex, k_lit_fragment), "lit");
     require(depth_.build(k_instanced_vertex, k_depth_fragment), "depth");
     require(skinned_lit_.build(k_skinned_vertex, k_lit_fragment), "skinned lit");
@@ -323,35 +324,32 @@ void SceneRenderer::draw_meshes() const {
 }
 
 // The characters through `program`, which shares the pass's matrices.
-void SceneRenderer::draw_figures(const ShaderProgram& program, const glm::mat4& view_projection,
-                                 const glm::mat4& light_view_projection) const {
+void SceneRenderer::draw_figures(const ShaderProgram& program, const SkinnedMesh& mesh,
+                                 const glm::mat4& view_projection,
+                                 const glm::mat4& light_view_projection, size_t first,
+                                 size_t count) const {
     program.use();
     glUniformMatrix4fv(program.uniform("u_view_projection"), 1, GL_FALSE,
                        glm::value_ptr(view_projection));
     glUniformMatrix4fv(program.uniform("u_light_view_projection"), 1, GL_FALSE,
                        glm::value_ptr(light_view_projection));
     glUniform1i(program.uniform("u_figures"), 1);
+    glUniform1i(program.uniform("u_first_row"), static_cast<GLint>(first));
     glUniform1i(program.uniform("u_joint_rows"),
                 static_cast<GLint>(instances_.figure_stride() -
                                    instances_.models().at(instances_.humanoid()).materials.size()));
-    figures_->draw(GL_TEXTURE1);
+    figure_rows_->bind(GL_TEXTURE1);
+    mesh.draw(count);
     glActiveTexture(GL_TEXTURE0);
 }
 
 FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
-    instances_.gather(world);
-    for (size_t k = 0; k < k_mesh_kinds; ++k)
-        meshes_[k]->upload(instances_.of(static_cast<MeshKind>(k)));
-    for (size_t id = 0; id < model_meshes_.size(); ++id)
-        if (model_meshes_[id]) model_meshes_[id]->upload(instances_.of_model(static_cast<int>(id)));
-    figures_->upload(instances_);
-
     FrameView view;
     view.drawable_size = drawable_size;
     const float aspect = drawable_size.y > 0 ? drawable_size.x / drawable_size.y : 1.0f;
     Vec3 eye(0, 2, -10), target(0);
     float far_clip = 1000.0f;
-    if (const Camera* camera = instances_.camera()) {
+    if (const Camera* camera = active_camera(world)) {
         view.has_camera = true;
         view.view = camera->view_matrix();
         view.projection = camera->projection_matrix(aspect);
@@ -359,6 +357,14 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
         target = eye + camera->object().forward() * k_target_distance;
         far_clip = camera->far_clip;
     }
+    // The shadow map's square, seen from any light, lies within this much of its centre.
+    const Culling culling{view.projection * view.view, eye, target, k_shadow_radius * 1.42f};
+    instances_.gather(world, view.has_camera ? &culling : nullptr);
+    for (size_t k = 0; k < k_mesh_kinds; ++k)
+        meshes_[k]->upload(instances_.of(static_cast<MeshKind>(k)));
+    for (size_t id = 0; id < model_meshes_.size(); ++id)
+        if (model_meshes_[id]) model_meshes_[id]->upload(instances_.of_model(static_cast<int>(id)));
+    figure_rows_->upload(instances_);
     const Lighting& light = instances_.night() ? k_night : k_day;
 
     // The shadow map: an orthographic view from the light, centred on the camera's target.
@@ -384,7 +390,9 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
     glUniformMatrix4fv(depth_.uniform("u_view_projection"), 1, GL_FALSE,
                        glm::value_ptr(light_view_projection));
     draw_meshes();
-    draw_figures(skinned_depth_, light_view_projection, light_view_projection);
+    // Shadows need no faces: every character casts through the far mesh.
+    draw_figures(skinned_depth_, *far_figures_, light_view_projection, light_view_projection, 0,
+                 instances_.figure_count());
     glCullFace(GL_BACK);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -405,7 +413,10 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
                            glm::value_ptr(light_view_projection));
         draw_meshes();
         set_light_uniforms(skinned_lit_, light, eye, fog_distance, instances_.night());
-        draw_figures(skinned_lit_, view_projection, light_view_projection);
+        const size_t near = instances_.near_figure_count();
+        draw_figures(skinned_lit_, *figures_, view_projection, light_view_projection, 0, near);
+        draw_figures(skinned_lit_, *far_figures_, view_projection, light_view_projection, near,
+                     instances_.visible_figure_count() - near);
 
         // The sky last, on the far plane: only the pixels nothing covers pay for it.
         glDepthMask(GL_FALSE);

@@ -28,13 +28,15 @@ public:
 
 private:
     void draw_meshes() const;
-    void draw_figures(const ShaderProgram& program, const glm::mat4& view_projection,
-                      const glm::mat4& light_view_projection) const;
+    void draw_figures(const ShaderProgram& program, const SkinnedMesh& mesh,
+                      const glm::mat4& view_projection, const glm::mat4& light_view_projection,
+                      size_t first, size_t count) const;
 
     SceneInstances instances_;
     std::array<std::unique_ptr<InstancedMesh>, k_mesh_kinds> meshes_;
     std::vector<std::unique_ptr<InstancedMesh>> model_meshes_; // by model id; none when skinned
-    std::unique_ptr<SkinnedMesh> figures_;
+    std::unique_ptr<SkinnedMesh> figures_, far_figures_;       // near characters; far ones, shadows
+    std::unique_ptr<FigureRows> figure_rows_;
     ShaderProgram lit_, depth_, sky_, skinned_lit_, skinned_depth_;
     GLuint shadow_texture_ = 0, shadow_framebuffer_ = 0, sky_vao_ = 0;
 };

@@ -51,8 +51,8 @@ def build_mesh(model, binds):
     part("vest", "chest", box([0.12, 0.1, 0.05], [-0.08, 0.22, 0.15]))
     part("vest", "chest", box([0.12, 0.1, 0.05], [0.08, 0.22, 0.15]))
     # Neck and head: a face with eyes, brows, a nose and a mouth; hair over the crown.
-    part("skin", "neck", tube(-0.02, 0.1, 0.055, 0.05, 8))
-    part("skin", "neck", sphere([0.1, 0.125, 0.11], (0, 0.2, 0.01)))
+    part("skin", "neck", tube(-0.02, 0.1, 0.055, 0.05, 6))
+    part("skin", "neck", sphere([0.1, 0.125, 0.11], (0, 0.2, 0.01), 5, 9))
     part("skin", "neck", box([0.035, 0.05, 0.04], (0, 0.19, 0.12)))
     part("skin", "neck", sphere([0.02, 0.035, 0.03], (-0.1, 0.2, 0), 3, 6))
     part("skin", "neck", sphere([0.02, 0.035, 0.03], (0.1, 0.2, 0), 3, 6))
@@ -60,26 +60,49 @@ def build_mesh(model, binds):
         part("eyes", "neck", box([0.03, 0.018, 0.01], (side * 0.04, 0.225, 0.112)))
         part("hair", "neck", box([0.04, 0.01, 0.01], (side * 0.04, 0.248, 0.113)))
     part("eyes", "neck", box([0.05, 0.01, 0.01], (0, 0.145, 0.108)))
-    part("hair", "neck", sphere([0.105, 0.1, 0.115], (0, 0.235, -0.005), 4, 10, top=0.55))
+    part("hair", "neck", sphere([0.105, 0.1, 0.115], (0, 0.235, -0.005), 3, 9, top=0.55))
     part("hair", "neck", box([0.19, 0.12, 0.04], (0, 0.2, -0.095)))
-    part("helmet", "neck", sphere([0.125, 0.12, 0.135], (0, 0.245, 0), 4, 12, top=0.6))
+    part("helmet", "neck", sphere([0.125, 0.12, 0.135], (0, 0.245, 0), 3, 10, top=0.6))
     part("helmet", "neck", tube(0.24, 0.255, 0.14, 0.14, 12, 1.05))
     part("cap", "neck", tube(0.25, 0.33, 0.11, 0.115, 10, 1.05))
     part("cap", "neck", box([0.2, 0.015, 0.1], (0, 0.255, 0.12)))
     # Arms: sleeves over the upper arms, bare forearms, hands with a thumb.
     for side, suffix in ((-1, "left"), (1, "right")):
-        part("sleeves", "arm_" + suffix, tube(-0.29, 0.02, 0.05, 0.065, 8))
-        part("skin", "forearm_" + suffix, tube(-0.25, 0.0, 0.035, 0.045, 8))
+        part("sleeves", "arm_" + suffix, tube(-0.29, 0.02, 0.05, 0.065, 6))
+        part("skin", "forearm_" + suffix, tube(-0.25, 0.0, 0.035, 0.045, 6))
         part("skin", "hand_" + suffix, box([0.04, 0.1, 0.085], (0, -0.06, 0.005)))
         part("skin", "hand_" + suffix, box([0.025, 0.05, 0.025], (-side * 0.005, -0.04, 0.05)))
-        part("trousers", "leg_" + suffix, tube(-0.43, 0.02, 0.06, 0.085, 8))
-        part("trousers", "shin_" + suffix, tube(-0.41, 0.0, 0.045, 0.06, 8))
+        part("trousers", "leg_" + suffix, tube(-0.43, 0.02, 0.06, 0.085, 6))
+        part("trousers", "shin_" + suffix, tube(-0.41, 0.0, 0.045, 0.06, 6))
         part("shoes", "foot_" + suffix, box([0.1, 0.07, 0.25], (0, -0.045, 0.05)))
     # The rifle, held in the right hand along the forearm.
     r = "hand_right"
     part("rifle", r, box([0.04, 0.07, 0.55], (0, -0.05, 0.2)))
     part("rifle", r, box([0.035, 0.12, 0.05], (0, -0.12, 0.05)))
     part("rifle", r, place(along(tube(0, 0.3, 0.012, 0.012, 6), "z"), (0, -0.03, 0.47)))
+
+
+def build_far_mesh(model, binds):
+    """The same figure in a few boxes, for characters far away and for shadows."""
+    def part(slot, joint, size, centre):
+        p, n, t = place(box(size, centre), binds[INDEX[joint]][12:15])
+        model.material(slot, SLOTS[slot]).add(p, n, t, INDEX[joint])
+
+    part("trousers", "hips", [0.32, 0.2, 0.2], (0, 0, 0))
+    part("shirt", "chest", [0.38, 0.5, 0.24], (0, 0.26, 0))
+    part("vest", "chest", [0.42, 0.38, 0.28], (0, 0.27, 0))
+    part("skin", "neck", [0.2, 0.25, 0.22], (0, 0.18, 0.01))
+    part("hair", "neck", [0.21, 0.08, 0.23], (0, 0.28, -0.01))
+    part("helmet", "neck", [0.26, 0.12, 0.27], (0, 0.3, 0))
+    part("cap", "neck", [0.23, 0.08, 0.24], (0, 0.3, 0.01))
+    for suffix in ("left", "right"):
+        part("sleeves", "arm_" + suffix, [0.11, 0.3, 0.11], (0, -0.14, 0))
+        part("skin", "forearm_" + suffix, [0.08, 0.25, 0.08], (0, -0.12, 0))
+        part("skin", "hand_" + suffix, [0.05, 0.1, 0.08], (0, -0.06, 0))
+        part("trousers", "leg_" + suffix, [0.15, 0.44, 0.15], (0, -0.21, 0))
+        part("trousers", "shin_" + suffix, [0.11, 0.41, 0.11], (0, -0.2, 0))
+        part("shoes", "foot_" + suffix, [0.1, 0.07, 0.25], (0, -0.045, 0.05))
+    part("rifle", "hand_right", [0.04, 0.08, 0.6], (0, -0.06, 0.2))
 
 
 def bind_globals():
@@ -260,13 +283,23 @@ def animate(model, name, length):
     model.animations.append((name, times, rotations, translations))
 
 
+def skeleton(name):
+    model = Model(name)
+    for slot, color in SLOTS.items():  # every slot, in one order for both meshes
+        model.material(slot, color)
+    for joint, parent, offset in SKELETON:
+        model.joint(joint, -1 if parent is None else INDEX[parent], offset)
+    return model
+
+
 def build(clips):
-    """`clips`: name -> length in seconds, from the controllers."""
-    model = Model("humanoid")
-    for name, parent, offset in SKELETON:
-        model.joint(name, -1 if parent is None else INDEX[parent], offset)
+    """The humanoid with its animations (`clips`: name -> length in seconds, from the
+    controllers), and the same skeleton with the far mesh (the game poses both alike)."""
     binds = bind_globals()
+    model = skeleton("humanoid")
     build_mesh(model, binds)
     for name in sorted(clips):
         animate(model, name, clips[name])
-    return model, binds
+    far = skeleton("humanoid_far")
+    build_far_mesh(far, binds)
+    return model, far, binds
