@@ -383,7 +383,7 @@ def city_checkpoint(city):
     middle = x + 10
     return {"name": "checkpoint", "children": [
         {"name": "barrier", "layer": "buildings", "position": r([middle, 0.6, z]),
-         "components": [{"type": "BoxCollider", "size": [0.5, 1.2, 10]}]},
+         "components": [{"type": "BoxCollider", "size": [0.5, 1.2, 10]}, appearance("barrier")]},
         {"name": "checkpoint_volume", "layer": "Ignore Raycast", "position": r([middle + 2.5, 0, z]),
          "components": [
              {"type": "BoxCollider", "isTrigger": True, "size": [4, 3, 10], "center": [0, 1.5, 0]},
@@ -537,6 +537,38 @@ def points(parent, positions, prefix):
         {"name": f"{prefix}{k:02d}", "position": r(p)} for k, p in enumerate(positions)]}
 
 
+def street_furniture(city):
+    """What dresses the city and stands in no one's way (no colliders): a pavement round each
+    block, a street lamp on each block's east side facing the road, trees, benches and traffic
+    lights here and there; palms beside the base."""
+    out = []
+    for i in range(city.blocks):
+        for j in range(city.blocks):
+            x, z = city.block_centre(i), city.block_centre(j)
+            out.append({"name": f"pavement_{i}_{j}", "position": r([x, 0, z]),
+                        "scale": [12.4, 1, 12.4],
+                        "components": [appearance("pavement", color=[0.62, 0.6, 0.56])]})
+            out.append({"name": f"lamp_{i}_{j}", "position": r([x + 5.8, 0.14, z]),
+                        "rotation": [0, 90, 0], "components": [appearance("street_lamp")]})
+            if (i + 2 * j) % 3 == 0:
+                out.append({"name": f"tree_{i}_{j}", "position": r([x - 5.6, 0.14, z + 3]),
+                            "components": [appearance("tree", color=[0.25, 0.5, 0.2])]})
+            if (3 * i + j) % 4 == 1:
+                out.append({"name": f"bench_{i}_{j}", "position": r([x, 0.14, z - 5.6]),
+                            "rotation": [0, 180, 0], "components": [appearance("bench")]})
+    for a in range(city.blocks - 1):
+        for b in range(city.blocks - 1):
+            if (a + b) % 3 == 0:
+                x, _, z = city.crossing(a, b)
+                out.append({"name": f"traffic_light_{a}_{b}", "position": r([x + 4.4, 0.14,
+                                                                            z - 4.4]),
+                            "rotation": [0, 180, 0], "components": [appearance("traffic_light")]})
+    for k, (dx, dz) in enumerate(((-4.5, -4.5), (4.5, -4.5), (-4.5, 4.5), (4.5, 4.5))):
+        out.append({"name": f"palm_{k}", "position": [dx, 0, dz],
+                    "components": [appearance("palm", color=[0.2, 0.55, 0.2])]})
+    return {"name": "street", "children": out}
+
+
 def mission_scene(city, title, manager, patrol, items, civilians=None):
     """One mission scene. `patrol`, `items`, `civilians` are lists of world positions."""
     half = city.ground_size() / 2
@@ -558,6 +590,7 @@ def mission_scene(city, title, manager, patrol, items, civilians=None):
             *[{"name": f"road_z_{a}", "position": r([city.crossing(a, 0)[0], 0.01, c]),
                "scale": r([10, 1, 2 * half]), "components": [appearance("road")]}
               for a in range(city.blocks - 1)]]},
+        street_furniture(city),
         {"name": "Main", "children": [
             {"name": "gate", "tag": "gate", "layer": "Ignore Raycast", "components": [
                 {"type": "BoxCollider", "isTrigger": True, "size": [6, 3, 6],

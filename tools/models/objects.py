@@ -222,13 +222,39 @@ def traffic_light():
 
 
 def barrier():
-    """The checkpoint's barrier: a post with a striped arm across the road along +x."""
+    """The checkpoint's barrier across a 10 m road along z, about its middle 0.6 m up (where its
+    collider is): a post at the south end, a striped arm across."""
     m = Model("barrier")
-    part(m, "post", [0.85, 0.85, 0.8], box([0.4, 1.1, 0.4], (0, 0.55, 0)))
-    for k in range(8):
+    part(m, "post", [0.85, 0.85, 0.8], box([0.45, 1.2, 0.45], (0, 0, -5)))
+    part(m, "post", [0.85, 0.85, 0.8], box([0.3, 0.6, 0.3], (0, -0.3, 5)))
+    for k in range(10):
         color = [0.9, 0.1, 0.1] if k % 2 == 0 else [0.95, 0.95, 0.95]
         part(m, "red" if k % 2 == 0 else "white", color,
-             box([1.0, 0.14, 0.12], (0.5 + k * 1.0, 1.0, 0)))
+             box([0.14, 0.16, 1.0], (0, 0.35, -4.5 + k)))
+    return m
+
+
+def pavement():
+    """A pavement slab 1 m square (the game stretches it), 0.14 m high, its kerb the side."""
+    m = Model("pavement")
+    part(m, "paint", [1, 1, 1], box([1.0, 0.14, 1.0], (0, 0.07, 0)))
+    return m
+
+
+def stage():
+    """The dance floor: its top at the origin, the backdrop behind (+z), lights above."""
+    m = Model("stage")
+    part(m, "floor", [0.25, 0.12, 0.3], box([14, 0.6, 7], (0, -0.3, 0.5)))
+    part(m, "edge", [0.9, 0.75, 0.2], box([14.2, 0.1, 0.2], (0, -0.05, -3.05)))
+    for k in range(7):
+        part(m, "tile_%d" % (k % 2), [0.85, 0.2, 0.6] if k % 2 else [0.2, 0.6, 0.9],
+             box([1.9, 0.02, 6.5], (-6 + 2 * k, 0.01, 0.5)))
+    part(m, "paint", [1, 1, 1], box([14, 6, 0.3], (0, 3, 4.1)))
+    for x in (-6.8, 6.8):
+        part(m, "truss", [0.3, 0.3, 0.32], box([0.3, 6.5, 0.3], (x, 3.25, -2.8)))
+    part(m, "truss", [0.3, 0.3, 0.32], box([14, 0.3, 0.3], (0, 6.4, -2.8)))
+    for k in range(6):
+        part(m, "lights", [1.0, 0.95, 0.7], sphere([0.2, 0.2, 0.2], (-5 + 2 * k, 6.1, -2.8), 3, 8))
     return m
 
 
@@ -260,4 +286,5 @@ MODELS = {
     "case": case, "folder": folder, "saw": saw, "shopping": shopping,
     "street_lamp": street_lamp, "tree": tree, "palm": palm, "bench": bench,
     "traffic_light": traffic_light, "barrier": barrier, "sign": sign, "wall": wall,
+    "pavement": pavement, "stage": stage,
 }
