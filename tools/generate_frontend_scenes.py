@@ -62,6 +62,39 @@ def column(names_and_calls, x=0, top=170, step=70, width=320):
 
 # ---- "MainMenu"
 
+def menu_backdrop():
+    """A street seen from its end behind the menu: buildings of a few heights on both sides,
+    pavements, lamps and trees, a parked car and two policemen on watch."""
+    out = [{"name": "ground", "layer": "ground", "position": [0, -0.5, 60],
+            "components": [{"type": "BoxCollider", "size": [120, 1, 160]}]},
+           {"name": "street", "position": [0, 0.01, 60], "scale": [10, 1, 160],
+            "components": [appearance("road")]}]
+    for k in range(8):
+        z = 12 + 14 * k
+        for side in (-1, 1):
+            h = 6 + (5 * k + (3 if side > 0 else 0)) % 13
+            out.append({"name": f"building_{k}_{'e' if side > 0 else 'w'}", "layer": "buildings",
+                        "position": [side * 13, h / 2, z],
+                        "components": [{"type": "BoxCollider", "size": [12, h, 12]}]})
+            out.append({"name": f"pavement_{k}_{side}", "position": [side * 6, 0, z],
+                        "scale": [2.4, 1, 14],
+                        "components": [appearance("pavement", color=[0.62, 0.6, 0.56])]})
+            if k % 2 == 0:
+                out.append({"name": f"lamp_{k}_{side}", "position": [side * 5.6, 0.14, z],
+                            "rotation": [0, -90 * side, 0],
+                            "components": [appearance("street_lamp")]})
+            else:
+                out.append({"name": f"tree_{k}_{side}", "position": [side * 6, 0.14, z],
+                            "components": [appearance("tree", color=[0.25, 0.5, 0.2])]})
+    out.append({"name": "parked_car", "position": [3.6, 0, 8], "rotation": [0, 200, 0],
+                "components": [appearance("car_sedan", color=[0.8, 0.15, 0.12])]})
+    for k, (x, z, yaw) in enumerate(((-4.2, 3, 150), (-3.1, 4.2, 210))):
+        out.append({"name": f"policeman_{k + 1}", "position": [x, 0, z], "rotation": [0, yaw, 0],
+                    "components": [{"type": "Animator", "controller": "policeman"},
+                                   appearance("figure", outfit="policeman")]})
+    return {"name": "backdrop", "children": out}
+
+
 def main_menu():
     menu = element("Menu", full_screen(), children=[
         label("title", "TONI", rect((0.5, 1), (0.5, 1), (0, -90), (800, 120)), font=96),
@@ -128,6 +161,7 @@ def main_menu():
     bind_switch_graphics([ui])
     return [
         camera(),
+        menu_backdrop(),
         {"name": "GameManager", "components": [{"type": "GameManager"}]},
         {"name": "theme", "components": [
             {"type": "AudioSource", "clip": "theme", "loop": True, "play_on_awake": True}]},
@@ -173,7 +207,7 @@ def dance():
     )
     return [
         camera((0, 1.8, -9)),
-        {"name": "stage"},
+        {"name": "stage", "components": [appearance("stage", color=[0.35, 0.15, 0.45])]},
         {"name": "music", "components": [
             {"type": "AudioSource", "clip": "theme", "loop": True, "play_on_awake": True}]},
         *dancers,
