@@ -1,6 +1,7 @@
 #include "game/player/player_behaviour.h"
 #include "platform/core/appearance.h"
 #include "platform/core/camera.h"
+#include "platform/core/scene_file.h"
 #include "platform/input/input_script.h"
 #include "platform/input/input_system.h"
 #include "platform/physics/collider.h"
@@ -75,6 +76,41 @@ TEST_F(RenderTest, RightAndUpInTheWorldAreRightAndUpOnTheScreen) {
         world.destroy(left);
         step();
     }
+}
+
+// Soldiers and civilians side by side: the soldiers in olive with helmets, the civilians in
+// clothes of their own and none of them olive.
+TEST_F(RenderTest, SoldiersAndCiviliansAreToldApartSideBySide) {
+    SceneObject& eye = world.create_object("eye");
+    eye.set_position({0, 1.4f, -5});
+    eye.add_component<Camera>();
+    constexpr Color k_olive{0.3f, 0.38f, 0.16f, 1};
+    const char* const soldiers[] = {"soldier_01", "soldier_02"};
+    const char* const civilians[] = {"civilian_01", "civilian_02", "civilian_03"};
+    float x = -2.4f;
+    for (const char* name : soldiers) {
+        world.instantiate(world.templates().get(name), {x, 0, 0}, euler(0, 180, 0));
+        x += 1.2f;
+    }
+    x += 0.4f;
+    for (const char* name : civilians) {
+        world.instantiate(world.templates().get(name), {x, 0, 0}, euler(0, 180, 0));
+        x += 1.2f;
+    }
+    step();
+    const Pixels p = shoot("soldiers_and_civilians");
+    ASSERT_FALSE(p.rgba.empty());
+    const auto olive = [&](Rgb px) { return same_hue(px, k_olive, 0.05f); };
+    // The soldiers stand left of the middle, the civilians right of it.
+    EXPECT_GT(count_pixels(p, 0, 0, k_width / 2, k_height, olive), 800);
+    EXPECT_LT(count_pixels(p, k_width / 2 + 60, 0, k_width, k_height, olive), 40);
+    int colourful = 0;
+    for (int y = 0; y < k_height; y += 2)
+        for (int xx = k_width / 2 + 60; xx < k_width; xx += 2) {
+            const Rgb px = pixel(p, xx, y);
+            colourful += std::max({px.r, px.g, px.b}) - std::min({px.r, px.g, px.b}) > 60;
+        }
+    EXPECT_GT(colourful, 300) << "the civilians' clothes";
 }
 
 TEST_F(RenderTest, TheNightSkyIsDarkWithStarsAndTheDaySkyIsBright) {
