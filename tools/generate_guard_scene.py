@@ -166,9 +166,28 @@ def points(parent, positions, prefix):
         {"name": f"{prefix}{k:02d}", "position": r(p)} for k, p in enumerate(positions)]}
 
 
+def street():
+    """Pavements round the blocks, a lamp on each block's east side, a tree on some west sides;
+    no colliders."""
+    out = []
+    for i in range(BLOCKS):
+        for j in range(BLOCKS):
+            x, z = block_centre(i), block_centre(j)
+            out.append({"name": f"pavement_{i}_{j}", "position": r([x, 0, z]),
+                        "scale": [12.4, 1, 12.4],
+                        "components": [appearance("pavement", color=[0.62, 0.6, 0.56])]})
+            out.append({"name": f"lamp_{i}_{j}", "position": r([x + 5.8, 0.14, z]),
+                        "rotation": [0, 90, 0], "components": [appearance("street_lamp")]})
+            if (i + j) % 2 == 0:
+                out.append({"name": f"tree_{i}_{j}", "position": r([x - 5.6, 0.14, z - 2]),
+                            "components": [appearance("tree", color=[0.25, 0.5, 0.2])]})
+    return {"name": "street", "children": out}
+
+
 def city():
     half = PITCH * BLOCKS / 2
     return [
+        street(),
         {"name": "ground", "layer": "ground", "position": [0, -0.5, 0], "components": [
             {"type": "BoxCollider", "size": r([2 * half, 1, 2 * half])}]},
         {"name": "buildings", "children": [
