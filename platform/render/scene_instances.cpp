@@ -12,6 +12,7 @@
 #include "platform/render/model_library.h"
 #include "platform/vehicles/car_body.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <glm/ext/matrix_transform.hpp>
@@ -100,6 +101,12 @@ SceneInstances::SceneInstances()
       buildings_layer_(LayerTable::shared().index_of("buildings")),
       vehicles_layer_(LayerTable::shared().index_of("vehicles")) {
     for (const char* body : k_car_bodies) car_bodies_.push_back(required_model(library_, body));
+    for (int id = 0; id < library_.size(); ++id) {
+        float radius = 0;
+        for (const ModelVertex& v : library_.at(id).vertices)
+            radius = std::max(radius, glm::length(v.position));
+        model_radius_.push_back(radius);
+    }
     const ModelData& human = library_.at(humanoid_);
     const ModelData& far = library_.at(humanoid_far_);
     bool same =
@@ -228,22 +235,39 @@ void SceneInstances::add_car(const SceneObject& object) {
     const uint32_t h = name_hash(object.name());
     const Color paint = hue_color(hash_unit(object.name()), 0.75f, 0.85f);
     const int body = car_bodies_[(h >> 8) % car_bodies_.size()];
-    model_lists_[static_cast<size_t>(body)].push_back({pose_of(object), paint, 0});
+    add_model_copy(body, pose_of(object), paint);
     // The wheels are placed (steered and spun) by the car physics.
     for (const auto& ref : car->wheels) {
         const SceneObject* wheel = ref.get();
         if (!wheel) continue;
         const float r = car->wheel_radius;
-        model_lists_[static_cast<size_t>(wheel_)].push_back(
-            {glm::scale(pose_of(*wheel), Vec3(0.28f, r, r)), k_white, 0});
+        add_model_copy(wheel_, glm::scale(pose_of(*wheel), Vec3(0.28f, r, r)), k_white);
     }
+}
+
+bool SceneInstances::in_view(const Vec3& centre, float radius) const {
+    for (const glm::vec4& plane : frustum_)
+        if (glm::dot(plane, glm::vec4(centre, 1.0f)) < -radius) return false;
+    return true;
+}
+
+bool SceneInstances::seen(const Vec3& centre, float radius) const {
+    return !culling_ || in_view(centre, radius) ||
+           glm::length(centre - culling_->shadow_centre) <= culling_->shadow_radius + radius;
+}
+
+// A copy of a static model, unless the frame can see neither it nor its shadow.
+void SceneInstances::add_model_copy(int id, const glm::mat4& model, const Color& color) {
+    const float scale = std::max(
+        {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+    if (!seen(Vec3(model[3]), model_radius_[static_cast<size_t>(id)] * scale)) return;
+    model_lists_[static_cast<size_t>(id)].push_back({model, color, 0});
 }
 
 void SceneInstances::add_model(const SceneObject& object, const Appearance& look, int id) {
     const Color paint = look.has_color() ? look.color : (look.spin ? k_pickup_color : k_white);
     if (!look.spin) {
-        model_lists_[static_cast<size_t>(id)].push_back(
-            {glm::scale(pose_of(object), object.lossy_scale()), paint, 0});
+        add_model_copy(id, glm::scale(pose_of(object), object.lossy_scale()), paint);
         return;
     }
     // Pickups turn and bob, each at its own phase.
@@ -254,7 +278,7 @@ void SceneInstances::add_model(const SceneObject& object, const Appearance& look
     if (id < 0)
         push(MeshKind::gem, glm::scale(m, Vec3(0.25f, 0.35f, 0.25f)), paint);
     else
-        model_lists_[static_cast<size_t>(id)].push_back({glm::scale(m, Vec3(0.5f)), paint, 0});
+        add_model_copy(id, glm::scale(m, Vec3(0.5f)), paint);
 }
 
 const ModelClip* SceneInstances::clip_named(const std::string& name) {
@@ -301,11 +325,8 @@ void SceneInstances::add_figure(const SceneObject& object, const Appearance& loo
     bool visible = true, near = true;
     if (culling_) {
         const Vec3 centre = object.position() + Vec3(0, 0.9f, 0);
-        for (const glm::vec4& plane : frustum_)
-            visible = visible && glm::dot(plane, glm::vec4(centre, 1.0f)) >= -k_reach;
-        if (!visible &&
-            glm::length(centre - culling_->shadow_centre) > culling_->shadow_radius + k_reach)
-            return;
+        visible = in_view(centre, k_reach);
+        if (!visible && !seen(centre, k_reach)) return;
         near = glm::length(centre - culling_->eye) < k_near;
     }
     const ModelData& human = library_.at(humanoid_);

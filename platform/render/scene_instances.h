@@ -95,6 +95,9 @@ private:
     void add_figure(const SceneObject& object, const Appearance& look);
     void add_model(const SceneObject& object, const Appearance& look, int id);
     void pose_figure(const SceneObject& object);
+    bool in_view(const Vec3& centre, float radius) const;
+    bool seen(const Vec3& centre, float radius) const; // in view or casting into the shadow map
+    void add_model_copy(int id, const glm::mat4& model, const Color& color);
     const ModelClip* clip_named(const std::string& name);
     void push(MeshKind kind, const glm::mat4& model, const Color& color,
               Surface surface = Surface::plain) {
@@ -104,6 +107,7 @@ private:
     const ModelLibrary& library_;
     int humanoid_ = -1, humanoid_far_ = -1, wheel_ = -1;
     std::vector<int> car_bodies_;
+    std::vector<float> model_radius_; // metres from each model's origin to its farthest vertex
     OutfitTable outfits_;
     std::array<std::vector<MeshInstance>, k_mesh_kinds> lists_;
     std::vector<std::vector<MeshInstance>> model_lists_;

@@ -182,12 +182,18 @@ TEST_F(RenderTest, TheCityShowsThePlayerInFrontOfTheCamera) {
                                    [](Rgb px) { return same_hue(px, k_player_shirt); });
     EXPECT_GT(shirt, 300) << "the player's shirt";
 
-    // Every pickup and skull of the city is drawn as its model, where it lies.
+    // Every pickup and skull of the city the camera sees is drawn as its model, where it lies.
     size_t pickups = 0;
     const SceneInstances& drawn = renderer->instances();
+    const Camera& camera = *active_camera(world);
+    const glm::mat4 view_projection =
+        camera.projection_matrix(static_cast<float>(k_width) / k_height) * camera.view_matrix();
     for (const SceneObject* o : world.all_objects()) {
         const Appearance* look = o->get_component<Appearance>();
         if (!o->active_in_hierarchy() || !look || !look->spin) continue;
+        const glm::vec4 clip = view_projection * glm::vec4(o->position(), 1.0f);
+        const bool in_view = clip.w > 0 && std::abs(clip.x) < clip.w && std::abs(clip.y) < clip.w;
+        if (!in_view) continue;
         ++pickups;
         const int id = drawn.models().find(look->model);
         ASSERT_GE(id, 0) << o->name() << ": " << look->model;
@@ -196,7 +202,7 @@ TEST_F(RenderTest, TheCityShowsThePlayerInFrontOfTheCamera) {
             found = found || glm::length(Vec3(m.model[3]) - o->position()) < 0.3f;
         EXPECT_TRUE(found) << o->name();
     }
-    EXPECT_GE(pickups, 15u);
+    EXPECT_GE(pickups, 3u);
 }
 
 // The player walks to a parked car's door and takes it through the Take car button: the car's

@@ -6,6 +6,7 @@
 #include "platform/runtime/services.h"
 #include "tests/support/test_world.h"
 
+#include <glm/ext/matrix_clip_space.hpp>
 #include <gtest/gtest.h>
 #include <set>
 #include <tuple>
@@ -108,6 +109,44 @@ TEST_F(SceneInstancesTest, WhatIsDrawnForAnAppearance) {
     look.model = "no such model";
     instances.gather(world);
     EXPECT_EQ(instances.of(MeshKind::gem).size(), 1u) << "a missing model still shows";
+}
+
+// With a view, what it cannot see nor shade is left out: a lamp behind the camera and far from
+// the shadow map's middle, a character likewise; near ones stay, far ones in view get the far
+// mesh.
+TEST_F(SceneInstancesTest, WhatTheViewCannotSeeIsLeftOut) {
+    Culling culling;
+    culling.view_projection =
+        glm::perspectiveLH_NO(1.0f, 16.0f / 9.0f, 0.3f, 1000.0f); // looking along +z from 0
+    culling.shadow_centre = {0, 0, 14};
+    culling.shadow_radius = 64;
+    const int lamp = instances.models().find("street_lamp");
+    struct Case {
+        Vec3 at;
+        size_t lamps, figures, near;
+    };
+    const Case cases[] = {
+        {{0, 0, 10}, 1, 1, 1},   // ahead
+        {{0, 0, 60}, 1, 1, 0},   // ahead, far
+        {{0, 0, -40}, 1, 1, 0},  // behind, its shadow may fall in view
+        {{0, 0, -200}, 0, 0, 0}, // behind and far
+        {{300, 0, 10}, 0, 0, 0}, // far to the side
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at.z);
+        SceneObject& post = world.create_object("lamp");
+        post.set_position(c.at);
+        post.add_component<Appearance>().model = "street_lamp";
+        SceneObject& walker = character("civilian_01(Clone)", "civilian");
+        walker.set_position(c.at + Vec3(1, 0, 0));
+        instances.gather(world, &culling);
+        EXPECT_EQ(instances.of_model(lamp).size(), c.lamps);
+        EXPECT_EQ(instances.figure_count(), c.figures);
+        EXPECT_EQ(instances.near_figure_count(), c.near);
+        world.destroy(post);
+        world.destroy(walker);
+        step();
+    }
 }
 
 } // namespace

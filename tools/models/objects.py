@@ -65,20 +65,19 @@ def car(name, length, width, body_height, cabin, cabin_height, cabin_back, bed=F
 def wheel():
     """Radius 1 and width 1 along x: the game scales it to the car's wheels."""
     m = Model("wheel")
-    part(m, "tyre", [0.06, 0.06, 0.06], along(tube(-0.5, 0.5, 1.0, 1.0, 14), "x"))
-    part(m, "hub", CHROME, along(tube(0.5, 0.56, 0.55, 0.55, 10), "x"))
-    part(m, "hub", CHROME, along(tube(-0.56, -0.5, 0.55, 0.55, 10), "x"))
-    for k in range(5):
-        q = quat([1, 0, 0], k * 72)
-        part(m, "trim", TRIM, place(box([0.1, 0.12, 0.85], (0.55, 0, 0)), (0, 0, 0), q))
+    part(m, "tyre", [0.06, 0.06, 0.06], along(tube(-0.5, 0.5, 1.0, 1.0, 10), "x"))
+    part(m, "hub", CHROME, along(tube(0.5, 0.54, 0.55, 0.55, 6), "x"))
+    part(m, "hub", CHROME, along(tube(-0.54, -0.5, 0.55, 0.55, 6), "x"))
+    # A bar across each hub, so a turning wheel shows it.
+    part(m, "trim", TRIM, box([1.12, 0.9, 0.16]))
     return m
 
 
 def coin():
     m = Model("coin")
-    part(m, "paint", [1, 1, 1], along(tube(-0.05, 0.05, 0.5, 0.5, 16), "z"))
-    part(m, "paint", [1, 1, 1], along(tube(0.05, 0.07, 0.3, 0.3, 12), "z"))
-    part(m, "paint", [1, 1, 1], along(tube(-0.07, -0.05, 0.3, 0.3, 12), "z"))
+    part(m, "paint", [1, 1, 1], along(tube(-0.05, 0.05, 0.5, 0.5, 12), "z"))
+    part(m, "paint", [1, 1, 1], along(tube(0.05, 0.07, 0.3, 0.3, 8), "z"))
+    part(m, "paint", [1, 1, 1], along(tube(-0.07, -0.05, 0.3, 0.3, 8), "z"))
     return m
 
 
@@ -173,7 +172,7 @@ def shopping():
 
 def street_lamp():
     m = Model("street_lamp")
-    part(m, "metal", [0.2, 0.22, 0.25], tube(0, 5.0, 0.09, 0.06, 8))
+    part(m, "metal", [0.2, 0.22, 0.25], tube(0, 5.0, 0.09, 0.06, 6, caps=False))
     part(m, "metal", [0.2, 0.22, 0.25], box([0.08, 0.08, 1.0], (0, 5.0, 0.45)))
     part(m, "metal", [0.2, 0.22, 0.25], box([0.3, 0.12, 0.5], (0, 4.95, 0.95)))
     part(m, "light", [1.0, 0.93, 0.7], box([0.24, 0.03, 0.42], (0, 4.88, 0.95)))
@@ -182,10 +181,10 @@ def street_lamp():
 
 def tree():
     m = Model("tree")
-    part(m, "bark", [0.35, 0.24, 0.15], tube(0, 2.4, 0.16, 0.1, 8))
-    part(m, "paint", [1, 1, 1], sphere([1.3, 1.1, 1.3], (0, 3.0, 0), 5, 10))
-    part(m, "paint", [1, 1, 1], sphere([0.9, 0.8, 0.9], (0.5, 3.8, 0.3), 4, 8))
-    part(m, "paint", [1, 1, 1], sphere([0.8, 0.7, 0.8], (-0.6, 3.6, -0.4), 4, 8))
+    part(m, "bark", [0.35, 0.24, 0.15], tube(0, 2.4, 0.16, 0.1, 6, caps=False))
+    part(m, "paint", [1, 1, 1], sphere([1.3, 1.1, 1.3], (0, 3.0, 0), 4, 7))
+    part(m, "paint", [1, 1, 1], sphere([0.9, 0.8, 0.9], (0.5, 3.8, 0.3), 3, 6))
+    part(m, "paint", [1, 1, 1], sphere([0.8, 0.7, 0.8], (-0.6, 3.6, -0.4), 3, 6))
     return m
 
 
