@@ -18,7 +18,7 @@ from pathlib import Path
 
 from frontend_ui import (bind_switch_graphics, bound_button, centred, element, full_screen,
                          label, modal_panel, panel, pause_menu, rect, switch, write_scene)
-from generate_mission_scenes import car, driving_controls
+from generate_mission_scenes import appearance, car, driving_controls
 
 ROOT = Path(__file__).resolve().parent.parent
 ASSETS = ROOT / "assets"
@@ -68,6 +68,39 @@ def column(names_and_calls, x=0, top=170, step=70, width=320):
 
 
 # ---- "MainMenu"
+
+def menu_backdrop():
+    """A street seen from its end behind the menu: buildings of a few heights on both sides,
+    pavements, lamps and trees, a parked car and two policemen on watch."""
+    out = [{"name": "ground", "layer": "ground", "position": [0, -0.5, 60],
+            "components": [{"type": "BoxCollider", "size": [120, 1, 160]}]},
+           {"name": "street", "position": [0, 0.01, 60], "scale": [10, 1, 160],
+            "components": [appearance("road")]}]
+    for k in range(8):
+        z = 12 + 14 * k
+        for side in (-1, 1):
+            h = 6 + (5 * k + (3 if side > 0 else 0)) % 13
+            out.append({"name": f"building_{k}_{'e' if side > 0 else 'w'}", "layer": "buildings",
+                        "position": [side * 13, h / 2, z],
+                        "components": [{"type": "BoxCollider", "size": [12, h, 12]}]})
+            out.append({"name": f"pavement_{k}_{side}", "position": [side * 6, 0, z],
+                        "scale": [2.4, 1, 14],
+                        "components": [appearance("pavement", color=[0.62, 0.6, 0.56])]})
+            if k % 2 == 0:
+                out.append({"name": f"lamp_{k}_{side}", "position": [side * 5.6, 0.14, z],
+                            "rotation": [0, -90 * side, 0],
+                            "components": [appearance("street_lamp")]})
+            else:
+                out.append({"name": f"tree_{k}_{side}", "position": [side * 6, 0.14, z],
+                            "components": [appearance("tree", color=[0.25, 0.5, 0.2])]})
+    out.append({"name": "parked_car", "position": [3.6, 0, 8], "rotation": [0, 200, 0],
+                "components": [appearance("car_sedan", color=[0.8, 0.15, 0.12])]})
+    for k, (x, z, yaw) in enumerate(((-4.2, 3, 150), (-3.1, 4.2, 210))):
+        out.append({"name": f"policeman_{k + 1}", "position": [x, 0, z], "rotation": [0, yaw, 0],
+                    "components": [{"type": "Animator", "controller": "policeman"},
+                                   appearance("figure", outfit="policeman")]})
+    return {"name": "backdrop", "children": out}
+
 
 def main_menu():
     menu = element("Menu", full_screen(), children=[
@@ -135,6 +168,7 @@ def main_menu():
     bind_switch_graphics([ui])
     return [
         camera(),
+        menu_backdrop(),
         {"name": "GameManager", "components": [{"type": "GameManager"}]},
         {"name": "theme", "components": [
             {"type": "AudioSource", "clip": "theme", "loop": True, "play_on_awake": True}]},
@@ -167,7 +201,8 @@ def main_menu():
 def dance():
     dancers = [{"name": f"dancer_{k}", "position": [-4.5 + 3 * k - 3, 0, 0],
                 "rotation": [0, 180, 0],
-                "components": [{"type": "Animator", "controller": "dancer"}]}
+                "components": [{"type": "Animator", "controller": "dancer"},
+                               appearance("figure", outfit="dancer")]}
                for k in range(1, 5)]
     ui = canvas(
         label("Dancetxt", "Dance : Hip Hop", rect((0.5, 1), (0.5, 1), (0, -60), (800, 70)),
@@ -183,7 +218,8 @@ def dance():
         camera((0, 1.8, -9)),
         # The floor the dancers stand on, its top at their feet.
         {"name": "stage", "layer": "ground", "position": [0, -0.2, 0], "components": [
-            {"type": "BoxCollider", "size": [14, 0.4, 5]}]},
+            {"type": "BoxCollider", "size": [14, 0.4, 5]},
+            appearance("stage", color=[0.35, 0.15, 0.45])]},
         {"name": "music", "components": [
             {"type": "AudioSource", "clip": "theme", "loop": True, "play_on_awake": True}]},
         *dancers,

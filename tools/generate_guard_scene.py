@@ -15,6 +15,7 @@ templates. Run it from anywhere; it rewrites its output in place.
 import json
 from pathlib import Path
 
+from generate_mission_scenes import appearance
 from frontend_ui import (CENTRE, bound_button, element, full_screen, label, panel, pause_menu,
                          rect, write_scene)
 from generate_mission_scenes import (CAMERA_CLEARANCE, boundary, fall_guard, hud_top_panel,
@@ -132,6 +133,7 @@ def aladdine():
             {"type": "characterController"},
             # Items count into the bag of whatever "Player" touches them.
             {"type": "inventory_bag", "inventory_Sprites": ITEMS, "Default_Sprite": "slot_empty"},
+            appearance("figure", outfit="player", marker="player"),
         ],
         "children": [
             {"name": "aladdine_camera", "position": [0, 3, -6], "rotation": [15, 0, 0],
@@ -154,6 +156,7 @@ def guard(k):
             {"type": "SphereCollider", "isTrigger": True, "radius": 1.2, "center": [0, 0.9, 0]},
             {"type": "Patrol", "points": [], "speed": 0, "enemy_health": 30,
              "stop_patrol_start_chase": False, "Player_Name": "Aladdine"},
+            appearance("figure", outfit="guard", marker="soldier"),
         ],
     }
 
@@ -165,9 +168,28 @@ def points(parent, positions, prefix):
         {"name": f"{prefix}{k:02d}", "position": r(p)} for k, p in enumerate(positions)]}
 
 
+def street():
+    """Pavements round the blocks, a lamp on each block's east side, a tree on some west sides;
+    no colliders."""
+    out = []
+    for i in range(BLOCKS):
+        for j in range(BLOCKS):
+            x, z = block_centre(i), block_centre(j)
+            out.append({"name": f"pavement_{i}_{j}", "position": r([x, 0, z]),
+                        "scale": [12.4, 1, 12.4],
+                        "components": [appearance("pavement", color=[0.62, 0.6, 0.56])]})
+            out.append({"name": f"lamp_{i}_{j}", "position": r([x + 5.8, 0.14, z]),
+                        "rotation": [0, 90, 0], "components": [appearance("street_lamp")]})
+            if (i + j) % 2 == 0:
+                out.append({"name": f"tree_{i}_{j}", "position": r([x - 5.6, 0.14, z - 2]),
+                            "components": [appearance("tree", color=[0.25, 0.5, 0.2])]})
+    return {"name": "street", "children": out}
+
+
 def city():
     half = PITCH * BLOCKS / 2
     return [
+        street(),
         {"name": "ground", "layer": "ground", "position": [0, -0.5, 0], "components": [
             {"type": "BoxCollider", "size": r([walled_ground_size(2 * half), 1,
                                                walled_ground_size(2 * half)])}]},
@@ -181,9 +203,11 @@ def city():
         # Road strips for drawing; the ground carries everyone.
         {"name": "roads", "children": [
             *[{"name": f"road_x_{a}", "position": r([0, 0.01, crossing(0, a)[2]]),
-               "scale": r([2 * half, 1, 10])} for a in range(CROSSINGS)],
+               "scale": r([2 * half, 1, 10]), "components": [appearance("road")]}
+              for a in range(CROSSINGS)],
             *[{"name": f"road_z_{a}", "position": r([crossing(a, 0)[0], 0.01, 0]),
-               "scale": r([10, 1, 2 * half])} for a in range(CROSSINGS)]]},
+               "scale": r([10, 1, 2 * half]), "components": [appearance("road")]}
+              for a in range(CROSSINGS)]]},
     ]
 
 
@@ -273,7 +297,7 @@ def guard_scene():
             {"name": "gate", "tag": "gate", "layer": "Ignore Raycast", "components": [
                 {"type": "BoxCollider", "isTrigger": True, "size": [6, 3, 6],
                  "center": [0, 1.5, 0]},
-                manager(len(patrol), len(items))]},
+                manager(len(patrol), len(items)), appearance("base", marker="base")]},
         ]},
         # Outside the base volume; the player starts where a retry puts it.
         {"name": "Respawn_point", "position": RESPAWN},

@@ -294,6 +294,7 @@ def toni():
              "Default_Sprite": "slot_empty"},
             {"type": "playerinventory", "inventory_Sprites": PICKUP_SPRITES,
              "Default_Sprite": "slot_empty"},
+            appearance("figure", outfit="player", marker="player"),
         ],
         "children": [
             {"name": "body", "position": [0, 0.9, 0]},
@@ -311,17 +312,45 @@ def toni():
     }
 
 
-def item(name):
+def appearance(model, outfit=None, color=None, marker=None, spin=False):
+    """How the renderer draws an object (a figure, a car, a model of assets/models, ...) and
+    the minimap marks it."""
+    a = {"type": "Appearance", "model": model}
+    if outfit:
+        a["outfit"] = outfit
+    if color:
+        a["color"] = color
+    if marker:
+        a["marker"] = marker
+    if spin:
+        a["spin"] = True
+    return a
+
+
+# Each mission item's model and paint (tools/make_models makes the models).
+ITEM_LOOKS = {
+    "item_coke_bag": ("coke_bag", [0.92, 0.92, 0.88]),
+    "item_secret_file": ("folder", [0.85, 0.7, 0.4]),
+    "item_money_bag": ("money_bag", [0.6, 0.45, 0.25]),
+    "item_nuclear_bag": ("case", [0.95, 0.8, 0.1]),
+    "item_saw": ("saw", [1, 0.45, 0.05]),
+    "item_shopping_bags": ("shopping", [0.9, 0.25, 0.5]),
+}
+
+
+def item(file_name, name):
+    model, color = ITEM_LOOKS[file_name]
     return {"name": name, "children": [
         {"name": "pickup", "layer": "items", "components": [
-            {"type": "BoxCollider", "size": [0.6, 0.6, 0.6]}, {"type": "an_inventory"}]},
+            {"type": "BoxCollider", "size": [0.6, 0.6, 0.6]}, {"type": "an_inventory"},
+            appearance(model, color=color, spin=True)]},
         {"name": "model"},
     ]}
 
 
-def character(name, layer, controller, extra, tag=None):
+def character(name, layer, controller, extra, tag=None, marker=None):
     """A walking character: capsule and dynamic body on the root, pivot at the feet, moved by
-    its agent and the character motor."""
+    its agent and the character motor; dressed as its controller's kind."""
     o = {"name": name}
     if tag:
         o["tag"] = tag
@@ -333,6 +362,7 @@ def character(name, layer, controller, extra, tag=None):
         {"type": "Animator", "controller": controller},
         {"type": "mThirdPersonCharacter"},
         *extra,
+        appearance("figure", outfit=controller, marker=marker),
     ]
     return o
 
@@ -346,7 +376,8 @@ def soldier(k):
         {"type": "EnemyVisibility", "player_mask": ["player", "buildings"]},
         {"type": "SphereCollider", "isTrigger": True, "radius": 1.2, "center": [0, 0.9, 0]},
     ]
-    return character(f"soldier_{k:02d}", "soldiers", "soldier", behaviours, tag="Enemy")
+    return character(f"soldier_{k:02d}", "soldiers", "soldier", behaviours, tag="Enemy",
+                     marker="soldier")
 
 
 def civilian(k):
@@ -362,11 +393,27 @@ def sky():
     return {"name": "Sky", "children": [{"name": "SkyDay"}, {"name": "SkyNight", "active": False}]}
 
 
+PICKUP_COLORS = {"coin": [1, 0.85, 0.2], "jar": [0.6, 0.9, 1], "lamp": [1, 0.75, 0.1],
+                 "skull": [0.95, 0.95, 0.88]}
+# A colour word in a pickup's name colours it ("Coin_red", "jar_big_yellow").
+COLOR_WORDS = {"black": [0.15, 0.12, 0.18], "blue": [0.2, 0.45, 1], "green": [0.2, 0.95, 0.3],
+               "pink": [1, 0.45, 0.8], "red": [1, 0.15, 0.1], "yellow": [1, 0.9, 0.1]}
+
+
+def pickup_color(name, tag):
+    color = PICKUP_COLORS[tag]
+    for word, c in COLOR_WORDS.items():
+        if word in name:
+            color = c
+    return color
+
+
 def pickup(name, tag, at):
     """A body-less trigger on layer 2, tagged by its kind."""
     return {"name": name, "tag": tag, "layer": "Ignore Raycast", "position": r(at), "components": [
         {"type": "SphereCollider", "isTrigger": True, "radius": 0.5},
-        {"type": "Rotator", "direction": [0, 1, 0], "speed": 90}]}
+        {"type": "Rotator", "direction": [0, 1, 0], "speed": 90},
+        appearance(tag, color=pickup_color(name, tag), spin=True)]}
 
 
 def pickup_kind(name):
@@ -411,7 +458,7 @@ def city_checkpoint(city):
     middle = x + 10
     return {"name": "checkpoint", "children": [
         {"name": "barrier", "layer": "buildings", "position": r([middle, 0.6, z]),
-         "components": [{"type": "BoxCollider", "size": [0.5, 1.2, 10]}]},
+         "components": [{"type": "BoxCollider", "size": [0.5, 1.2, 10]}, appearance("barrier")]},
         {"name": "checkpoint_volume", "layer": "Ignore Raycast", "position": r([middle + 2.5, 0, z]),
          "components": [
              {"type": "BoxCollider", "isTrigger": True, "size": [4, 3, 10], "center": [0, 1.5, 0]},
@@ -422,7 +469,8 @@ def city_checkpoint(city):
            "position": r([middle + 1.5, 0, z + side]), "rotation": [0, 90, 0],
            "components": [
                {"type": "CapsuleCollider", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
-               {"type": "Animator", "controller": "policeman"}]}
+               {"type": "Animator", "controller": "policeman"},
+               appearance("figure", outfit="policeman")]}
           for k, side in ((1, -3), (2, 3))],
     ]}
 
@@ -484,7 +532,8 @@ def car(path=""):
                   {"type": "NavMeshAgent", "stoppingDistance": 0, "enabled": False},
                   {"type": "Animator", "controller": "driver"},
                   {"type": "mThirdPersonCharacter"},
-                  {"type": "person_in_car"}]}
+                  {"type": "person_in_car"},
+                  appearance("figure", outfit="driver")]}
     return {
         "name": "car", "layer": "vehicles",
         "components": [
@@ -496,6 +545,7 @@ def car(path=""):
             {"type": "AudioSource", "clip": "engine_loop", "loop": True},
             {"type": "CarEngineSound"},
             {"type": "stop_moving_car"},
+            appearance("car"),
         ],
         "children": [
             *[{"name": w, "position": [x, 0.35, z]}
@@ -563,6 +613,38 @@ def points(parent, positions, prefix):
         {"name": f"{prefix}{k:02d}", "position": r(p)} for k, p in enumerate(positions)]}
 
 
+def street_furniture(city):
+    """What dresses the city and stands in no one's way (no colliders): a pavement round each
+    block, a street lamp on each block's east side facing the road, trees, benches and traffic
+    lights here and there; palms beside the base."""
+    out = []
+    for i in range(city.blocks):
+        for j in range(city.blocks):
+            x, z = city.block_centre(i), city.block_centre(j)
+            out.append({"name": f"pavement_{i}_{j}", "position": r([x, 0, z]),
+                        "scale": [12.4, 1, 12.4],
+                        "components": [appearance("pavement", color=[0.62, 0.6, 0.56])]})
+            out.append({"name": f"lamp_{i}_{j}", "position": r([x + 5.8, 0.14, z]),
+                        "rotation": [0, 90, 0], "components": [appearance("street_lamp")]})
+            if (i + 2 * j) % 3 == 0:
+                out.append({"name": f"tree_{i}_{j}", "position": r([x - 5.6, 0.14, z + 3]),
+                            "components": [appearance("tree", color=[0.25, 0.5, 0.2])]})
+            if (3 * i + j) % 4 == 1:
+                out.append({"name": f"bench_{i}_{j}", "position": r([x, 0.14, z - 5.6]),
+                            "rotation": [0, 180, 0], "components": [appearance("bench")]})
+    for a in range(city.blocks - 1):
+        for b in range(city.blocks - 1):
+            if (a + b) % 3 == 0:
+                x, _, z = city.crossing(a, b)
+                out.append({"name": f"traffic_light_{a}_{b}", "position": r([x + 4.4, 0.14,
+                                                                            z - 4.4]),
+                            "rotation": [0, 180, 0], "components": [appearance("traffic_light")]})
+    for k, (dx, dz) in enumerate(((-4.5, -4.5), (4.5, -4.5), (-4.5, 4.5), (4.5, 4.5))):
+        out.append({"name": f"palm_{k}", "position": [dx, 0, dz],
+                    "components": [appearance("palm", color=[0.2, 0.55, 0.2])]})
+    return {"name": "street", "children": out}
+
+
 def mission_scene(city, title, manager, patrol, items, civilians=None):
     """One mission scene. `patrol`, `items`, `civilians` are lists of world positions."""
     half = city.ground_size() / 2
@@ -581,14 +663,17 @@ def mission_scene(city, title, manager, patrol, items, civilians=None):
         # Road strips for drawing; the ground carries everyone.
         {"name": "roads", "children": [
             *[{"name": f"road_x_{a}", "position": r([c, 0.01, city.crossing(0, a)[2]]),
-               "scale": r([2 * half, 1, 10])} for a in range(city.blocks - 1)],
+               "scale": r([2 * half, 1, 10]), "components": [appearance("road")]}
+              for a in range(city.blocks - 1)],
             *[{"name": f"road_z_{a}", "position": r([city.crossing(a, 0)[0], 0.01, c]),
-               "scale": r([10, 1, 2 * half])} for a in range(city.blocks - 1)]]},
+               "scale": r([10, 1, 2 * half]), "components": [appearance("road")]}
+              for a in range(city.blocks - 1)]]},
+        street_furniture(city),
         {"name": "Main", "children": [
             {"name": "gate", "tag": "gate", "layer": "Ignore Raycast", "components": [
                 {"type": "BoxCollider", "isTrigger": True, "size": [6, 3, 6],
                  "center": [0, 1.5, 0]},
-                manager]},
+                manager, appearance("base", marker="base")]},
             {"name": "gate_particle", "position": [0, 3.5, 0]},
         ]},
         # Outside the base volume; the player starts where a retry puts it.
@@ -755,7 +840,7 @@ def main():
     templates.mkdir(exist_ok=True)
     write(templates / "Toni.json", toni())
     for file_name, name, _ in ITEMS:
-        write(templates / f"{file_name}.json", item(name))
+        write(templates / f"{file_name}.json", item(file_name, name))
     for k in range(1, SOLDIERS + 1):
         write(templates / f"soldier_{k:02d}.json", soldier(k))
     for k in range(1, CIVILIANS + 1):

@@ -22,6 +22,7 @@ def civilian(i, position):
             {"type": "NavMeshAgent", "speed": 2},
             {"type": "mThirdPersonCharacter"},
             {"type": "CivilianBehaviour"},
+            {"type": "Appearance", "model": "figure", "outfit": "civilian"},
         ],
     }
 

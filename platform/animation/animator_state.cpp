@@ -246,6 +246,17 @@ double AnimatorState::normalized_time() const {
     return time_ / controller_->states()[current_].length();
 }
 
+int AnimatorState::next_state() const {
+    return in_transition()
+               ? controller_->transitions()[static_cast<size_t>(transition_)].destination
+               : -1;
+}
+
+float AnimatorState::transition_progress() const {
+    if (!in_transition() || transition_duration_ <= 0.0) return 0.0f;
+    return static_cast<float>(std::clamp(transition_elapsed_ / transition_duration_, 0.0, 1.0));
+}
+
 bool AnimatorState::force_state(std::string_view name) {
     const int index = controller_->state_index(name);
     if (index < 0) return false;

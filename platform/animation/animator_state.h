@@ -66,6 +66,11 @@ public:
     // Elapsed time in the current state over its length; keeps growing past 1 (loops counted).
     double normalized_time() const;
     bool in_transition() const { return transition_ >= 0; }
+    // During a transition: the destination state, how far the blend has come (0..1) and the
+    // seconds the destination has played; -1, 0 and 0 otherwise.
+    int next_state() const;
+    float transition_progress() const;
+    double next_state_time() const { return in_transition() ? next_time_ : 0.0; }
     Vec3 delta_position() const { return delta_position_; } // world units, this update
     double delta_time() const { return delta_time_; }       // seconds, this update
 

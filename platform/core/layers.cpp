@@ -49,4 +49,11 @@ int LayerTable::index_of(std::string_view name) const {
     return -1;
 }
 
+LayerMask LayerTable::mask_of(std::initializer_list<std::string_view> names) const {
+    LayerMask mask;
+    for (std::string_view name : names)
+        if (const int layer = index_of(name); layer >= 0) mask.bits |= 1u << layer;
+    return mask;
+}
+
 } // namespace toni

@@ -38,6 +38,8 @@ public:
 
     // -1 when no layer has that name.
     int index_of(std::string_view name) const;
+    // The layers of these names; a name the table lacks adds none.
+    LayerMask mask_of(std::initializer_list<std::string_view> names) const;
     const std::string& name_of(int layer) const { return names_[layer]; }
 
 private:

@@ -1,5 +1,7 @@
 #include "platform/render/meshes.h"
 
+#include "platform/render/model_file.h"
+
 #include <cmath>
 #include <cstddef>
 
@@ -7,34 +9,35 @@ namespace toni {
 
 namespace {
 
-struct Vertex {
-    Vec3 position;
-    Vec3 normal;
-};
-
 struct Geometry {
-    std::vector<Vertex> vertices;
-    std::vector<unsigned short> indices;
+    std::vector<Vec3> positions, normals;
+    std::vector<uint32_t> indices;
 
     // A flat quad, corners counter-clockwise about its normal (right-hand rule; on screen,
     // through our left-handed view, that is clockwise).
     void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n) {
-        const auto base = static_cast<unsigned short>(vertices.size());
-        for (const Vec3& p : {a, b, c, d}) vertices.push_back({p, n});
-        for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(static_cast<unsigned short>(base + i));
+        const auto base = static_cast<uint32_t>(positions.size());
+        for (const Vec3& p : {a, b, c, d}) {
+            positions.push_back(p);
+            normals.push_back(n);
+        }
+        for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + i);
     }
     void triangle(Vec3 a, Vec3 b, Vec3 c) {
         const Vec3 n = glm::normalize(glm::cross(b - a, c - a));
-        const auto base = static_cast<unsigned short>(vertices.size());
-        for (const Vec3& p : {a, b, c}) vertices.push_back({p, n});
-        for (int i : {0, 1, 2}) indices.push_back(static_cast<unsigned short>(base + i));
+        const auto base = static_cast<uint32_t>(positions.size());
+        for (const Vec3& p : {a, b, c}) {
+            positions.push_back(p);
+            normals.push_back(n);
+        }
+        for (uint32_t i : {0u, 1u, 2u}) indices.push_back(base + i);
     }
 };
 
-// A cube of edge 1 spanning y from y0 to y0 + 1.
-Geometry cube(float y0) {
+// A cube of edge 1 centred on the origin.
+Geometry cube() {
     Geometry g;
-    const float a = -0.5f, b = 0.5f, lo = y0, hi = y0 + 1;
+    const float a = -0.5f, b = 0.5f, lo = -0.5f, hi = 0.5f;
     g.quad({a, lo, b}, {b, lo, b}, {b, hi, b}, {a, hi, b}, {0, 0, 1});
     g.quad({b, lo, a}, {a, lo, a}, {a, hi, a}, {b, hi, a}, {0, 0, -1});
     g.quad({b, lo, b}, {b, lo, a}, {b, hi, a}, {b, hi, b}, {1, 0, 0});
@@ -78,54 +81,87 @@ Geometry octahedron() {
 Geometry geometry_of(MeshKind kind) {
     switch (kind) {
     case MeshKind::box:
-        return cube(-0.5f);
-    case MeshKind::limb:
-        return cube(-1.0f);
+        return cube();
     case MeshKind::wheel:
         return cylinder();
     case MeshKind::gem:
         return octahedron();
     }
-    return cube(-0.5f);
+    return cube();
+}
+
+GLuint element_buffer(const std::vector<uint32_t>& indices) {
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    return buffer;
+}
+
+void* offset(size_t bytes) {
+    return reinterpret_cast<void*>(bytes);
 }
 
 } // namespace
 
 InstancedMesh::InstancedMesh(MeshKind kind) {
     const Geometry g = geometry_of(kind);
-    index_count_ = static_cast<GLsizei>(g.indices.size());
+    std::vector<Vertex> vertices;
+    for (size_t i = 0; i < g.positions.size(); ++i)
+        vertices.push_back({g.positions[i], g.normals[i], Color(1.0f)});
+    build(vertices, g.indices);
+}
+
+InstancedMesh::InstancedMesh(const ModelData& model) {
+    std::vector<Vertex> vertices;
+    for (const ModelVertex& v : model.vertices) {
+        const ModelMaterial& m = model.materials[v.material];
+        // The paint is the copy's own colour.
+        const Color color = m.name == "paint" ? Color(1.0f) : Color(Vec3(m.color), 0.0f);
+        vertices.push_back({v.position, v.normal, color});
+    }
+    build(vertices, model.indices);
+}
+
+void InstancedMesh::build(const std::vector<Vertex>& vertices,
+                          const std::vector<uint32_t>& indices) {
+    index_count_ = static_cast<GLsizei>(indices.size());
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
     glGenBuffers(1, &vertices_);
     glBindBuffer(GL_ARRAY_BUFFER, vertices_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(Vertex)),
-                 g.vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
+                 vertices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<void*>(offsetof(Vertex, position)));
+                          offset(offsetof(Vertex, position)));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<void*>(offsetof(Vertex, normal)));
-    glGenBuffers(1, &indices_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(g.indices.size() * sizeof(unsigned short)),
-                 g.indices.data(), GL_STATIC_DRAW);
+                          offset(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(7);
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          offset(offsetof(Vertex, color)));
+    indices_ = element_buffer(indices);
 
-    // Per instance: the model matrix in locations 2..5, the colour in 6.
+    // Per instance: the model matrix in locations 2..5, the colour in 6, the surface in 8.
     glGenBuffers(1, &instances_);
     glBindBuffer(GL_ARRAY_BUFFER, instances_);
     for (GLuint column = 0; column < 4; ++column) {
         glEnableVertexAttribArray(2 + column);
-        glVertexAttribPointer(
-            2 + column, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-            reinterpret_cast<void*>(offsetof(MeshInstance, model) + column * sizeof(glm::vec4)));
+        glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                              offset(offsetof(MeshInstance, model) + column * sizeof(glm::vec4)));
         glVertexAttribDivisor(2 + column, 1);
     }
     glEnableVertexAttribArray(6);
     glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-                          reinterpret_cast<void*>(offsetof(MeshInstance, color)));
+                          offset(offsetof(MeshInstance, color)));
     glVertexAttribDivisor(6, 1);
+    glEnableVertexAttribArray(8);
+    glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                          offset(offsetof(MeshInstance, surface)));
+    glVertexAttribDivisor(8, 1);
     glBindVertexArray(0);
 }
 
@@ -152,8 +188,86 @@ void InstancedMesh::upload(const std::vector<MeshInstance>& instances) {
 void InstancedMesh::draw() const {
     if (instance_count_ == 0) return;
     glBindVertexArray(vao_);
-    glDrawElementsInstanced(GL_TRIANGLES, index_count_, GL_UNSIGNED_SHORT, nullptr,
-                            instance_count_);
+    glDrawElementsInstanced(GL_TRIANGLES, index_count_, GL_UNSIGNED_INT, nullptr, instance_count_);
+}
+
+SkinnedMesh::SkinnedMesh(const ModelData& model) {
+    struct Vertex {
+        Vec3 position;
+        Vec3 normal;
+        float joint;
+        float material;
+    };
+    std::vector<Vertex> vertices;
+    for (const ModelVertex& v : model.vertices)
+        vertices.push_back(
+            {v.position, v.normal, static_cast<float>(v.joint), static_cast<float>(v.material)});
+    index_count_ = static_cast<GLsizei>(model.indices.size());
+    glGenVertexArrays(1, &vao_);
+    glBindVertexArray(vao_);
+    glGenBuffers(1, &vertices_);
+    glBindBuffer(GL_ARRAY_BUFFER, vertices_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
+                 vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          offset(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          offset(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          offset(offsetof(Vertex, joint)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          offset(offsetof(Vertex, material)));
+    indices_ = element_buffer(model.indices);
+    glBindVertexArray(0);
+}
+
+SkinnedMesh::~SkinnedMesh() {
+    glDeleteBuffers(1, &indices_);
+    glDeleteBuffers(1, &vertices_);
+    glDeleteVertexArrays(1, &vao_);
+}
+
+void SkinnedMesh::draw(size_t count) const {
+    if (count == 0) return;
+    glBindVertexArray(vao_);
+    glDrawElementsInstanced(GL_TRIANGLES, index_count_, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(count));
+}
+
+FigureRows::FigureRows() {
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+FigureRows::~FigureRows() {
+    glDeleteTextures(1, &texture_);
+}
+
+void FigureRows::upload(const SceneInstances& instances) {
+    count_ = static_cast<GLsizei>(instances.figure_count());
+    if (count_ == 0) return;
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    const auto width = static_cast<GLsizei>(instances.figure_stride());
+    if (width != width_ || count_ > rows_) {
+        width_ = width;
+        rows_ = std::max(count_, rows_ * 2);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width_, rows_, 0, GL_RGBA, GL_FLOAT, nullptr);
+    }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, count_, GL_RGBA, GL_FLOAT,
+                    instances.figure_texels().data());
+}
+
+void FigureRows::bind(GLenum unit) const {
+    glActiveTexture(unit);
+    glBindTexture(GL_TEXTURE_2D, texture_);
 }
 
 } // namespace toni

@@ -1,5 +1,6 @@
 #include "platform/render/minimap.h"
 
+#include "platform/core/appearance.h"
 #include "platform/core/camera.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene_object.h"
@@ -82,15 +83,17 @@ bool Minimap::gather(const World& world) {
 void Minimap::visit(const SceneObject& object) {
     if (object.pending_destroy()) return;
     const int layer = object.layer();
-    if (!has_player_ && object.compare_tag("Player")) {
-        has_player_ = true;
-        player_ = ground(object.position());
-        const Vec2 f = ground(object.forward());
-        facing_ = glm::length(f) > 1e-4f ? glm::normalize(f) : Vec2(0.0f, 1.0f);
-    } else if (object.compare_tag("gate")) {
-        bases_.push_back(ground(object.position()));
-    } else if (object.compare_tag("Enemy")) {
-        soldiers_.push_back(ground(object.position()));
+    if (const Appearance* look = object.get_component<Appearance>()) {
+        if (!has_player_ && look->marker == "player") {
+            has_player_ = true;
+            player_ = ground(object.position());
+            const Vec2 f = ground(object.forward());
+            facing_ = glm::length(f) > 1e-4f ? glm::normalize(f) : Vec2(0.0f, 1.0f);
+        } else if (look->marker == "base") {
+            bases_.push_back(ground(object.position()));
+        } else if (look->marker == "soldier") {
+            soldiers_.push_back(ground(object.position()));
+        }
     }
     if (layer == items_layer_) {
         if (const Collider* c = object.get_component<Collider>(); c && c->enabled())

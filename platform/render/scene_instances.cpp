@@ -2,14 +2,18 @@
 
 #include "platform/animation/animator.h"
 #include "platform/animation/animator_controller.h"
+#include "platform/core/appearance.h"
+#include "platform/core/assets.h"
 #include "platform/core/camera.h"
+#include "platform/core/layers.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/physics/camera_clearance.h"
 #include "platform/physics/collider.h"
-#include "platform/render/figure_pose.h"
+#include "platform/render/model_library.h"
 #include "platform/vehicles/car_body.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <glm/ext/matrix_transform.hpp>
@@ -20,22 +24,14 @@ namespace toni {
 
 namespace {
 
-// Layers of assets/layers.json the scene draws by.
-constexpr int k_layer_ground = 8;
-constexpr int k_layer_buildings = 9;
-constexpr int k_layer_vehicles = 13;
-constexpr int k_layer_items = 14;
-
 constexpr Color k_ground{0.36f, 0.47f, 0.30f, 1};
 constexpr Color k_road{0.22f, 0.22f, 0.24f, 1};
 constexpr Color k_default_box{0.55f, 0.55f, 0.58f, 1};
 constexpr Color k_base{0.78f, 0.22f, 0.16f, 1};
-constexpr Color k_skin{0.87f, 0.68f, 0.52f, 1};
+constexpr Color k_white{1.0f, 1.0f, 1.0f, 1};
+constexpr Color k_pickup_color{1.0f, 0.85f, 0.2f, 1}; // a pickup that gives no colour
+constexpr const char* k_car_bodies[] = {"car_sedan", "car_hatch", "car_pickup"};
 constexpr float k_faded_alpha = 0.5f; // a figure in the camera's way (see-through below 1)
-constexpr Color k_glass{0.12f, 0.16f, 0.22f, 1};
-constexpr Color k_tyre{0.07f, 0.07f, 0.07f, 1};
-constexpr Color k_hub{0.75f, 0.75f, 0.78f, 1};
-constexpr Color k_headlight{1.0f, 0.95f, 0.6f, 1};
 
 uint32_t name_hash(std::string_view s) {
     uint32_t h = 2166136261u; // FNV-1a
@@ -77,69 +73,6 @@ float hash_unit(std::string_view s) {
     return static_cast<float>(name_hash(s) % 1000u) / 1000.0f;
 }
 
-// The clothes of each kind of character, by the animator controller it plays.
-struct Outfit {
-    std::string_view controller;
-    Color shirt;
-    Color trousers;
-    bool shirt_by_name; // civilians: a shirt of their own
-};
-
-constexpr Outfit k_outfits[] = {
-    {"player", {1.0f, 0.78f, 0.05f, 1}, {0.10f, 0.12f, 0.35f, 1}, false},
-    {"simple_player", {1.0f, 0.78f, 0.05f, 1}, {0.10f, 0.12f, 0.35f, 1}, false},
-    {"soldier", {0.30f, 0.38f, 0.16f, 1}, {0.24f, 0.28f, 0.14f, 1}, false},
-    {"guard", {0.55f, 0.08f, 0.10f, 1}, {0.15f, 0.05f, 0.05f, 1}, false},
-    {"policeman", {0.55f, 0.70f, 0.95f, 1}, {0.04f, 0.07f, 0.25f, 1}, false},
-    {"driver", {0.95f, 0.95f, 0.95f, 1}, {0.05f, 0.05f, 0.05f, 1}, false},
-    {"civilian", {0.6f, 0.6f, 0.6f, 1}, {0.35f, 0.30f, 0.25f, 1}, true},
-    {"dancer", {0.9f, 0.2f, 0.7f, 1}, {0.2f, 0.2f, 0.2f, 1}, true},
-};
-
-// Nullptr for a controller that is not a character's.
-const Outfit* known_outfit(std::string_view controller) {
-    for (const Outfit& o : k_outfits)
-        if (o.controller == controller) return &o;
-    return nullptr;
-}
-
-const Outfit& outfit_for(std::string_view controller) {
-    static const Outfit& civilian = *known_outfit("civilian"); // anyone else dresses so
-    const Outfit* o = known_outfit(controller);
-    return o ? *o : civilian;
-}
-
-// A character: an animator on a capsule, or an animator playing a character's controller (the
-// dancers stand on no collider). The UI's panels have animators of their own.
-bool is_figure(const SceneObject& object) {
-    const Animator* animator = object.get_component<Animator>();
-    return animator &&
-           (object.get_component<CapsuleCollider>() || known_outfit(animator->controller_name));
-}
-
-// Pickup colours by a colour word in the pickup's name ("Coin_red", "jar_big_yellow").
-struct NamedColor {
-    std::string_view word;
-    Color color;
-};
-constexpr NamedColor k_named_colors[] = {
-    {"black", {0.15f, 0.12f, 0.18f, 1}}, {"blue", {0.2f, 0.45f, 1.0f, 1}},
-    {"green", {0.2f, 0.95f, 0.3f, 1}},   {"pink", {1.0f, 0.45f, 0.8f, 1}},
-    {"red", {1.0f, 0.15f, 0.1f, 1}},     {"yellow", {1.0f, 0.9f, 0.1f, 1}},
-};
-
-struct PickupTag {
-    std::string_view tag;
-    Color color; // when the name gives none
-};
-constexpr PickupTag k_pickup_tags[] = {
-    {"coin", {1.0f, 0.85f, 0.2f, 1}},
-    {"jar", {0.6f, 0.9f, 1.0f, 1}},
-    {"lamp", {1.0f, 0.75f, 0.1f, 1}},
-    {"skull", {0.95f, 0.95f, 0.88f, 1}},
-};
-constexpr Color k_item_color{1.0f, 0.35f, 0.05f, 1};
-
 glm::mat4 pose_of(const SceneObject& o) {
     return glm::translate(glm::mat4(1.0f), o.position()) * glm::mat4_cast(o.rotation());
 }
@@ -148,14 +81,57 @@ glm::mat4 scaled(const glm::mat4& m, const Vec3& centre, const Vec3& size) {
     return glm::scale(glm::translate(m, centre), size);
 }
 
-glm::mat4 rotated(const glm::mat4& m, float degrees, const Vec3& axis) {
-    return glm::rotate(m, degrees * k_deg_to_rad, axis);
+int required_model(const ModelLibrary& library, const char* name) {
+    const int id = library.find(name);
+    if (id < 0) throw ModelError(asset_path(std::string("models/") + name + ".glb") + ": missing");
+    return id;
 }
 
 } // namespace
 
-void SceneInstances::gather(const World& world) {
+SceneInstances::SceneInstances()
+    : library_(ModelLibrary::shared()), humanoid_(required_model(library_, "humanoid")),
+      humanoid_far_(required_model(library_, "humanoid_far")),
+      wheel_(required_model(library_, "wheel")),
+      outfits_(OutfitTable::load(asset_path("outfits.json"), library_.at(humanoid_))),
+      model_lists_(static_cast<size_t>(library_.size())),
+      ground_layer_(LayerTable::shared().index_of("ground")),
+      buildings_layer_(LayerTable::shared().index_of("buildings")),
+      vehicles_layer_(LayerTable::shared().index_of("vehicles")) {
+    for (const char* body : k_car_bodies) car_bodies_.push_back(required_model(library_, body));
+    for (int id = 0; id < library_.size(); ++id) {
+        float radius = 0;
+        for (const ModelVertex& v : library_.at(id).vertices)
+            radius = std::max(radius, glm::length(v.position));
+        model_radius_.push_back(radius);
+    }
+    const ModelData& human = library_.at(humanoid_);
+    const ModelData& far = library_.at(humanoid_far_);
+    bool same =
+        far.joints.size() == human.joints.size() && far.materials.size() == human.materials.size();
+    for (size_t m = 0; same && m < far.materials.size(); ++m)
+        same = far.materials[m].name == human.materials[m].name;
+    if (!same)
+        throw ModelError(asset_path("models/humanoid_far.glb") +
+                         ": its joints and materials differ from the humanoid's");
+    joint_rows_ = human.joints.size() * 3;
+    figure_stride_ = joint_rows_ + human.materials.size();
+}
+
+void SceneInstances::gather(const World& world, const Culling* culling) {
     for (auto& list : lists_) list.clear();
+    for (auto& list : model_lists_) list.clear();
+    figure_texels_.clear();
+    far_texels_.clear();
+    shadow_texels_.clear();
+    figure_count_ = 0;
+    culling_ = culling;
+    if (culling) {
+        // The frustum's planes from the rows of its matrix.
+        const glm::mat4 t = glm::transpose(culling->view_projection);
+        frustum_ = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+        for (glm::vec4& plane : frustum_) plane /= glm::length(Vec3(plane));
+    }
     night_ = false;
     time_ = world.time();
     camera_ = active_camera(world);
@@ -169,50 +145,58 @@ void SceneInstances::gather(const World& world) {
         }
         visit(*root);
     }
+    near_figures_ = figure_texels_.size() / figure_stride_;
+    visible_figures_ = near_figures_ + far_texels_.size() / figure_stride_;
+    figure_texels_.insert(figure_texels_.end(), far_texels_.begin(), far_texels_.end());
+    figure_texels_.insert(figure_texels_.end(), shadow_texels_.begin(), shadow_texels_.end());
+    figure_count_ = figure_texels_.size() / figure_stride_;
 }
 
 void SceneInstances::visit(const SceneObject& object) {
     if (!object.active_in_hierarchy()) return;
-    const bool is_car = object.get_component<CarBody>() != nullptr;
-    if (is_car) {
-        add_car(object);
-    } else if (is_figure(object)) {
-        add_figure(object);
-    } else {
-        for (const PickupTag& p : k_pickup_tags)
-            if (object.compare_tag(p.tag)) {
-                Color color = p.color;
-                for (const NamedColor& n : k_named_colors)
-                    if (object.name().find(n.word) != std::string::npos) color = n.color;
-                add_pickup(object, color);
-            }
-        if (object.layer() == k_layer_items && object.get_component<Collider>())
-            add_pickup(object, k_item_color);
-        else if (object.components().empty() && object.name().starts_with("road_"))
-            push(MeshKind::box,
-                 scaled(pose_of(object), Vec3(0), object.lossy_scale() * Vec3(1, 0.02f, 1)),
-                 k_road);
-        else
-            add_static_box(object);
-    }
+    if (const Appearance* look = object.get_component<Appearance>())
+        add_appearance(object, *look);
+    else
+        add_static_box(object);
     for (const SceneObject* child : object.children()) visit(*child);
+}
+
+void SceneInstances::add_appearance(const SceneObject& object, const Appearance& look) {
+    if (look.model == "figure") {
+        add_figure(object, look);
+    } else if (look.model == "car") {
+        add_car(object);
+    } else if (look.model == "base") {
+        if (const auto* box = object.get_component<BoxCollider>()) add_base(object, *box);
+    } else if (look.model == "road") {
+        push(MeshKind::box,
+             scaled(pose_of(object), Vec3(0), object.lossy_scale() * Vec3(1, 0.02f, 1)), k_road,
+             Surface::road);
+    } else if (const int id = library_.find(look.model);
+               id >= 0 && library_.at(id).joints.empty()) {
+        add_model(object, look, id);
+    } else if (look.spin) { // a pickup whose model is missing still shows
+        add_model(object, look, -1);
+    } else {
+        add_static_box(object);
+    }
 }
 
 void SceneInstances::add_static_box(const SceneObject& object) {
     for (const auto& component : object.components()) {
         const auto* box = dynamic_cast<const BoxCollider*>(component.get());
         if (!box || !box->enabled()) continue;
+        if (box->is_trigger) continue;
         Color color;
-        if (box->is_trigger) {
-            if (object.compare_tag("gate")) add_base(object, *box); // the mission's gate volume
-            continue;
-        } else if (object.layer() == k_layer_ground) {
+        Surface surface = Surface::plain;
+        if (object.layer() == ground_layer_) {
             color = k_ground;
-        } else if (object.layer() == k_layer_buildings) {
+        } else if (object.layer() == buildings_layer_) {
             // Concrete and plaster in a few shades, each building its own.
             const float shade = 0.55f + 0.3f * hash_unit(object.name());
             color = Color(shade, shade * 0.93f, shade * 0.82f, 1);
-        } else if (object.layer() == k_layer_vehicles) {
+            surface = Surface::facade;
+        } else if (object.layer() == vehicles_layer_) {
             continue; // drawn with its car
         } else {
             color = k_default_box;
@@ -220,7 +204,7 @@ void SceneInstances::add_static_box(const SceneObject& object) {
         push(MeshKind::box,
              scaled(pose_of(object), box->center * object.lossy_scale(),
                     box->size * object.lossy_scale()),
-             color);
+             color, surface);
     }
 }
 
@@ -244,90 +228,121 @@ void SceneInstances::add_base(const SceneObject& object, const BoxCollider& box)
 }
 
 void SceneInstances::add_car(const SceneObject& object) {
-    const CarBody& car = *object.get_component<CarBody>();
-    const glm::mat4 pose = pose_of(object);
-    Vec3 size(1.8f, 1.0f, 4.2f), centre(0, 0.95f, 0);
-    if (const auto* box = object.get_component<BoxCollider>()) {
-        size = box->size;
-        centre = box->center;
-    }
+    const CarBody* car = object.get_component<CarBody>();
+    if (!car) return;
+    // Each car its own body and paint.
+    const uint32_t h = name_hash(object.name());
     const Color paint = hue_color(hash_unit(object.name()), 0.75f, 0.85f);
-    // The body sits a little narrower and higher than its collider, so the wheels show.
-    centre.y += size.y * 0.1f;
-    size *= Vec3(0.88f, 0.8f, 1.0f);
-    push(MeshKind::box, scaled(pose, centre, size), paint);
-    // The cabin, set back from the bonnet.
-    const Vec3 cabin_size(size.x * 0.86f, size.y * 0.55f, size.z * 0.48f);
-    push(MeshKind::box,
-         scaled(pose, centre + Vec3(0, (size.y + cabin_size.y) * 0.5f, -size.z * 0.1f), cabin_size),
-         k_glass);
-    for (float side : {-1.0f, 1.0f})
-        push(MeshKind::box,
-             scaled(pose, centre + Vec3(side * size.x * 0.32f, 0.1f, size.z * 0.5f),
-                    Vec3(0.35f, 0.15f, 0.05f)),
-             k_headlight);
-    // The wheels are placed (steered and spun) by the car physics; a hub bar shows the spin.
-    for (const auto& ref : car.wheels) {
+    const int body = car_bodies_[(h >> 8) % car_bodies_.size()];
+    add_model_copy(body, pose_of(object), paint);
+    // The wheels are placed (steered and spun) by the car physics.
+    for (const auto& ref : car->wheels) {
         const SceneObject* wheel = ref.get();
         if (!wheel) continue;
-        const glm::mat4 w = pose_of(*wheel);
-        const float r = car.wheel_radius;
-        push(MeshKind::wheel, glm::scale(w, Vec3(0.28f, r, r)), k_tyre);
-        push(MeshKind::box, glm::scale(w, Vec3(0.3f, r * 1.4f, r * 0.25f)), k_hub);
+        const float r = car->wheel_radius;
+        add_model_copy(wheel_, glm::scale(pose_of(*wheel), Vec3(0.28f, r, r)), k_white);
     }
 }
 
-void SceneInstances::add_figure(const SceneObject& object) {
-    const Animator& animator = *object.get_component<Animator>();
-    float seconds = 0;
-    if (const AnimatorState* state = animator.state()) {
-        const auto& states = state->controller().states();
-        if (state->current_state() >= 0 && state->current_state() < static_cast<int>(states.size()))
-            seconds =
-                static_cast<float>(state->normalized_time() *
-                                   states[static_cast<size_t>(state->current_state())].length());
-    }
-    const FigurePose p = pose_for_clip(animator.current_clip_name(), seconds);
-    Outfit outfit = outfit_for(animator.controller_name);
-    Color shirt =
-        outfit.shirt_by_name ? hue_color(hash_unit(object.name()), 0.7f, 0.9f) : outfit.shirt;
-    Color skin = k_skin;
-    if (clearance_ && clearance_->is_faded(object)) // in the camera's way: drawn see-through
-        for (Color* c : {&shirt, &skin, &outfit.trousers}) c->w = k_faded_alpha;
-
-    constexpr float k_hip = 0.9f; // metres above the feet
-    glm::mat4 body = glm::translate(pose_of(object), Vec3(0, p.lift, 0));
-    body = rotated(body, p.turn, {0, 1, 0});
-    body = rotated(body, -p.fall, {1, 0, 0}); // falls on its back, about the feet
-
-    glm::mat4 hips = glm::translate(body, Vec3(0, k_hip, 0));
-    for (int i = 0; i < 2; ++i) {
-        const float side = i == 0 ? -1.0f : 1.0f;
-        glm::mat4 leg = glm::translate(hips, Vec3(side * 0.13f, 0, 0));
-        leg = rotated(leg, -p.leg_swing[i], {1, 0, 0});
-        leg = rotated(leg, side * p.leg_spread[i], {0, 0, 1});
-        push(MeshKind::limb, glm::scale(leg, Vec3(0.18f, k_hip, 0.2f)), outfit.trousers);
-    }
-    const glm::mat4 chest = rotated(hips, p.torso_pitch, {1, 0, 0});
-    push(MeshKind::box, scaled(chest, Vec3(0, 0.3f, 0), Vec3(0.5f, 0.62f, 0.28f)), shirt);
-    const glm::mat4 neck =
-        rotated(glm::translate(chest, Vec3(0, 0.62f, 0)), p.head_pitch, {1, 0, 0});
-    push(MeshKind::box, scaled(neck, Vec3(0, 0.15f, 0.02f), Vec3(0.26f, 0.28f, 0.26f)), skin);
-    for (int i = 0; i < 2; ++i) {
-        const float side = i == 0 ? -1.0f : 1.0f;
-        glm::mat4 arm = glm::translate(chest, Vec3(side * 0.33f, 0.58f, 0));
-        arm = rotated(arm, -p.arm_swing[i], {1, 0, 0});
-        arm = rotated(arm, side * p.arm_spread[i], {0, 0, 1});
-        push(MeshKind::limb, glm::scale(arm, Vec3(0.13f, 0.62f, 0.13f)), shirt);
-    }
+bool SceneInstances::in_view(const Vec3& centre, float radius) const {
+    for (const glm::vec4& plane : frustum_)
+        if (glm::dot(plane, glm::vec4(centre, 1.0f)) < -radius) return false;
+    return true;
 }
 
-void SceneInstances::add_pickup(const SceneObject& object, Color color) {
+bool SceneInstances::seen(const Vec3& centre, float radius) const {
+    return !culling_ || in_view(centre, radius) ||
+           glm::length(centre - culling_->shadow_centre) <= culling_->shadow_radius + radius;
+}
+
+// A copy of a static model, unless the frame can see neither it nor its shadow.
+void SceneInstances::add_model_copy(int id, const glm::mat4& model, const Color& color) {
+    const float scale = std::max(
+        {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+    if (!seen(Vec3(model[3]), model_radius_[static_cast<size_t>(id)] * scale)) return;
+    model_lists_[static_cast<size_t>(id)].push_back({model, color, 0});
+}
+
+void SceneInstances::add_model(const SceneObject& object, const Appearance& look, int id) {
+    const Color paint = look.has_color() ? look.color : (look.spin ? k_pickup_color : k_white);
+    if (!look.spin) {
+        add_model_copy(id, glm::scale(pose_of(object), object.lossy_scale()), paint);
+        return;
+    }
+    // Pickups bob, each at its own phase; they turn by their own Rotator.
     const float phase = hash_unit(object.name()) * 6.28f;
-    glm::mat4 m = glm::translate(
-        glm::mat4(1.0f), object.position() + Vec3(0, 0.15f * std::sin(time_ * 2.5f + phase), 0));
-    m = rotated(m, time_ * 90.0f + phase * 57.3f, {0, 1, 0});
-    push(MeshKind::gem, glm::scale(m, Vec3(0.25f, 0.35f, 0.25f)), color);
+    const glm::mat4 m =
+        glm::translate(glm::mat4(1.0f), Vec3(0, 0.15f * std::sin(time_ * 2.5f + phase), 0)) *
+        pose_of(object);
+    if (id < 0)
+        push(MeshKind::gem, glm::scale(m, Vec3(0.25f, 0.35f, 0.25f)), paint);
+    else
+        add_model_copy(id, glm::scale(m, Vec3(0.5f)), paint);
+}
+
+const ModelClip* SceneInstances::clip_named(const std::string& name) {
+    const auto it = clips_.find(&name);
+    if (it != clips_.end()) return it->second;
+    const ModelClip* clip = library_.at(humanoid_).clip(name);
+    clips_.emplace(&name, clip); // the controllers live as long as the program
+    return clip;
+}
+
+// The humanoid posed at its animator's clip time, cross-faded into the next state's clip while
+// a transition runs.
+void SceneInstances::pose_figure(const SceneObject& object) {
+    const ModelData& human = library_.at(humanoid_);
+    rest_pose(human, pose_);
+    const Animator* animator = object.get_component<Animator>();
+    const AnimatorState* state = animator ? animator->state() : nullptr;
+    if (!state) return;
+    const auto& states = state->controller().states();
+    const auto sample = [&](int index, double seconds, SkeletonPose& pose) {
+        if (index < 0 || index >= static_cast<int>(states.size())) return;
+        const auto& clip = states[static_cast<size_t>(index)].clip;
+        if (!clip) return;
+        const ModelClip* model_clip = clip_named(clip->name);
+        if (!model_clip) return;
+        float t = static_cast<float>(seconds);
+        t = clip->loop ? std::fmod(t, clip->length) : std::min(t, model_clip->duration);
+        sample_clip(*model_clip, t, pose);
+    };
+    const int current = state->current_state();
+    if (current >= 0 && current < static_cast<int>(states.size()))
+        sample(current, state->normalized_time() * states[static_cast<size_t>(current)].length(),
+               pose_);
+    if (state->in_transition()) {
+        rest_pose(human, next_pose_);
+        sample(state->next_state(), state->next_state_time(), next_pose_);
+        blend_pose(pose_, next_pose_, state->transition_progress(), human.joints.size());
+    }
+}
+
+void SceneInstances::add_figure(const SceneObject& object, const Appearance& look) {
+    constexpr float k_reach = 1.3f; // metres from the waist: a character with arms out
+    constexpr float k_near = 20.0f; // metres from the camera: nearer ones in full detail
+    bool visible = true, near = true;
+    if (culling_) {
+        const Vec3 centre = object.position() + Vec3(0, 0.9f, 0);
+        visible = in_view(centre, k_reach);
+        if (!visible && !seen(centre, k_reach)) return;
+        near = glm::length(centre - culling_->eye) < k_near;
+    }
+    const ModelData& human = library_.at(humanoid_);
+    pose_figure(object);
+    std::vector<glm::vec4>& texels =
+        !visible ? shadow_texels_ : (near ? figure_texels_ : far_texels_);
+    const size_t at = texels.size();
+    texels.resize(at + figure_stride_);
+    skin_rows(human, pose_, pose_of(object), &texels[at]);
+    outfits_.palette(look.outfit, name_hash(object.name()), look.color, palette_);
+    // In the camera's way: drawn see-through (what it does not wear stays at alpha 0).
+    const bool faded = clearance_ && clearance_->is_faded(object);
+    for (size_t m = 0; m < human.materials.size(); ++m) {
+        glm::vec4 color = palette_[m];
+        if (faded && color.w > 0) color.w = k_faded_alpha;
+        texels[at + joint_rows_ + m] = color;
+    }
 }
 
 } // namespace toni

@@ -1,64 +1,131 @@
 #pragma once
 
 #include "platform/core/math.h"
+#include "platform/render/outfits.h"
+#include "platform/render/skeleton_pose.h"
 
 #include <array>
 #include <cstddef>
 #include <glm/mat4x4.hpp>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace toni {
 
+class Appearance;
 class BoxCollider;
 class Camera;
 class CameraClearance;
+class ModelLibrary;
 class SceneObject;
 class World;
+struct ModelClip;
 
 // The procedural meshes; each is drawn with one instanced call a pass.
 enum class MeshKind : uint8_t {
-    box,   // unit cube centred on the origin: colliders, car bodies, heads and torsos
-    limb,  // unit cube hanging below the origin (y -1..0): arms and legs turn about their top
+    box,   // unit cube centred on the origin: colliders, roads, the base
     wheel, // cylinder of radius 1 and width 1 along x
-    gem,   // octahedron of radius 1: pickups and mission items
+    gem,   // octahedron of radius 1: a pickup whose model is missing
 };
-inline constexpr size_t k_mesh_kinds = 4;
+inline constexpr size_t k_mesh_kinds = 3;
+
+// How a surface is shaded beyond its colour.
+enum class Surface : uint8_t {
+    plain,
+    facade, // a building's walls: windows by floor, a door line, a roof on top
+    road,   // asphalt with lane markings
+};
 
 // One drawn copy of a mesh.
 struct MeshInstance {
     glm::mat4 model;
     Color color;
+    float surface = 0; // a Surface
+};
+
+// What a frame can see: characters outside both are not posed or drawn.
+struct Culling {
+    glm::mat4 view_projection{1.0f}; // the camera's
+    Vec3 eye{0.0f};                  // the camera's place: far characters get the far mesh
+    Vec3 shadow_centre{0.0f};        // where the shadow map looks
+    float shadow_radius = 0;         // metres around it that may cast into the map
 };
 
 // What one frame draws, read from the world without changing it. The lists keep their storage
 // from frame to frame.
 class SceneInstances {
 public:
-    // Walks the active part of the scene.
-    void gather(const World& world);
+    SceneInstances(); // reads the models and outfits (ModelError, std::runtime_error)
+
+    // Walks the active part of the scene; with `culling`, only the characters it may see.
+    void gather(const World& world, const Culling* culling = nullptr);
 
     const std::vector<MeshInstance>& of(MeshKind kind) const {
         return lists_[static_cast<size_t>(kind)];
     }
+    // Copies of the library's model `id` (static models only).
+    const std::vector<MeshInstance>& of_model(int id) const {
+        return model_lists_[static_cast<size_t>(id)];
+    }
+    const ModelLibrary& models() const { return library_; }
+    int humanoid() const { return humanoid_; }
+    int humanoid_far() const { return humanoid_far_; }
+
+    // The characters: for each, its joints' skinning rows (three a joint) then its palette, in
+    // one block of `figure_stride()` texels: first the near ones in the camera's view, then
+    // the far ones in view, then those out of view that may cast a shadow into it.
+    size_t figure_count() const { return figure_count_; }
+    size_t near_figure_count() const { return near_figures_; }
+    size_t visible_figure_count() const { return visible_figures_; }
+    size_t figure_stride() const { return figure_stride_; }
+    const std::vector<glm::vec4>& figure_texels() const { return figure_texels_; }
+    const Color& figure_color(size_t figure, size_t material) const {
+        return figure_texels_[figure * figure_stride_ + joint_rows_ + material];
+    }
+
     bool night() const { return night_; } // the root "Sky" shows "SkyNight"
     const Camera* camera() const { return camera_; }
 
 private:
     void visit(const SceneObject& object);
+    void add_appearance(const SceneObject& object, const Appearance& look);
     void add_static_box(const SceneObject& object);
     void add_base(const SceneObject& object, const BoxCollider& box);
     void add_car(const SceneObject& object);
-    void add_figure(const SceneObject& object);
-    void add_pickup(const SceneObject& object, Color color);
-    void push(MeshKind kind, const glm::mat4& model, const Color& color) {
-        lists_[static_cast<size_t>(kind)].push_back({model, color});
+    void add_figure(const SceneObject& object, const Appearance& look);
+    void add_model(const SceneObject& object, const Appearance& look, int id);
+    void pose_figure(const SceneObject& object);
+    bool in_view(const Vec3& centre, float radius) const;
+    bool seen(const Vec3& centre, float radius) const; // in view or casting into the shadow map
+    void add_model_copy(int id, const glm::mat4& model, const Color& color);
+    const ModelClip* clip_named(const std::string& name);
+    void push(MeshKind kind, const glm::mat4& model, const Color& color,
+              Surface surface = Surface::plain) {
+        lists_[static_cast<size_t>(kind)].push_back({model, color, static_cast<float>(surface)});
     }
 
+    const ModelLibrary& library_;
+    int humanoid_ = -1, humanoid_far_ = -1, wheel_ = -1;
+    std::vector<int> car_bodies_;
+    std::vector<float> model_radius_; // metres from each model's origin to its farthest vertex
+    OutfitTable outfits_;
     std::array<std::vector<MeshInstance>, k_mesh_kinds> lists_;
+    std::vector<std::vector<MeshInstance>> model_lists_;
+    std::vector<glm::vec4> figure_texels_, far_texels_, shadow_texels_;
+    size_t figure_count_ = 0, near_figures_ = 0, visible_figures_ = 0;
+    size_t figure_stride_ = 0, joint_rows_ = 0;
+    std::array<glm::vec4, 6> frustum_{}; // planes, inward: dot(plane, (p, 1)) >= 0 inside
+    const Culling* culling_ = nullptr;
+    SkeletonPose pose_, next_pose_;
+    Palette palette_;
+    // The humanoid's clip of each clip name the animators play, found once.
+    std::unordered_map<const std::string*, const ModelClip*> clips_;
     bool night_ = false;
     const Camera* camera_ = nullptr;
-    const CameraClearance* clearance_ = nullptr; // the drawn camera's, if it has one
-    float time_ = 0;                             // game seconds, for bobbing pickups
+    const CameraClearance* clearance_ = nullptr;          // the drawn camera's, if it has one
+    float time_ = 0;                                      // game seconds, for spinning pickups
+    int ground_layer_, buildings_layer_, vehicles_layer_; // from the layer table
 };
 
 } // namespace toni

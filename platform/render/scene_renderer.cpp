@@ -3,6 +3,7 @@
 #include "platform/core/camera.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/render/model_library.h"
 
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
@@ -17,7 +18,8 @@ constexpr GLsizei k_shadow_size = 2048;    // texels a side
 constexpr float k_shadow_radius = 45.0f;   // metres around the camera's target
 constexpr float k_target_distance = 14.0f; // metres ahead of the camera
 
-// Shared by the lit and the depth pass: the model matrix comes with each instance.
+// Shared by the lit and the depth pass: the model matrix comes with each instance. A vertex's
+// own colour shows unless its alpha asks for the copy's.
 constexpr const char* k_instanced_vertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -26,20 +28,84 @@ layout(location = 3) in vec4 a_model1;
 layout(location = 4) in vec4 a_model2;
 layout(location = 5) in vec4 a_model3;
 layout(location = 6) in vec4 a_color;
+layout(location = 7) in vec4 a_vertex_color;
+layout(location = 8) in float a_surface;
 uniform mat4 u_view_projection;
 uniform mat4 u_light_view_projection;
 out vec3 v_normal;
 out vec4 v_color;
 out vec4 v_light_position;
 out vec3 v_world;
+out float v_surface;
+out vec4 v_pattern;
+// A patterned surface's own coordinates in metres: on a wall, along it, above its foot, its
+// width and height; on a roof, from its middle and its half sizes; on a road, along it, across
+// it and its half width.
+void pattern(vec3 size) {
+    vec3 local = a_position * size;
+    v_surface = a_surface;
+    v_pattern = vec4(0.0);
+    if (a_surface > 0.5 && a_surface < 1.5) {
+        if (a_normal.y > 0.5) {
+            v_surface = 3.0;
+            v_pattern = vec4(local.xz, size.xz * 0.5);
+        } else {
+            bool across_x = abs(a_normal.x) > 0.5;
+            v_pattern = vec4(across_x ? local.z : local.x, local.y + size.y * 0.5,
+                             across_x ? size.z : size.x, size.y);
+        }
+    } else if (a_surface > 1.5) {
+        bool along_x = size.x > size.z;
+        v_pattern = vec4(along_x ? local.x : local.z, along_x ? local.z : local.x,
+                         (along_x ? size.z : size.x) * 0.5, 0.0);
+    }
+}
 void main() {
     mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
     vec4 world = model * vec4(a_position, 1.0);
     v_world = world.xyz;
     v_normal = mat3(model) * a_normal;
-    v_color = a_color;
+    v_color = vec4(mix(a_vertex_color.rgb, a_color.rgb, a_vertex_color.a), 1.0);
+    pattern(vec3(length(a_model0.xyz), length(a_model1.xyz), length(a_model2.xyz)));
     v_light_position = u_light_view_projection * world;
     gl_Position = u_view_projection * world;
+}
+)";
+
+// The characters: each vertex follows one joint, whose skinning rows (and the copy's palette)
+// are texels of the copy's row in u_figures. A material the copy does not wear collapses.
+constexpr const char* k_skinned_vertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in float a_joint;
+layout(location = 3) in float a_material;
+uniform highp sampler2D u_figures;
+uniform int u_joint_rows;
+uniform int u_first_row;
+uniform mat4 u_view_projection;
+uniform mat4 u_light_view_projection;
+out vec3 v_normal;
+out vec4 v_color;
+out vec4 v_light_position;
+out vec3 v_world;
+out float v_surface;
+out vec4 v_pattern;
+void main() {
+    int joint = int(a_joint + 0.5) * 3;
+    int row = u_first_row + gl_InstanceID;
+    vec4 r0 = texelFetch(u_figures, ivec2(joint, row), 0);
+    vec4 r1 = texelFetch(u_figures, ivec2(joint + 1, row), 0);
+    vec4 r2 = texelFetch(u_figures, ivec2(joint + 2, row), 0);
+    vec4 color = texelFetch(u_figures, ivec2(u_joint_rows + int(a_material + 0.5), row), 0);
+    vec4 p = vec4(a_position, 1.0);
+    vec3 world = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
+    v_world = world;
+    v_normal = vec3(dot(r0.xyz, a_normal), dot(r1.xyz, a_normal), dot(r2.xyz, a_normal));
+    v_color = color; // alpha below 1: faded
+    v_surface = 0.0;
+    v_pattern = vec4(0.0);
+    v_light_position = u_light_view_projection * vec4(world, 1.0);
+    gl_Position = color.a > 0.0 ? u_view_projection * vec4(world, 1.0) : vec4(0.0, 0.0, -2.0, 1.0);
 }
 )";
 
@@ -48,6 +114,8 @@ in vec3 v_normal;
 in vec4 v_color;
 in vec4 v_light_position;
 in vec3 v_world;
+in float v_surface;
+in vec4 v_pattern;
 uniform highp sampler2DShadow u_shadow;
 uniform vec3 u_to_light;
 uniform vec3 u_light_color;
@@ -56,7 +124,38 @@ uniform vec3 u_ground_color;
 uniform vec3 u_fog_color;
 uniform vec3 u_eye;
 uniform float u_fog_distance;
+uniform float u_night;
 out vec4 o_color;
+// A building's wall: a window on each floor every few metres, shop fronts and a door on the
+// ground floor, ledges between floors, a parapet on top; some windows lit at night. Masks, not
+// branches: cheap on any GPU.
+vec3 wall(vec3 base, out vec3 glow) {
+    float u = v_pattern.x, h = v_pattern.y, width = v_pattern.z;
+    vec2 g = vec2(mod(u + width * 0.5, 2.5), mod(h, 3.0));
+    vec2 cell = floor(vec2(u + width * 0.5, h) / vec2(2.5, 3.0));
+    float upper = step(3.0, h) * step(h, v_pattern.w - 0.5);
+    float ground = 1.0 - step(3.0, h);
+    float inner = step(abs(u), width * 0.5 - 0.6);
+    float window = upper * inner * step(0.6, g.x) * step(g.x, 1.9) * step(0.8, g.y) *
+                   step(g.y, 2.3);
+    float shop = ground * inner * step(0.3, g.x) * step(g.x, 2.2) * step(0.5, h) * step(h, 2.4);
+    float door = ground * step(abs(u), 0.7) * step(h, 2.3);
+    float band = ground * step(2.55, h) * step(h, 2.95);
+    float ledge = upper * step(g.y, 0.14);
+    float lit = fract((cell.x * 0.618 + cell.y * 0.382 + width * 0.13) * 7.0);
+    glow = u_night * (window * step(0.45, lit) + shop) * vec3(0.9, 0.72, 0.45);
+    vec3 glass = vec3(0.14, 0.18, 0.25) + 0.06 * lit;
+    vec3 c = base * (1.0 - 0.15 * ground - 0.2 * ledge - 0.3 * band - 0.1 * (1.0 - upper - ground));
+    c = mix(c, glass, clamp(window + shop, 0.0, 1.0));
+    return mix(c, vec3(0.3, 0.19, 0.11), door);
+}
+// Asphalt with a dashed centre line and solid edge lines.
+vec3 road(vec3 base) {
+    float c = abs(v_pattern.y);
+    float centre = step(c, 0.09) * step(mod(v_pattern.x, 6.0), 3.0);
+    float edge = step(abs(c - (v_pattern.z - 0.5)), 0.07);
+    return mix(base, vec3(0.85, 0.85, 0.78), max(centre, edge));
+}
 void main() {
     // Faded (alpha below 1): every other pixel is left out, so what is behind shows through
     // without sorting.
@@ -67,9 +166,21 @@ void main() {
     float lit = 1.0;
     if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0)
         lit = texture(u_shadow, vec3(p.xy, p.z - 0.0015));
+    vec3 base = v_color.rgb;
+    vec3 glow = vec3(0.0);
+    if (v_surface > 0.5) {
+        if (v_surface < 1.5) {
+            base = wall(base, glow);
+        } else if (v_surface < 2.5) {
+            base = road(base);
+        } else { // a roof, darker inside its parapet
+            vec2 edge = v_pattern.zw - abs(v_pattern.xy);
+            base *= min(edge.x, edge.y) < 0.35 ? 0.95 : 0.55;
+        }
+    }
     float sun = max(dot(n, u_to_light), 0.0) * lit;
     vec3 ambient = mix(u_ground_color, u_sky_color, n.y * 0.5 + 0.5);
-    vec3 color = v_color.rgb * (ambient + u_light_color * sun);
+    vec3 color = base * (ambient + u_light_color * sun) + glow;
     float fog = clamp(length(v_world - u_eye) / u_fog_distance, 0.0, 1.0);
     o_color = vec4(mix(color, u_fog_color, fog * fog), 1.0);
 }
@@ -150,13 +261,37 @@ void require(const std::string& error, const char* what) {
     if (!error.empty()) throw std::runtime_error(std::string(what) + " shader: " + error);
 }
 
+void set_light_uniforms(const ShaderProgram& program, const Lighting& light, const Vec3& eye,
+                        float fog_distance, bool night) {
+    program.use();
+    glUniform1i(program.uniform("u_shadow"), 0);
+    set_vec3(program.uniform("u_to_light"), light.to_light);
+    set_vec3(program.uniform("u_light_color"), light.light_color);
+    set_vec3(program.uniform("u_sky_color"), light.sky_ambient);
+    set_vec3(program.uniform("u_ground_color"), light.ground_ambient);
+    set_vec3(program.uniform("u_fog_color"), light.horizon);
+    set_vec3(program.uniform("u_eye"), eye);
+    glUniform1f(program.uniform("u_fog_distance"), fog_distance);
+    glUniform1f(program.uniform("u_night"), night ? 1.0f : 0.0f);
+}
+
 } // namespace
 
 SceneRenderer::SceneRenderer() {
     for (size_t k = 0; k < k_mesh_kinds; ++k)
         meshes_[k] = std::make_unique<InstancedMesh>(static_cast<MeshKind>(k));
+    const ModelLibrary& models = instances_.models();
+    for (int id = 0; id < models.size(); ++id)
+        model_meshes_.push_back(models.at(id).joints.empty()
+                                    ? std::make_unique<InstancedMesh>(models.at(id))
+                                    : nullptr);
+    figures_ = std::make_unique<SkinnedMesh>(models.at(instances_.humanoid()));
+    far_figures_ = std::make_unique<SkinnedMesh>(models.at(instances_.humanoid_far()));
+    figure_rows_ = std::make_unique<FigureRows>();
     require(lit_.build(k_instanced_vertex, k_lit_fragment), "lit");
     require(depth_.build(k_instanced_vertex, k_depth_fragment), "depth");
+    require(skinned_lit_.build(k_skinned_vertex, k_lit_fragment), "skinned lit");
+    require(skinned_depth_.build(k_skinned_vertex, k_depth_fragment), "skinned depth");
     require(sky_.build(k_sky_vertex, k_sky_fragment), "sky");
 
     glGenTextures(1, &shadow_texture_);
@@ -188,19 +323,37 @@ SceneRenderer::~SceneRenderer() {
 
 void SceneRenderer::draw_meshes() const {
     for (const auto& mesh : meshes_) mesh->draw();
+    for (const auto& mesh : model_meshes_)
+        if (mesh) mesh->draw();
+}
+
+// The characters through `program`, which shares the pass's matrices.
+void SceneRenderer::draw_figures(const ShaderProgram& program, const SkinnedMesh& mesh,
+                                 const glm::mat4& view_projection,
+                                 const glm::mat4& light_view_projection, size_t first,
+                                 size_t count) const {
+    program.use();
+    glUniformMatrix4fv(program.uniform("u_view_projection"), 1, GL_FALSE,
+                       glm::value_ptr(view_projection));
+    glUniformMatrix4fv(program.uniform("u_light_view_projection"), 1, GL_FALSE,
+                       glm::value_ptr(light_view_projection));
+    glUniform1i(program.uniform("u_figures"), 1);
+    glUniform1i(program.uniform("u_first_row"), static_cast<GLint>(first));
+    glUniform1i(program.uniform("u_joint_rows"),
+                static_cast<GLint>(instances_.figure_stride() -
+                                   instances_.models().at(instances_.humanoid()).materials.size()));
+    figure_rows_->bind(GL_TEXTURE1);
+    mesh.draw(count);
+    glActiveTexture(GL_TEXTURE0);
 }
 
 FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
-    instances_.gather(world);
-    for (size_t k = 0; k < k_mesh_kinds; ++k)
-        meshes_[k]->upload(instances_.of(static_cast<MeshKind>(k)));
-
     FrameView view;
     view.drawable_size = drawable_size;
     const float aspect = drawable_size.y > 0 ? drawable_size.x / drawable_size.y : 1.0f;
     Vec3 eye(0, 2, -10), target(0);
     float far_clip = 1000.0f;
-    if (const Camera* camera = instances_.camera()) {
+    if (const Camera* camera = active_camera(world)) {
         view.has_camera = true;
         view.view = camera->view_matrix();
         view.projection = camera->projection_matrix(aspect);
@@ -208,6 +361,14 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
         target = eye + camera->object().forward() * k_target_distance;
         far_clip = camera->far_clip;
     }
+    // The shadow map's square, seen from any light, lies within this much of its centre.
+    const Culling culling{view.projection * view.view, eye, target, k_shadow_radius * 1.42f};
+    instances_.gather(world, view.has_camera ? &culling : nullptr);
+    for (size_t k = 0; k < k_mesh_kinds; ++k)
+        meshes_[k]->upload(instances_.of(static_cast<MeshKind>(k)));
+    for (size_t id = 0; id < model_meshes_.size(); ++id)
+        if (model_meshes_[id]) model_meshes_[id]->upload(instances_.of_model(static_cast<int>(id)));
+    figure_rows_->upload(instances_);
     const Lighting& light = instances_.night() ? k_night : k_day;
 
     // The shadow map: an orthographic view from the light, centred on the camera's target.
@@ -233,6 +394,9 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
     glUniformMatrix4fv(depth_.uniform("u_view_projection"), 1, GL_FALSE,
                        glm::value_ptr(light_view_projection));
     draw_meshes();
+    // Shadows need no faces: every character casts through the far mesh.
+    draw_figures(skinned_depth_, *far_figures_, light_view_projection, light_view_projection, 0,
+                 instances_.figure_count());
     glCullFace(GL_BACK);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -242,22 +406,21 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
 
     const glm::mat4 view_projection = view.projection * view.view;
     if (view.has_camera) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, shadow_texture_);
+        const float fog_distance = std::min(far_clip, 260.0f);
+        set_light_uniforms(lit_, light, eye, fog_distance, instances_.night());
         lit_.use();
         glUniformMatrix4fv(lit_.uniform("u_view_projection"), 1, GL_FALSE,
                            glm::value_ptr(view_projection));
         glUniformMatrix4fv(lit_.uniform("u_light_view_projection"), 1, GL_FALSE,
                            glm::value_ptr(light_view_projection));
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, shadow_texture_);
-        glUniform1i(lit_.uniform("u_shadow"), 0);
-        set_vec3(lit_.uniform("u_to_light"), light.to_light);
-        set_vec3(lit_.uniform("u_light_color"), light.light_color);
-        set_vec3(lit_.uniform("u_sky_color"), light.sky_ambient);
-        set_vec3(lit_.uniform("u_ground_color"), light.ground_ambient);
-        set_vec3(lit_.uniform("u_fog_color"), light.horizon);
-        set_vec3(lit_.uniform("u_eye"), eye);
-        glUniform1f(lit_.uniform("u_fog_distance"), std::min(far_clip, 260.0f));
         draw_meshes();
+        set_light_uniforms(skinned_lit_, light, eye, fog_distance, instances_.night());
+        const size_t near = instances_.near_figure_count();
+        draw_figures(skinned_lit_, *figures_, view_projection, light_view_projection, 0, near);
+        draw_figures(skinned_lit_, *far_figures_, view_projection, light_view_projection, near,
+                     instances_.visible_figure_count() - near);
 
         // The sky last, on the far plane: only the pixels nothing covers pay for it.
         glDepthMask(GL_FALSE);

@@ -7,12 +7,13 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace toni {
 
 class World;
 
-// The 3D pass: the sky, then every box, figure, car and pickup of the world, lit by the sun
+// The 3D pass: the sky, then every box, model and character of the world, lit by the sun
 // (or the moon) with one shadow map around what the camera looks at. Reads the world only.
 // Needs a current GL context for its whole life.
 class SceneRenderer {
@@ -27,10 +28,16 @@ public:
 
 private:
     void draw_meshes() const;
+    void draw_figures(const ShaderProgram& program, const SkinnedMesh& mesh,
+                      const glm::mat4& view_projection, const glm::mat4& light_view_projection,
+                      size_t first, size_t count) const;
 
     SceneInstances instances_;
     std::array<std::unique_ptr<InstancedMesh>, k_mesh_kinds> meshes_;
-    ShaderProgram lit_, depth_, sky_;
+    std::vector<std::unique_ptr<InstancedMesh>> model_meshes_; // by model id; none when skinned
+    std::unique_ptr<SkinnedMesh> figures_, far_figures_;       // near characters; far ones, shadows
+    std::unique_ptr<FigureRows> figure_rows_;
+    ShaderProgram lit_, depth_, sky_, skinned_lit_, skinned_depth_;
     GLuint shadow_texture_ = 0, shadow_framebuffer_ = 0, sky_vao_ = 0;
 };
 

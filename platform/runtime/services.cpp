@@ -7,6 +7,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/sound_cue.h"
+#include "platform/core/appearance.h"
 #include "platform/core/assets.h"
 #include "platform/core/camera.h"
 #include "platform/core/feedback.h"
@@ -53,6 +54,7 @@ void register_platform_types() {
     register_input_types();
     register_vehicle_types();
     register_camera_type();
+    register_appearance_type();
 }
 
 } // namespace toni

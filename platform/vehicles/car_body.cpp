@@ -68,7 +68,8 @@ struct CarBody::Rig {
     std::unique_ptr<btRaycastVehicle> vehicle;
 };
 
-CarBody::CarBody() = default;
+CarBody::CarBody()
+    : ground_mask(LayerTable::shared().mask_of({"Default", "ground", "buildings"})) {}
 
 CarBody::~CarBody() = default;
 

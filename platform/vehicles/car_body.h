@@ -44,7 +44,7 @@ public:
     float suspension_rest = 0.3f;       // metres of spring below the mount
     float suspension_stiffness = 20.0f; // per kilogram of car: newtons per metre / mass
     float wheel_grip = 2.0f;            // tyre friction slip (higher: less sliding)
-    LayerMask ground_mask = LayerMask::of({0, 8, 9}); // what the wheels roll on
+    LayerMask ground_mask; // what the wheels roll on: "Default", "ground" and "buildings"
     std::vector<Ref<SceneObject>> wheels; // optional: front left, front right, rear left, rear
                                           // right models, placed on their wheels each step
 

@@ -1,8 +1,11 @@
 #include "game/player/player_behaviour.h"
+#include "platform/core/appearance.h"
 #include "platform/core/camera.h"
+#include "platform/core/scene_file.h"
 #include "platform/input/input_script.h"
 #include "platform/input/input_system.h"
 #include "platform/physics/collider.h"
+#include "platform/render/model_library.h"
 #include "platform/render/scene_instances.h"
 #include "platform/ui/ui_system.h"
 #include "platform/vehicles/ai_driving.h"
@@ -21,9 +24,12 @@ constexpr Color k_player_shirt{1.0f, 0.78f, 0.05f, 1};
 
 class RenderTest : public RenderWorld {
 protected:
-    SceneObject& coin(const char* name, Vec3 at) {
+    SceneObject& coin(const char* name, Vec3 at, const Color& color) {
         SceneObject& o = world.create_object(name);
-        o.set_tag("coin");
+        auto& look = o.add_component<Appearance>();
+        look.model = "coin";
+        look.spin = true;
+        look.color = color;
         o.set_position(at);
         return o;
     }
@@ -53,8 +59,8 @@ TEST_F(RenderTest, RightAndUpInTheWorldAreRightAndUpOnTheScreen) {
     for (const Case& c : {Case{k_identity, {1, 0, 0}}, Case{euler(0, 90, 0), {0, 0, -1}}}) {
         eye.set_rotation(c.facing);
         const Vec3 ahead = forward_of(c.facing) * 6.0f;
-        SceneObject& right = coin("Coin_red", ahead + c.right * 2.0f + Vec3(0, 1, 0));
-        SceneObject& left = coin("Coin_blue", ahead - c.right * 2.0f - Vec3(0, 1, 0));
+        SceneObject& right = coin("Coin_red", ahead + c.right * 2.0f + Vec3(0, 1, 0), k_red);
+        SceneObject& left = coin("Coin_blue", ahead - c.right * 2.0f - Vec3(0, 1, 0), k_blue);
         const Pixels p = shoot("handedness");
         ASSERT_FALSE(p.rgba.empty());
         const float red_x = mean_x(p, k_red), blue_x = mean_x(p, k_blue);
@@ -70,6 +76,41 @@ TEST_F(RenderTest, RightAndUpInTheWorldAreRightAndUpOnTheScreen) {
         world.destroy(left);
         step();
     }
+}
+
+// Soldiers and civilians side by side: the soldiers in olive with helmets, the civilians in
+// clothes of their own and none of them olive.
+TEST_F(RenderTest, SoldiersAndCiviliansAreToldApartSideBySide) {
+    SceneObject& eye = world.create_object("eye");
+    eye.set_position({0, 1.4f, -5});
+    eye.add_component<Camera>();
+    constexpr Color k_olive{0.3f, 0.38f, 0.16f, 1};
+    const char* const soldiers[] = {"soldier_01", "soldier_02"};
+    const char* const civilians[] = {"civilian_01", "civilian_02", "civilian_03"};
+    float x = -2.4f;
+    for (const char* name : soldiers) {
+        world.instantiate(world.templates().get(name), {x, 0, 0}, euler(0, 180, 0));
+        x += 1.2f;
+    }
+    x += 0.4f;
+    for (const char* name : civilians) {
+        world.instantiate(world.templates().get(name), {x, 0, 0}, euler(0, 180, 0));
+        x += 1.2f;
+    }
+    step();
+    const Pixels p = shoot("soldiers_and_civilians");
+    ASSERT_FALSE(p.rgba.empty());
+    const auto olive = [&](Rgb px) { return same_hue(px, k_olive, 0.05f); };
+    // The soldiers stand left of the middle, the civilians right of it.
+    EXPECT_GT(count_pixels(p, 0, 0, k_width / 2, k_height, olive), 800);
+    EXPECT_LT(count_pixels(p, k_width / 2 + 60, 0, k_width, k_height, olive), 40);
+    int colourful = 0;
+    for (int y = 0; y < k_height; y += 2)
+        for (int xx = k_width / 2 + 60; xx < k_width; xx += 2) {
+            const Rgb px = pixel(p, xx, y);
+            colourful += std::max({px.r, px.g, px.b}) - std::min({px.r, px.g, px.b}) > 60;
+        }
+    EXPECT_GT(colourful, 300) << "the civilians' clothes";
 }
 
 TEST_F(RenderTest, TheNightSkyIsDarkWithStarsAndTheDaySkyIsBright) {
@@ -141,13 +182,27 @@ TEST_F(RenderTest, TheCityShowsThePlayerInFrontOfTheCamera) {
                                    [](Rgb px) { return same_hue(px, k_player_shirt); });
     EXPECT_GT(shirt, 300) << "the player's shirt";
 
-    // Every pickup and skull of the city is drawn as a small shape of its own.
+    // Every pickup and skull of the city the camera sees is drawn as its model, where it lies.
     size_t pickups = 0;
-    for (const SceneObject* o : world.all_objects())
-        for (const char* tag : {"coin", "jar", "lamp", "skull"})
-            if (o->active_in_hierarchy() && o->compare_tag(tag)) ++pickups;
-    EXPECT_GE(pickups, 15u);
-    EXPECT_GE(renderer->instances().of(MeshKind::gem).size(), pickups);
+    const SceneInstances& drawn = renderer->instances();
+    const Camera& camera = *active_camera(world);
+    const glm::mat4 view_projection =
+        camera.projection_matrix(static_cast<float>(k_width) / k_height) * camera.view_matrix();
+    for (const SceneObject* o : world.all_objects()) {
+        const Appearance* look = o->get_component<Appearance>();
+        if (!o->active_in_hierarchy() || !look || !look->spin) continue;
+        const glm::vec4 clip = view_projection * glm::vec4(o->position(), 1.0f);
+        const bool in_view = clip.w > 0 && std::abs(clip.x) < clip.w && std::abs(clip.y) < clip.w;
+        if (!in_view) continue;
+        ++pickups;
+        const int id = drawn.models().find(look->model);
+        ASSERT_GE(id, 0) << o->name() << ": " << look->model;
+        bool found = false;
+        for (const MeshInstance& m : drawn.of_model(id))
+            found = found || glm::length(Vec3(m.model[3]) - o->position()) < 0.3f;
+        EXPECT_TRUE(found) << o->name();
+    }
+    EXPECT_GE(pickups, 3u);
 }
 
 // The player walks to a parked car's door and takes it through the Take car button: the car's
@@ -167,11 +222,13 @@ TEST_F(RenderTest, ThePlayerInACarIsSeenThroughTheCarCamera) {
 
     const Pixels p = shoot("city_car");
     ASSERT_FALSE(p.rgba.empty());
-    // The car's paint is the first box drawn for it.
+    // The car's paint: the colour of the body drawn at its place.
     Color paint{};
-    for (const MeshInstance& m : renderer->instances().of(MeshKind::box))
-        if (glm::length(Vec3(m.model[3]) - (car.position() + Vec3(0, 1.05f, 0))) < 0.5f)
-            paint = m.color;
+    const ModelLibrary& models = renderer->instances().models();
+    for (const char* body : {"car_sedan", "car_hatch", "car_pickup"})
+        for (const MeshInstance& m : renderer->instances().of_model(models.find(body)))
+            if (glm::length(Vec3(m.model[3]) - car.position()) < 0.1f) paint = m.color;
+    ASSERT_NE(paint, Color{}) << "no body drawn for the car";
     const int body = count_pixels(p, 0, k_height / 3, k_width, k_height,
                                   [&](Rgb px) { return same_hue(px, paint); });
     EXPECT_GT(body, k_width * k_height / 60) << "the car body fills the lower screen";
@@ -188,7 +245,8 @@ TEST_F(RenderTest, CarWheelsSteerAndSpin) {
     // The wheel drawn at a wheel object's place; its x axis is the axle, its y the spin.
     auto wheel = [&](int k) -> glm::mat4 {
         const Vec3 at = body.wheels[static_cast<size_t>(k)]->position();
-        for (const MeshInstance& m : renderer->instances().of(MeshKind::wheel))
+        const int wheel_model = renderer->instances().models().find("wheel");
+        for (const MeshInstance& m : renderer->instances().of_model(wheel_model))
             if (glm::length(Vec3(m.model[3]) - at) < 1e-3f) return m.model;
         ADD_FAILURE() << "no wheel drawn at wheel " << k;
         return glm::mat4(1.0f);

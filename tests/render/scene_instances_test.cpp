@@ -1,12 +1,15 @@
 #include "platform/animation/animator.h"
+#include "platform/core/appearance.h"
 #include "platform/core/camera.h"
 #include "platform/core/layers.h"
 #include "platform/physics/camera_clearance.h"
 #include "platform/physics/collider.h"
+#include "platform/render/model_library.h"
 #include "platform/render/scene_instances.h"
 #include "platform/runtime/services.h"
 #include "tests/support/test_world.h"
 
+#include <glm/ext/matrix_clip_space.hpp>
 #include <gtest/gtest.h>
 #include <set>
 #include <tuple>
@@ -18,71 +21,133 @@ class SceneInstancesTest : public TestWorld {
 protected:
     SceneInstancesTest() { install_services(world); }
 
-    SceneObject& character(const std::string& name, const std::string& controller) {
+    SceneObject& character(const std::string& name, const std::string& outfit) {
         SceneObject& o = world.create_detached(name, nullptr);
         o.add_component<CapsuleCollider>();
-        o.add_component<Animator>().controller_name = controller;
+        auto& look = o.add_component<Appearance>();
+        look.model = "figure";
+        look.outfit = outfit;
         world.adopt(o);
         return o;
     }
-    // The shirt: the torso is the first box of a figure.
-    Color shirt_of(const SceneObject& figure) {
+    int material(const char* name) const {
+        return instances.models().at(instances.humanoid()).material_index(name);
+    }
+    // The colour the last figure gathered wears in `slot`.
+    Color last(const char* slot) {
         instances.gather(world);
-        for (const MeshInstance& m : instances.of(MeshKind::box))
-            if (glm::length(Vec3(m.model[3]) - figure.position()) < 1.5f) return m.color;
-        ADD_FAILURE() << "no torso for " << figure.name();
-        return {};
+        return instances.figure_color(instances.figure_count() - 1,
+                                      static_cast<size_t>(material(slot)));
     }
 
     SceneInstances instances;
 };
 
-// Each kind of character wears its own colours; civilians each a shirt of their own.
+// Each kind of character wears its outfit's colours; a soldier's helmet, vest and rifle are
+// his own; civilians vary, none in a soldier's olive, unless their appearance gives a shirt.
 TEST_F(SceneInstancesTest, CharactersAreToldApartByTheirClothes) {
-    const char* const controllers[] = {"player", "soldier", "guard", "policeman", "driver"};
+    const char* const outfits[] = {"player", "soldier", "guard", "policeman", "driver"};
     std::set<std::tuple<float, float, float>> shirts;
-    float x = 0;
-    for (const char* controller : controllers) {
-        SceneObject& o = character(controller, controller);
-        o.set_position({x += 10, 0, 0});
-        const Color c = shirt_of(o);
+    for (const char* outfit : outfits) {
+        character(outfit, outfit);
+        const Color c = last("shirt");
         shirts.insert({c.x, c.y, c.z});
+        EXPECT_EQ(last("helmet").w > 0, std::string(outfit) == "soldier") << outfit;
+        EXPECT_EQ(last("rifle").w > 0, std::string(outfit) == "soldier") << outfit;
     }
-    EXPECT_EQ(shirts.size(), std::size(controllers));
+    EXPECT_EQ(shirts.size(), std::size(outfits));
 
+    const Color olive = [&] {
+        character("soldier_01", "soldier");
+        return last("shirt");
+    }();
     std::set<std::tuple<float, float, float>> civilian_shirts;
-    for (const char* name : {"Civillian", "civilian_07(Clone)", "civilian_12(Clone)"}) {
-        SceneObject& o = character(name, "civilian");
-        o.set_position({x += 10, 0, 0});
-        const Color c = shirt_of(o);
+    for (int k = 1; k <= 25; ++k) {
+        character("civilian_" + std::to_string(k) + "(Clone)", "civilian");
+        const Color c = last("shirt");
         civilian_shirts.insert({c.x, c.y, c.z});
+        EXPECT_GT(glm::length(Vec3(c) - Vec3(olive)), 0.2f) << k;
+        EXPECT_EQ(last("vest").w, 0.0f);
     }
-    EXPECT_EQ(civilian_shirts.size(), 3u);
+    EXPECT_GE(civilian_shirts.size(), 6u);
+
+    SceneObject& given = character("civilian_03(Clone)", "civilian");
+    given.get_component<Appearance>()->color = {0.1f, 0.2f, 0.9f, 1};
+    EXPECT_EQ(last("shirt"), Color(0.1f, 0.2f, 0.9f, 1));
 }
 
-// A figure is a torso and a head (boxes) and four limbs: an animator on a capsule, or one
-// playing a character's controller without a capsule (the dancers); a UI panel's animator is
-// no figure.
-TEST_F(SceneInstancesTest, WhatIsDrawnAsAFigure) {
+// A character is drawn for the appearance that asks for one, whatever it stands on; an animator
+// alone (a UI panel's) draws nothing. Pickups show their model, turning.
+TEST_F(SceneInstancesTest, WhatIsDrawnForAnAppearance) {
     struct Case {
-        const char* controller;
+        const char* model;
         bool capsule;
-        size_t limbs;
+        size_t figures;
     };
-    const Case cases[] = {{"player", true, 4},
-                          {"dancer", false, 4},
-                          {"pause_panel", false, 0},
-                          {"pause_panel", true, 4}};
+    const Case cases[] = {{"figure", true, 1}, {"figure", false, 1}, {nullptr, false, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.controller);
+        SCOPED_TRACE(c.model ? c.model : "no appearance");
         SceneObject& o = world.create_detached("someone", nullptr);
         if (c.capsule) o.add_component<CapsuleCollider>();
-        o.add_component<Animator>().controller_name = c.controller;
+        o.add_component<Animator>().controller_name = "pause_panel";
+        if (c.model) o.add_component<Appearance>().model = c.model;
         world.adopt(o);
         instances.gather(world);
-        EXPECT_EQ(instances.of(MeshKind::limb).size(), c.limbs);
-        EXPECT_EQ(instances.of(MeshKind::box).size(), c.limbs / 2);
+        EXPECT_EQ(instances.figure_count(), c.figures);
         world.destroy(o);
+        step();
+    }
+
+    SceneObject& coin = world.create_object("Coin_red");
+    auto& look = coin.add_component<Appearance>();
+    look.model = "coin";
+    look.spin = true;
+    const int id = instances.models().find("coin");
+    instances.gather(world);
+    ASSERT_EQ(instances.of_model(id).size(), 1u);
+    const glm::mat4 before = instances.of_model(id)[0].model;
+    step(0.25);
+    instances.gather(world);
+    EXPECT_NE(instances.of_model(id)[0].model, before) << "it turns";
+    look.model = "no such model";
+    instances.gather(world);
+    EXPECT_EQ(instances.of(MeshKind::gem).size(), 1u) << "a missing model still shows";
+}
+
+// With a view, what it cannot see nor shade is left out: a lamp behind the camera and far from
+// the shadow map's middle, a character likewise; near ones stay, far ones in view get the far
+// mesh.
+TEST_F(SceneInstancesTest, WhatTheViewCannotSeeIsLeftOut) {
+    Culling culling;
+    culling.view_projection =
+        glm::perspectiveLH_NO(1.0f, 16.0f / 9.0f, 0.3f, 1000.0f); // looking along +z from 0
+    culling.shadow_centre = {0, 0, 14};
+    culling.shadow_radius = 64;
+    const int lamp = instances.models().find("street_lamp");
+    struct Case {
+        Vec3 at;
+        size_t lamps, figures, near;
+    };
+    const Case cases[] = {
+        {{0, 0, 10}, 1, 1, 1},   // ahead
+        {{0, 0, 60}, 1, 1, 0},   // ahead, far
+        {{0, 0, -40}, 1, 1, 0},  // behind, its shadow may fall in view
+        {{0, 0, -200}, 0, 0, 0}, // behind and far
+        {{300, 0, 10}, 0, 0, 0}, // far to the side
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at.z);
+        SceneObject& post = world.create_object("lamp");
+        post.set_position(c.at);
+        post.add_component<Appearance>().model = "street_lamp";
+        SceneObject& walker = character("civilian_01(Clone)", "civilian");
+        walker.set_position(c.at + Vec3(1, 0, 0));
+        instances.gather(world, &culling);
+        EXPECT_EQ(instances.of_model(lamp).size(), c.lamps);
+        EXPECT_EQ(instances.figure_count(), c.figures);
+        EXPECT_EQ(instances.near_figure_count(), c.near);
+        world.destroy(post);
+        world.destroy(walker);
         step();
     }
 }
@@ -104,9 +169,12 @@ TEST_F(SceneInstancesTest, ACharacterInTheCamerasWayIsDrawnFaded) {
     aside.set_layer(LayerTable::shared().index_of("civilians"));
     aside.set_position({6, 0, -2.5f});
     for (int i = 0; i < 3; ++i) step();
-    EXPECT_LT(shirt_of(in_the_way).w, 1.0f);
-    EXPECT_EQ(shirt_of(aside).w, 1.0f);
-    EXPECT_EQ(shirt_of(toni).w, 1.0f);
+    instances.gather(world);
+    ASSERT_EQ(instances.figure_count(), 3u); // in the order they were made
+    const auto shirt = static_cast<size_t>(material("shirt"));
+    EXPECT_EQ(instances.figure_color(0, shirt).w, 1.0f) << toni.name();
+    EXPECT_LT(instances.figure_color(1, shirt).w, 1.0f) << in_the_way.name();
+    EXPECT_EQ(instances.figure_color(2, shirt).w, 1.0f) << aside.name();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/ui/ui_system.h"
 #include "tests/render/support/render_world.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -147,7 +148,9 @@ TEST_F(UiLanguageTest, EveryMenuScreenIsDrawnInBothLanguages) {
             }
             EXPECT_GT(en_ink, 30u) << "English text shows";
             EXPECT_GT(ar_ink, 30u) << "Arabic text shows";
-            EXPECT_GT(differ, (en_ink + ar_ink) / 3) << "and they are not the same text";
+            // Against the smaller of the two: the scene behind a see-through panel (a road's
+            // white line) may be ink in both.
+            EXPECT_GT(differ, std::min(en_ink, ar_ink) / 3) << "and they are not the same text";
         }
 }
 

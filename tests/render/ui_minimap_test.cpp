@@ -1,3 +1,4 @@
+#include "platform/core/appearance.h"
 #include "platform/core/camera.h"
 #include "platform/core/layers.h"
 #include "platform/physics/collider.h"
@@ -47,10 +48,11 @@ TEST(UiMinimap, ProjectsTheGroundAroundTheCentre) {
 
 class UiMinimapScene : public TestWorld {
 protected:
-    SceneObject& object(const char* name, Vec3 at, const char* tag = "Untagged", int layer = 0) {
+    // `marker`: the appearance's minimap marker, none when null.
+    SceneObject& object(const char* name, Vec3 at, const char* marker = nullptr, int layer = 0) {
         SceneObject& o = world.create_object(name);
         o.set_position(at);
-        o.set_tag(tag);
+        if (marker) o.add_component<Appearance>().marker = marker;
         o.set_layer(layer);
         return o;
     }
@@ -62,23 +64,24 @@ TEST_F(UiMinimapScene, FindsThePlayerBasesItemsSoldiersAndBuildings) {
     Minimap map;
     EXPECT_FALSE(map.gather(world)) << "no player, no map";
 
-    SceneObject& player = object("Toni", {5, 0, 5}, "Player");
+    SceneObject& player = object("Toni", {5, 0, 5}, "player");
     player.set_rotation(euler(0, 90, 0)); // facing +x
-    object("gate", {0, 0, 30}, "gate");
-    object("man1", {-8, 0, 2}, "Enemy");
+    object("gate", {0, 0, 30}, "base");
+    object("man1", {-8, 0, 2}, "soldier");
+    object("tagged", {-9, 0, 3}).set_tag("Enemy"); // a tag marks nothing
     // A mission item: its collider on the items layer sits on a child of the renamed root.
     SceneObject& bag = object("Stolen coke bag", {12, 0, -3});
     SceneObject& bag_body = world.create_object("body");
     bag_body.set_parent(&bag, false);
     bag_body.set_layer(items);
     bag_body.add_component<BoxCollider>();
-    SceneObject& taken = object("taken", {40, 0, 40}, "Untagged", items);
+    SceneObject& taken = object("taken", {40, 0, 40}, nullptr, items);
     taken.add_component<BoxCollider>();
     taken.set_active(false);
-    SceneObject& wall = object("wall", {20, 0, 0}, "Untagged", buildings);
+    SceneObject& wall = object("wall", {20, 0, 0}, nullptr, buildings);
     wall.set_rotation(euler(0, 90, 0));
     wall.add_component<BoxCollider>().size = {4, 3, 2}; // 4 m along its right, 2 m ahead
-    object("prop", {1, 0, 1}, "Untagged", buildings);   // no collider: not a building
+    object("prop", {1, 0, 1}, nullptr, buildings);      // no collider: not a building
 
     ASSERT_TRUE(map.gather(world));
     EXPECT_NEAR(map.player().x, 5, 1e-4f);
@@ -116,7 +119,7 @@ TEST_F(UiMinimapScene, FindsThePlayerBasesItemsSoldiersAndBuildings) {
 // While the player drives, the drawn camera rides on the car: the map follows the car, not the
 // player's parked body far away; on foot it follows him again. In Arabic it sits top left.
 TEST_F(UiMinimapScene, TheMapFollowsWhatTheDrawnCameraRidesOn) {
-    SceneObject& player = object("Toni", {500, 0, 500}, "Player");
+    SceneObject& player = object("Toni", {500, 0, 500}, "player");
     SceneObject& player_camera = world.create_object("player_camera");
     player_camera.set_parent(&player, false);
     player_camera.add_component<Camera>();
