@@ -19,9 +19,6 @@ public:
     std::string marker;      // "marker": on the minimap, "player", "base", "soldier" or none
     bool spin = false;       // "spin": a pickup, bobbing where it stands as its Rotator turns it
 
-    Appearance() = default;
-    Appearance(const Appearance& other) = default;
-
     static void declare(TypeBuilder<Appearance>& type);
 
     bool has_color() const { return color.w > 0; }
