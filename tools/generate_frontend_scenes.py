@@ -173,8 +173,9 @@ def main_menu():
         {"name": "theme", "components": [
             {"type": "AudioSource", "clip": "theme", "loop": True, "play_on_awake": True}]},
         # Beside the button column, turning.
-        {"name": "emblem", "position": [4.5, 2.4, 0], "components": [
-            *shown_box((1.4, 1.4, 1.4)),
+        # A big gold coin turning beside the buttons.
+        {"name": "emblem", "position": [4.5, 2.4, 0], "scale": [2.8, 2.8, 2.8], "components": [
+            appearance("coin", color=[1.0, 0.78, 0.2]),
             {"type": "Rotator", "direction": [0, 1, 0], "speed": 45}]},
         {"name": "MenuBehaviour", "components": [{
             "type": "MenuBehaviour",

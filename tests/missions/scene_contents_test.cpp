@@ -4,6 +4,7 @@
 #include "game/frontend/loadingcolorful.h"
 #include "game/frontend/rotatetotate.h"
 #include "platform/animation/animator.h"
+#include "platform/core/appearance.h"
 #include "platform/physics/collider.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
@@ -109,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P(Scenes, HudContentsTest, ::testing::Values("1", "14", "
 TEST_F(SceneContentsTest, TurningDecorationsAndEmblemsHaveAShape) {
     open("MainMenu");
     EXPECT_NE(object("emblem").get_component<Rotator>(), nullptr);
-    EXPECT_NE(solid_box("emblem"), nullptr);
+    const Appearance* emblem = object("emblem").get_component<Appearance>();
+    ASSERT_NE(emblem, nullptr);
+    EXPECT_EQ(emblem->model, "coin");
     for (int n = 7; n <= 13; ++n) {
         SCOPED_TRACE(n);
         open(std::to_string(n).c_str());
