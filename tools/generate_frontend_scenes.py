@@ -29,6 +29,11 @@ SMALL_SCENES = range(7, 14)
 # Each small scene's decoration turns about a different mix of axes.
 SMALL_SPINS = {7: [0, 1, 0], 8: [1, 0, 0], 9: [0, 0, 1], 10: [1, 1, 0], 11: [0, 1, 1],
                12: [1, 0, 1], 13: [1, 1, 1]}
+# ... and is one of the city's things, in its colour.
+SMALL_MODELS = {7: ("jar", [0.3, 0.6, 0.9]), 8: ("lamp", [0.95, 0.75, 0.2]),
+                9: ("skull", [0.92, 0.9, 0.82]), 10: ("money_bag", [0.35, 0.6, 0.25]),
+                11: ("case", [0.55, 0.35, 0.2]), 12: ("folder", [0.9, 0.8, 0.3]),
+                13: ("medical_bag", [0.85, 0.2, 0.2])}
 
 
 def canvas(*children):
@@ -310,8 +315,8 @@ def loader_test():
 def small_scene(n):
     return [
         camera(),
-        {"name": "decoration", "position": [0, 1.5, 0], "components": [
-            *shown_box((2, 2, 2)),
+        {"name": "decoration", "position": [0, 1.5, 0], "scale": [3, 3, 3], "components": [
+            appearance(SMALL_MODELS[n][0], color=SMALL_MODELS[n][1]),
             {"type": "Rotator", "direction": SMALL_SPINS[n], "speed": 45}]},
         scenes_object(),
         {"name": "ApplicationManager", "components": [{"type": "ApplicationManager"}]},

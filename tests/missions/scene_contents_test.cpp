@@ -117,7 +117,9 @@ TEST_F(SceneContentsTest, TurningDecorationsAndEmblemsHaveAShape) {
         SCOPED_TRACE(n);
         open(std::to_string(n).c_str());
         EXPECT_NE(object("decoration").get_component<Rotator>(), nullptr);
-        EXPECT_NE(solid_box("decoration"), nullptr);
+        const Appearance* look = object("decoration").get_component<Appearance>();
+        ASSERT_NE(look, nullptr);
+        EXPECT_FALSE(look->model.empty());
     }
 }
 
