@@ -105,6 +105,10 @@ const std::vector<OptionSpec>& specs() {
              auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.missions);
              return ec == std::errc() && end == v.data() + v.size() && o.missions > 0;
          }},
+        {"--threads", "N",
+         "run the simulation's bulk work on N threads (default: one per core); any N plays the "
+         "same game",
+         [](Options& o, const std::string& v) { return read_int(v, 1, 256, o.threads); }},
         {"--width", "W", "window: width in pixels (default 1280)",
          [](Options& o, const std::string& v) { return read_int(v, 64, 16384, o.width); }},
         {"--height", "H", "window: height in pixels (default 720)",
