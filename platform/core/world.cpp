@@ -32,7 +32,9 @@ World::~World() {
     unload_scene();
     templates_->clear();
     set_log_clock(nullptr);
+    found_systems_.clear();
     systems_.clear();
+    found_systems_.clear(); // answers asked for while the services went
 }
 
 float World::delta_time() const {
