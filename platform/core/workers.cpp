@@ -96,10 +96,14 @@ private:
             uint64_t now = epoch_.load(std::memory_order_acquire);
             if (now == seen) {
                 const auto until = std::chrono::steady_clock::now() + k_spin;
+                // Yielding once the first moments pass leaves the core to whoever else needs it.
                 for (int i = 0; now == seen; ++i) {
-                    relax();
+                    if (i < 64)
+                        relax();
+                    else
+                        std::this_thread::yield();
                     now = epoch_.load(std::memory_order_acquire);
-                    if ((i & 63) == 63 && std::chrono::steady_clock::now() > until) break;
+                    if (i >= 64 && std::chrono::steady_clock::now() > until) break;
                 }
             }
             if (now == seen) {
@@ -125,6 +129,7 @@ private:
 };
 
 std::unique_ptr<Pool> g_pool;
+constexpr std::size_t k_fewest_chunks = 4;
 
 } // namespace
 
@@ -140,7 +145,8 @@ int worker_threads() {
 void detail::run_parallel(std::size_t n, std::size_t grain, ChunkFn fn, void* job) {
     grain = std::max<std::size_t>(grain, 1);
     const int threads = worker_threads();
-    if (n <= grain || threads == 1) {
+    // A job of a few chunks is over before sleeping workers could wake for it.
+    if (n < k_fewest_chunks * grain || threads == 1) {
         if (n > 0) fn(job, 0, n);
         return;
     }
