@@ -91,7 +91,7 @@ private:
     }
 
     void work() {
-        uint64_t seen = epoch_.load(std::memory_order_acquire);
+        uint64_t seen = 0; // the epoch the pool was made with: a late start misses nothing
         for (;;) {
             uint64_t now = epoch_.load(std::memory_order_acquire);
             if (now == seen) {

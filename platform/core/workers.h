@@ -25,7 +25,8 @@ void run_parallel(std::size_t n, std::size_t grain, ChunkFn fn, void* job);
 } // namespace detail
 
 // Calls body(begin, end) for chunks of at most `grain` indices covering [0, n); returns when
-// every chunk is done. A job of fewer than four chunks runs on the caller alone. Jobs do not nest.
+// every chunk is done. With one thread, or fewer than four chunks' worth of indices, it is one
+// call on the caller for all of [0, n). Jobs do not nest.
 template <class Body>
 void parallel_for(std::size_t n, std::size_t grain, Body& body) {
     detail::run_parallel(
