@@ -35,7 +35,8 @@ void relax() {
 #endif
 }
 
-// Workers wait for a job by spinning a little (a frame's jobs come close together), then sleep.
+// Workers wait for a job by spinning a little (a frame's jobs come close together, and a worker
+// woken from sleep may reach a core only after the job is done on a busy machine), then sleep.
 // The job's chunks are claimed from one word: the chunk count above, the next chunk below, so a
 // claim is valid for the job that the word describes at that moment.
 class Pool {
@@ -75,7 +76,7 @@ public:
     }
 
 private:
-    static constexpr auto k_spin = std::chrono::microseconds(50);
+    static constexpr auto k_spin = std::chrono::microseconds(500);
 
     void take_chunks() {
         uint64_t w = word_.load(std::memory_order_acquire);
