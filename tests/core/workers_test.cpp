@@ -15,7 +15,8 @@ TEST(Workers, EveryIndexIsHandledOnceOnAThreadOfTheJob) {
     };
     for (const int threads : {1, 2, 4, 7}) {
         set_worker_threads(threads);
-        ASSERT_EQ(worker_threads(), threads);
+        // A build without threads has only the caller.
+        ASSERT_TRUE(worker_threads() == threads || worker_threads() == 1) << worker_threads();
         for (const Case c :
              {Case{0, 8}, Case{1, 8}, Case{31, 8}, Case{32, 8}, Case{1000, 7}, Case{5000, 1}}) {
             std::vector<std::atomic<int>> seen(c.n);
@@ -27,7 +28,7 @@ TEST(Workers, EveryIndexIsHandledOnceOnAThreadOfTheJob) {
                         EXPECT_TRUE(begin == 0 && end == c.n);
                     }
                     const int slot = worker_slot();
-                    if (slot < 0 || slot >= threads) slots_in_range = false;
+                    if (slot < 0 || slot >= worker_threads()) slots_in_range = false;
                     for (std::size_t i = begin; i < end; ++i) ++seen[i];
                 });
             for (std::size_t i = 0; i < c.n; ++i)
