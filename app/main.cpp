@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_file.h"
+#include "platform/core/workers.h"
 #include "platform/core/world.h"
 #include "platform/input/input_script.h"
 #include "platform/input/input_system.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
         });
     }
     if (options.seed) seed_random(*options.seed);
+    set_worker_threads(options.threads);
     // A replay starts as its recording did: the same seed, the same scene.
     std::optional<InputScript> replay;
     if (!options.replay.empty()) {

@@ -108,6 +108,10 @@ const std::vector<OptionSpec>& specs() {
          "with --autopilot: exit 0 once mission N (1 to 99) is completed, 3 if --seconds runs "
          "out first",
          [](Options& o, const std::string& v) { return read_int(v, 1, 99, o.missions); }},
+        {"--threads", "N",
+         "run the simulation's bulk work on N threads (default: one per core); any N plays the "
+         "same game",
+         [](Options& o, const std::string& v) { return read_int(v, 1, 256, o.threads); }},
         {"--width", "W", "window: width in pixels (default 1280)",
          [](Options& o, const std::string& v) { return read_int(v, 64, 16384, o.width); }},
         {"--height", "H", "window: height in pixels (default 720)",

@@ -25,6 +25,7 @@ struct Options {
     std::string replay;       // empty: no replay
     bool autopilot = false;   // the autopilot plays
     int missions = 0;         // with the autopilot: stop once this mission is completed (0: never)
+    int threads = 0;          // threads for the simulation's bulk work; 0: one per core
     // The window
     int width = 1280; // pixels
     int height = 720;

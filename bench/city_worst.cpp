@@ -7,11 +7,13 @@
 #include "platform/animation/animator.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/log.h"
+#include "platform/core/workers.h"
 #include "platform/core/world.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/navigation/static_geometry.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/planned_queries.h"
 #include "platform/physics/queries.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/runtime/services.h"
@@ -49,8 +51,19 @@ struct Totals {
     double soldiers_m = 0, civilians_m = 0;
 };
 
+// The sight pattern: rays 1-7 along the forward direction and beside it, 15 m; 8-23 all round,
+// 1.6 m.
+constexpr int k_fan_rays = 7, k_sight_rays = 23;
+constexpr float k_fan_offsets[k_fan_rays] = {0, 0.5f, 1, 1.5f, -0.5f, -1, -1.5f};
+const Vec3 k_side_rays[k_sight_rays - k_fan_rays] = {
+    {-1.6f, 0, 0}, {-1.1f, 0, 0.5f},  {-0.6f, 0, 1},  {-0.1f, 0, 1.5f},
+    {1.6f, 0, 0},  {1.1f, 0, -0.5f},  {0.6f, 0, -1},  {0.1f, 0, -1.5f},
+    {1.6f, 0, 0},  {1.1f, 0, 0.5f},   {0.6f, 0, 1},   {0.1f, 0, 1.5f},
+    {-1.6f, 0, 0}, {-1.1f, 0, -0.5f}, {-0.6f, 0, -1}, {-0.1f, 0, -1.5f}};
+
 // Walks a loop of waypoints: the next one once closer than 1 m, the agent's path, the motor.
-struct Walker : Behaviour {
+// Soldiers look with the sight pattern every physics step, planned like the game's queries.
+struct Walker : Behaviour, QueryPlanner {
     const std::vector<Grid>* loop = nullptr;
     int target = 0;
     bool soldier = false;
@@ -64,6 +77,7 @@ struct Walker : Behaviour {
         motor = object().get_component<mThirdPersonCharacter>();
         last = object().position();
         agent->set_destination(at((*loop)[target]));
+        if (soldier) join_planning(world(), k_sight_rays, PlanningPass::fixed_update);
     }
 
     void update() override {
@@ -84,27 +98,35 @@ struct Walker : Behaviour {
             object().set_rotation(glm::angleAxis(std::atan2(v.x, v.z), Vec3(0, 1, 0)));
     }
 
+    static LayerMask sight_mask() { return LayerMask::of({k_buildings, k_player}); }
+    Vec3 eye() const {
+        const Vec3 p = object().position();
+        return {p.x, 0.5f, p.z};
+    }
+    // Ray `i` of the pattern: its direction and length.
+    std::pair<Vec3, float> sight_ray(int i, const Vec3& forward) const {
+        if (i < k_fan_rays) return {forward + Vec3(k_fan_offsets[i], 0, 0), 15.0f};
+        return {k_side_rays[i - k_fan_rays], 1.6f};
+    }
+
+    void plan_queries() override {
+        const Vec3 from = eye(), f = object().forward() * 15.0f;
+        for (int i = 0; i < k_sight_rays; ++i) {
+            const auto [dir, length] = sight_ray(i, f);
+            plan_raycast(i, from, dir, length, sight_mask());
+        }
+    }
+
     // The sight pattern, every physics step.
     void fixed_update() override {
         if (!soldier) return;
-        static const LayerMask mask = LayerMask::of({k_buildings, k_player});
-        static const Vec3 side_rays[16] = {
-            {-1.6f, 0, 0}, {-1.1f, 0, 0.5f},  {-0.6f, 0, 1},  {-0.1f, 0, 1.5f},
-            {1.6f, 0, 0},  {1.1f, 0, -0.5f},  {0.6f, 0, -1},  {0.1f, 0, -1.5f},
-            {1.6f, 0, 0},  {1.1f, 0, 0.5f},   {0.6f, 0, 1},   {0.1f, 0, 1.5f},
-            {-1.6f, 0, 0}, {-1.1f, 0, -0.5f}, {-0.6f, 0, -1}, {-0.1f, 0, -1.5f}};
-        const Vec3 p = object().position();
-        const Vec3 eye{p.x, 0.5f, p.z};
-        const Vec3 f = object().forward() * 15.0f;
-        const float offsets[7] = {0, 0.5f, 1, 1.5f, -0.5f, -1, -1.5f};
-        for (float dx : offsets) cast(eye, f + Vec3(dx, 0, 0), 15.0f, mask);
-        for (const Vec3& d : side_rays) cast(eye, d, 1.6f, mask);
-    }
-
-    void cast(const Vec3& from, const Vec3& dir, float length, LayerMask mask) {
-        ++totals->rays;
-        if (auto hit = physics::raycast(world(), from, dir, length, mask))
-            if (hit->collider->object().layer() == k_buildings) ++totals->ray_hits;
+        const Vec3 from = eye(), f = object().forward() * 15.0f;
+        for (int i = 0; i < k_sight_rays; ++i) {
+            const auto [dir, length] = sight_ray(i, f);
+            ++totals->rays;
+            if (auto hit = raycast(world(), i, from, dir, length, sight_mask()))
+                if (hit->collider->object().layer() == k_buildings) ++totals->ray_hits;
+        }
     }
 };
 
@@ -214,13 +236,14 @@ std::string run_city_worst(const CityWorstOptions& options) {
         "\"wall_s\":%.3f,\"ms_per_frame\":%.4f,\"startup_s\":%.3f,\"navmesh_build_s\":%.3f,"
         "\"rays_cast\":%llu,\"ray_hits\":%llu,\"waypoints_reached\":%llu,"
         "\"walked_soldiers_m\":%.3f,\"walked_civilians_m\":%.3f,\"navmesh\":\"recast\","
-        "\"probe_hits\":%d,\"probe_misses\":%d,\"peak_rss_kb\":%ld,\"cores\":%u}",
+        "\"probe_hits\":%d,\"probe_misses\":%d,\"peak_rss_kb\":%ld,\"cores\":%u,\"threads\":%d}",
         c, options.frames, static_cast<unsigned long long>(world.fixed_step_count() - steps_before),
         wall_s, 1000.0 * wall_s / options.frames, startup_s, navmesh_s,
         static_cast<unsigned long long>(totals.rays),
         static_cast<unsigned long long>(totals.ray_hits),
         static_cast<unsigned long long>(totals.waypoints), totals.soldiers_m, totals.civilians_m,
-        probe_hits, probe_misses, usage.ru_maxrss, std::thread::hardware_concurrency());
+        probe_hits, probe_misses, usage.ru_maxrss, std::thread::hardware_concurrency(),
+        worker_threads());
     return line;
 }
 

@@ -64,11 +64,41 @@ Vec3 EnemyVisibility::fan_forward() const {
     return object().forward() * k_fan_length;
 }
 
+void EnemyVisibility::on_enable() {
+    join_planning(world(), k_fan_rays + k_ring_rays);
+}
+
+void EnemyVisibility::on_disable() {
+    leave_planning();
+}
+
+bool EnemyVisibility::looking() {
+    const man1_behaviour* soldier = object().get_component<man1_behaviour>();
+    return soldier && !soldier->stop_patrol_start_chase;
+}
+
+Vec3 EnemyVisibility::ray_direction(int number, const Vec3& forward) const {
+    if (number == 1) return forward;
+    if (number <= k_fan_rays) return forward + Vec3(k_fan_offsets[number - 2], 0, 0);
+    return k_ring[number - 1 - k_fan_rays];
+}
+
+float EnemyVisibility::ray_length(int number) {
+    return number <= k_fan_rays ? k_fan_length : k_ring_length;
+}
+
+void EnemyVisibility::plan_queries() {
+    if (!started() || !looking()) return;
+    const Vec3 eye = eye_point(), forward = fan_forward();
+    for (int number = 1; number <= k_fan_rays + k_ring_rays; ++number)
+        plan_raycast(number - 1, eye, ray_direction(number, forward), ray_length(number),
+                     player_mask);
+}
+
 void EnemyVisibility::update() {
-    man1_behaviour* soldier = object().get_component<man1_behaviour>();
-    if (!soldier || soldier->stop_patrol_start_chase) return;
+    if (!looking()) return;
     if (!Can_See_invader()) return;
-    soldier->stop_patrol_start_chase = true;
+    object().get_component<man1_behaviour>()->stop_patrol_start_chase = true;
     post_feedback(world(), FeedbackKind::chase, object().position(), Vec3(0.0f), object());
     log_debug("Start Chasing ||character is " + object().name());
 }
@@ -78,20 +108,15 @@ bool EnemyVisibility::Can_See_invader() {
     const Vec3 eye = eye_point();
     const Vec3 forward = fan_forward();
     // Casts ray `number`; true when its nearest hit is the player.
-    auto sees = [&](int number, const Vec3& direction, float length) {
-        const auto hit = physics::raycast(w, eye, direction, length, player_mask);
+    for (int number = 1; number <= k_fan_rays + k_ring_rays; ++number) {
+        const Vec3 direction = ray_direction(number, forward);
+        const auto hit = raycast(w, number - 1, eye, direction, ray_length(number), player_mask);
         if (hit && hit->collider->object().compare_tag("Player")) {
             debug_draw_ray(w, eye, direction * hit->distance, debug_color::k_red);
             return true;
         }
         debug_draw_ray(w, eye, direction, unseen_color(number, hit.has_value()));
-        return false;
-    };
-    if (sees(1, forward, k_fan_length)) return true;
-    for (int i = 0; i < k_fan_rays - 1; ++i)
-        if (sees(2 + i, forward + Vec3(k_fan_offsets[i], 0, 0), k_fan_length)) return true;
-    for (int i = 0; i < k_ring_rays; ++i)
-        if (sees(1 + k_fan_rays + i, k_ring[i], k_ring_length)) return true;
+    }
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/core/layers.h"
 #include "platform/core/math.h"
 #include "platform/core/registry.h"
+#include "platform/physics/planned_queries.h"
 
 namespace toni {
 
@@ -11,8 +12,8 @@ namespace toni {
 // from eye height looks for the player, and the first ray whose nearest hit is the player sets
 // the soldier's stop_patrol_start_chase. The pattern is a narrow forward fan of 7 long rays and
 // a short ring of 16 rays in fixed world directions; only colliders on player_mask are seen or
-// block the view.
-class EnemyVisibility : public Behaviour {
+// block the view. The rays of a frame are planned, and answered in bulk before the update pass.
+class EnemyVisibility : public Behaviour, private QueryPlanner {
 public:
     LayerMask player_mask; // what the rays meet: the player and whatever should block the view
 
@@ -33,7 +34,17 @@ public:
     void gizmos_front_visibilty();
     void gizmos_nearby_cycle();
 
+protected:
+    void on_enable() override;
+    void on_disable() override;
+
 private:
+    void plan_queries() override;
+    // Whether this frame's update looks at all.
+    bool looking();
+    // Ray `number` (from 1): its direction, and its length.
+    Vec3 ray_direction(int number, const Vec3& forward) const;
+    static float ray_length(int number);
     Vec3 eye_point() const;
     // The soldier's forward axis in world space, at the fan's length.
     Vec3 fan_forward() const;

@@ -42,6 +42,32 @@ void mThirdPersonCharacter::start() {
     m_OrigGroundCheckDistance = m_GroundCheckDistance;
 }
 
+void mThirdPersonCharacter::on_enable() {
+    join_planning(world(), k_planned_queries);
+}
+
+void mThirdPersonCharacter::on_disable() {
+    leave_planning();
+}
+
+Vec3 mThirdPersonCharacter::ground_probe_origin() const {
+    return object().position() + k_up * 0.1f;
+}
+
+float mThirdPersonCharacter::head_room_radius() const {
+    return m_Capsule ? m_Capsule->radius * k_Half : 0.0f;
+}
+
+void mThirdPersonCharacter::plan_queries() {
+    if (!started()) return;
+    plan_raycast(k_ground_probe, ground_probe_origin(), -k_up, m_GroundCheckDistance,
+                 LayerMask::default_query());
+    if (!m_Capsule) return;
+    const float r = head_room_radius();
+    plan_sphere_cast(k_head_room, object().position() + k_up * r, r, k_up, m_CapsuleHeight - r,
+                     LayerMask::all(), QueryTriggers::ignore);
+}
+
 void mThirdPersonCharacter::Move(Vec3 move, bool crouch, bool jump) {
     if (glm::length(move) > 1.0f) move = glm::normalize(move);
     move = glm::inverse(object().rotation()) * move;
@@ -63,8 +89,8 @@ void mThirdPersonCharacter::Move(Vec3 move, bool crouch, bool jump) {
 }
 
 void mThirdPersonCharacter::CheckGroundStatus() {
-    const Vec3 from = object().position() + k_up * 0.1f;
-    const auto hit = physics::raycast(world(), from, -k_up, m_GroundCheckDistance);
+    const auto hit = raycast(world(), k_ground_probe, ground_probe_origin(), -k_up,
+                             m_GroundCheckDistance, LayerMask::default_query());
     m_IsGrounded = hit.has_value();
     m_GroundNormal = hit ? hit->normal : k_up;
     if (m_Animator) m_Animator->apply_root_motion = m_IsGrounded;
@@ -96,10 +122,9 @@ void mThirdPersonCharacter::HandleAirborneMovement() {
 
 bool mThirdPersonCharacter::head_room_blocked() const {
     if (!m_Capsule) return false;
-    const float r = m_Capsule->radius * k_Half;
-    const Vec3 from = object().position() + k_up * r;
-    return physics::sphere_cast(world(), from, r, k_up, m_CapsuleHeight - r, LayerMask::all(),
-                                QueryTriggers::ignore)
+    const float r = head_room_radius();
+    return sphere_cast(world(), k_head_room, object().position() + k_up * r, r, k_up,
+                       m_CapsuleHeight - r, LayerMask::all(), QueryTriggers::ignore)
         .has_value();
 }
 

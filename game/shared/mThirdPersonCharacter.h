@@ -4,6 +4,7 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/registry.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/planned_queries.h"
 #include "platform/physics/rigidbody.h"
 
 namespace toni {
@@ -12,7 +13,7 @@ namespace toni {
 // keeps track of the ground, lets root motion carry it while grounded, adds gravity in the air
 // and keeps its capsule out of low ceilings. Needs a Rigidbody, a CapsuleCollider and an
 // Animator on the same object.
-class mThirdPersonCharacter : public Behaviour {
+class mThirdPersonCharacter : public Behaviour, private QueryPlanner {
 public:
     // ---- tuning, set per character in the scene
     float m_MovingTurnSpeed = 360;      // turn rate factor at full forward amount
@@ -46,7 +47,18 @@ public:
     bool has_root_motion_hook() const override { return true; }
     void on_animator_move() override;
 
+protected:
+    void on_enable() override;
+    void on_disable() override;
+
 private:
+    // The ground ray and the head-room sweep of the coming Move, found in bulk beforehand.
+    enum PlannedQuery { k_ground_probe, k_head_room, k_planned_queries };
+    void plan_queries() override;
+    Vec3 ground_probe_origin() const;
+    // The head-room sweep's sphere radius; 0 without a capsule.
+    float head_room_radius() const;
+
     void CheckGroundStatus();
     void ApplyExtraTurnRotation();
     void HandleGroundedMovement(bool crouch, bool jump);

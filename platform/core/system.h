@@ -12,6 +12,9 @@ public:
 
     World& world() const { return *world_; }
 
+    // Inside each fixed step, before the fixed update hooks: answers they will ask for, found in
+    // bulk.
+    virtual void fixed_planning_phase() {}
     // Inside each fixed step, after the fixed update hooks: simulate dt seconds.
     virtual void fixed_step(double /*dt*/) {}
     // Right after fixed_step: deliver trigger and collision callbacks.
@@ -19,6 +22,9 @@ public:
     // Once per frame before navigation: device input, queued platform callbacks.
     virtual void input_phase() {}
     virtual void navigation_phase(double /*dt*/) {}
+    // After navigation, before the update hooks: answers the update pass will ask for, found
+    // in bulk.
+    virtual void planning_phase() {}
     // After the update hooks: clicks, toggles and other UI events.
     virtual void ui_phase() {}
     virtual void animation_phase(double /*dt*/, double /*unscaled_dt*/) {}

@@ -32,7 +32,9 @@ World::~World() {
     unload_scene();
     templates_->clear();
     remove_log_clock(log_clock_);
+    found_systems_.clear();
     systems_.clear();
+    found_systems_.clear(); // answers asked for while the services went
 }
 
 float World::delta_time() const {
@@ -69,6 +71,7 @@ void World::step(double real_delta) {
 
     const double dt = ticks_to_seconds(delta_);
     for (auto& s : systems_) s->navigation_phase(dt);
+    for (auto& s : systems_) s->planning_phase();
 
     for_each_behaviour([](Behaviour& b) { guarded(b.object(), "update", [&] { b.update(); }); });
     for (auto& s : systems_) s->ui_phase();
@@ -97,6 +100,7 @@ void World::for_each_behaviour(Hook&& hook) {
 void World::run_fixed_step() {
     in_fixed_step_ = true;
     ++fixed_steps_;
+    for (auto& s : systems_) s->fixed_planning_phase();
     for_each_behaviour(
         [](Behaviour& b) { guarded(b.object(), "fixed update", [&] { b.fixed_update(); }); });
     const double dt = ticks_to_seconds(fixed_delta_);

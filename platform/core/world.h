@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace toni {
@@ -73,13 +74,21 @@ public:
         T& ref = *system;
         system->world_ = this;
         systems_.push_back(std::move(system));
+        found_systems_.clear();
         return ref;
     }
+    // The first service that is a T (nullptr when none). Main thread: every query asks for its
+    // service, so each answer is kept until the services change.
     template <class T>
     T* system() const {
+        const void* key = &k_system_key<T>;
+        for (const auto& [k, found] : found_systems_)
+            if (k == key) return static_cast<T*>(found);
+        T* found = nullptr;
         for (auto& s : systems_)
-            if (auto* t = dynamic_cast<T*>(s.get())) return t;
-        return nullptr;
+            if ((found = dynamic_cast<T*>(s.get()))) break;
+        found_systems_.emplace_back(key, found);
+        return found;
     }
 
     // ---- objects
@@ -200,6 +209,9 @@ private:
     uint64_t fixed_steps_ = 0;
 
     std::vector<std::unique_ptr<System>> systems_;
+    template <class T>
+    static constexpr char k_system_key = 0; // its address names T
+    mutable std::vector<std::pair<const void*, void*>> found_systems_;
 
     // objects
     std::vector<std::unique_ptr<SceneObject>> objects_; // creation order

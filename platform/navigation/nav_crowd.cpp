@@ -1,5 +1,6 @@
 #include "platform/navigation/nav_crowd.h"
 
+#include "platform/core/workers.h"
 #include "platform/navigation/nav_detour.h"
 
 #include <recastnavigation/DetourCommon.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <new>
 
 namespace toni {
 
@@ -60,17 +62,42 @@ struct NavCrowd::Agent {
     dtPathCorridor corridor;
 };
 
-struct NavCrowd::Scratch {
+struct NavCrowd::Worker {
+    dtNavMeshQuery* query = nullptr;
+    bool own_query = false;
     dtPolyRef path[k_max_path_polys];
     float corner_verts[3 * k_corners];
     unsigned char corner_flags[k_corners];
     dtPolyRef corner_polys[k_corners];
+
+    Worker() = default;
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+    ~Worker() {
+        if (own_query) dtFreeNavMeshQuery(query);
+    }
 };
 
-NavCrowd::NavCrowd(const NavMesh& mesh)
-    : nav_(*mesh.detour_), scratch_(std::make_unique<Scratch>()) {}
+// Walking along the surface needs only the query's small node pool.
+constexpr int k_walk_nodes = 64;
+
+NavCrowd::NavCrowd(const NavMesh& mesh) : nav_(*mesh.detour_) {
+    workers_.push_back(std::make_unique<Worker>());
+    workers_.back()->query = nav_.query;
+}
 
 NavCrowd::~NavCrowd() = default;
+
+void NavCrowd::ensure_workers() {
+    while (workers_.size() < static_cast<std::size_t>(worker_threads())) {
+        auto w = std::make_unique<Worker>();
+        w->query = dtAllocNavMeshQuery();
+        w->own_query = true;
+        if (!w->query || dtStatusFailed(w->query->init(nav_.mesh, k_walk_nodes)))
+            throw std::bad_alloc();
+        workers_.push_back(std::move(w));
+    }
+}
 
 NavCrowd::Agent& NavCrowd::agent(NavAgentId id) {
     assert(contains(id));
@@ -203,14 +230,15 @@ void NavCrowd::compute_path(Agent& a) {
     dtVcopy(start_pos, a.corridor.getPos());
     float end_pos[3];
     bool partial = false;
-    const int count = plan_path(nav_, start, start_pos, &a.target.x, scratch_->path,
-                                k_max_path_polys, end_pos, partial);
+    Worker& w = *workers_[0];
+    const int count =
+        plan_path(nav_, start, start_pos, &a.target.x, w.path, k_max_path_polys, end_pos, partial);
     if (count == 0) {
         a.corridor.reset(start, start_pos);
         a.has_path = a.partial = false;
         return;
     }
-    a.corridor.setCorridor(end_pos, scratch_->path, count);
+    a.corridor.setCorridor(end_pos, w.path, count);
     a.has_path = true;
     a.partial = partial;
 }
@@ -236,13 +264,12 @@ void NavCrowd::take_outside_position(Agent& a) {
     }
 }
 
-void NavCrowd::advance(Agent& a, float dt) {
-    Scratch& s = *scratch_;
+void NavCrowd::advance(Agent& a, float dt, Worker& s) {
     const NavAgentParams& p = a.params;
     int n = 0;
     if (a.has_path) {
         n = a.corridor.findCorners(s.corner_verts, s.corner_flags, s.corner_polys, k_corners,
-                                   nav_.query, &nav_.filter);
+                                   s.query, &nav_.filter);
         // The corridor drops an end nearer than a centimetre; walk that last bit too.
         if (n == 0 &&
             dtVdistSqr(a.corridor.getPos(), a.corridor.getTarget()) > k_arrived * k_arrived) {
@@ -291,7 +318,7 @@ void NavCrowd::advance(Agent& a, float dt) {
         const float d = glm::length(to_corner);
         if (d > 0.0f) heading = to_corner / d;
         const Vec3 goal = step >= d ? corner : pos + to_corner * (step / d);
-        a.corridor.movePosition(&goal.x, nav_.query, &nav_.filter);
+        a.corridor.movePosition(&goal.x, s.query, &nav_.filter);
         pos = to_vec(a.corridor.getPos());
         if (step < d) break;
         step -= d;
@@ -328,15 +355,18 @@ void NavCrowd::update(double dt) {
         if (a.alive && a.pending) compute_path(a);
     }
     pending_.clear();
-    // Agents do not affect one another, so each one takes its outside position, walks and
-    // refreshes its read-outs in one go.
+    // Agents do not affect one another: each takes its outside position (which may search a
+    // path, on the main thread's query), then all walk and refresh their read-outs in bulk.
+    const auto walking = [](const Agent& a) { return a.alive && a.enabled && a.on_mesh; };
+    for (const auto& ptr : agents_)
+        if (walking(*ptr) && ptr->moved_outside) take_outside_position(*ptr);
+    ensure_workers();
     const float step = static_cast<float>(dt);
-    for (const auto& ptr : agents_) {
-        Agent& a = *ptr;
-        if (!a.alive || !a.enabled || !a.on_mesh) continue;
-        if (a.moved_outside) take_outside_position(a);
-        advance(a, step);
-    }
+    parallel_for(agents_.size(), 16, [&](std::size_t begin, std::size_t end) {
+        Worker& w = *workers_[static_cast<std::size_t>(worker_slot())];
+        for (std::size_t i = begin; i < end; ++i)
+            if (walking(*agents_[i])) advance(*agents_[i], step, w);
+    });
 }
 
 // ---- read-outs
@@ -377,11 +407,11 @@ int NavCrowd::path_corners(NavAgentId id, Vec3* out, int max) const {
     // Detour's corner search reads the corridor but is not declared const.
     Agent& a = *agents_[id.index];
     if (!a.has_path) return 0;
-    Scratch& s = *scratch_;
+    Worker& s = *workers_[0];
     // Detour counts the start among the points it prunes, so it is asked for all of them.
     const int n =
         std::min(max, a.corridor.findCorners(s.corner_verts, s.corner_flags, s.corner_polys,
-                                             k_corners, nav_.query, &nav_.filter));
+                                             k_corners, s.query, &nav_.filter));
     for (int i = 0; i < n; ++i) out[i] = to_vec(&s.corner_verts[3 * i]);
     return std::max(n, 0);
 }

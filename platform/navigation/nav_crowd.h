@@ -93,7 +93,7 @@ public:
     void set_facing_yaw(NavAgentId id, float yaw);
 
     struct Agent;
-    struct Scratch;
+    struct Worker;
 
 private:
     Agent& agent(NavAgentId id);
@@ -101,14 +101,18 @@ private:
     bool place(Agent& a, const Vec3& position);
     void compute_path(Agent& a);
     void take_outside_position(Agent& a);
-    void advance(Agent& a, float dt);
+    void advance(Agent& a, float dt, Worker& w);
+    // One Worker for each worker thread (worker_slot()).
+    void ensure_workers();
 
     const NavMesh::Detour& nav_;
     std::vector<std::unique_ptr<Agent>> agents_;
     std::vector<std::uint32_t> free_;
     std::vector<std::uint32_t> pending_;
     int live_ = 0;
-    std::unique_ptr<Scratch> scratch_; // buffers of one path search and one agent's corners
+    // Per thread: the buffers of one path search and one agent's corners, and a query of its
+    // own (Detour's queries keep node pools); the first is the main thread's.
+    std::vector<std::unique_ptr<Worker>> workers_;
 };
 
 } // namespace toni

@@ -3,6 +3,7 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/workers.h"
 #include "platform/core/world.h"
 #include "platform/physics/camera_clearance.h"
 #include "platform/physics/collider.h"
@@ -95,6 +96,63 @@ PhysicsSystem::~PhysicsSystem() {
         b->system_ = nullptr;
         b->colliders_.clear();
     }
+    for (QueryPlanner* p : planners_) {
+        p->system_ = nullptr;
+        p->index_ = -1;
+    }
+}
+
+std::optional<physics::Hit> PhysicsSystem::to_hit(const std::optional<RayHit>& hit) const {
+    if (!hit) return std::nullopt;
+    return physics::Hit{collider(hit->collider), hit->point, hit->normal, hit->distance};
+}
+
+// ---- planned queries
+
+void PhysicsSystem::join(QueryPlanner& planner) {
+    planner.system_ = this;
+    planner.index_ = static_cast<int>(planners_.size());
+    planners_.push_back(&planner);
+}
+
+void PhysicsSystem::leave(QueryPlanner& planner) {
+    const auto at = static_cast<std::size_t>(planner.index_);
+    planners_[at] = planners_.back();
+    planners_[at]->index_ = planner.index_;
+    planners_.pop_back();
+    planner.system_ = nullptr;
+    planner.index_ = -1;
+}
+
+void PhysicsSystem::planning_phase() {
+    answer_planned(PlanningPass::update);
+}
+
+void PhysicsSystem::fixed_planning_phase() {
+    answer_planned(PlanningPass::fixed_update);
+}
+
+void PhysicsSystem::answer_planned(PlanningPass pass) {
+    if (planners_.empty() || worker_threads() == 1) return;
+    for (QueryPlanner* p : planners_)
+        if (p->pass_ == pass) p->plan_queries();
+    unanswered_.clear();
+    for (QueryPlanner* p : planners_)
+        if (p->pass_ == pass)
+            for (QueryPlanner::Planned& q : p->planned_)
+                if (!q.answered) unanswered_.push_back(&q);
+    const uint64_t version = physics_.query_version();
+    parallel_for(unanswered_.size(), 32, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            QueryPlanner::Planned& q = *unanswered_[i];
+            q.answer = q.sphere ? physics_.sphere_cast(q.origin, q.radius, q.direction,
+                                                       q.max_distance, q.mask, q.triggers)
+                                : physics_.raycast(q.origin, q.direction, q.max_distance, q.mask,
+                                                   q.triggers);
+            q.version = version;
+            q.answered = true;
+        }
+    });
 }
 
 Collider* PhysicsSystem::collider(ColliderId id) const {

@@ -2,6 +2,7 @@
 
 #include "platform/core/system.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/planned_queries.h"
 
 #include <vector>
 
@@ -28,6 +29,12 @@ public:
     void overlap_sphere(const Vec3& center, float radius, LayerMask mask,
                         std::vector<Collider*>& out, QueryTriggers triggers) const;
 
+    // A simulation hit as the component-level hit queries hand out.
+    std::optional<physics::Hit> to_hit(const std::optional<RayHit>& hit) const;
+
+    // Answer the planned queries of the coming pass over the worker threads.
+    void planning_phase() override;
+    void fixed_planning_phase() override;
     void fixed_step(double dt) override;
     // Each trigger enter, stay and exit, and each collision enter, goes to every behaviour
     // (enabled or not) on the collider's object and on its body's object when that is another
@@ -37,6 +44,11 @@ public:
 private:
     friend class Collider;
     friend class Rigidbody;
+    friend class QueryPlanner;
+
+    void join(QueryPlanner& planner);
+    void leave(QueryPlanner& planner);
+    void answer_planned(PlanningPass pass);
 
     void add(Collider& c);
     void remove(Collider& c);
@@ -58,6 +70,8 @@ private:
     std::vector<Rigidbody*> bodies_;
     std::vector<Behaviour*> receivers_; // kept between steps
     mutable std::vector<ColliderId> found_;
+    std::vector<QueryPlanner*> planners_;
+    std::vector<QueryPlanner::Planned*> unanswered_; // kept between passes
 };
 
 // Makes BoxCollider, SphereCollider, CapsuleCollider and Rigidbody known to scene files.

@@ -208,6 +208,7 @@ struct PhysicsWorld::Impl {
     std::vector<ContactEvent> events;
     std::vector<uint32_t> moved_bodies; // body slots with `moved` set
     bool hit_triggers = true;
+    uint64_t setting_changes = 0; // of hit_triggers
     // Overlap results before sorting: slots, then (serial, slot).
     mutable std::vector<uint32_t> overlap_found;
     mutable std::vector<std::pair<uint32_t, uint32_t>> overlap_scratch;
@@ -913,7 +914,11 @@ bool PhysicsWorld::queries_hit_triggers() const {
     return impl_->hit_triggers;
 }
 void PhysicsWorld::set_queries_hit_triggers(bool on) {
+    if (impl_->hit_triggers != on) ++impl_->setting_changes;
     impl_->hit_triggers = on;
+}
+uint64_t PhysicsWorld::query_version() const {
+    return impl_->index.version() + impl_->setting_changes;
 }
 
 namespace {

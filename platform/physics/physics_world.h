@@ -175,6 +175,10 @@ public:
     // ---- queries
     bool queries_hit_triggers() const;
     void set_queries_hit_triggers(bool on);
+    // Grows with every change that may change a query's answer (colliders added, removed,
+    // moved, reshaped, on other layers, the trigger setting); velocities and forces do not.
+    // Queries only read the world: several threads may ask at once while nobody changes it.
+    uint64_t query_version() const;
 
     // The nearest collider on `mask` along the ray within max_distance (a hit at exactly
     // max_distance counts). Colliders that contain the origin are not hit. Only the direction

@@ -63,16 +63,24 @@ bool turns(const ScaledShape& shape, const Quat& rotation) {
     return rotation.x != 0.0f || rotation.y != 0.0f || rotation.z != 0.0f;
 }
 
+// Each thread's marks: the query that last saw each id. A thread's mark numbers only grow, so its
+// marks serve every index it asks, and threads ask at once without meeting.
+struct Marks {
+    std::vector<uint32_t> seen;
+    uint32_t mark = 0;
+};
+thread_local Marks t_marks;
+
 } // namespace
 
 // ---- membership
 
 void QueryIndex::insert(uint32_t id, const ScaledShape& shape, const Pose& frame, int layer,
                         bool trigger, uint32_t order) {
+    ++version_;
     if (id >= items_.size()) {
         items_.resize(id + 1);
         boxes_.resize(id + 1);
-        marks_.resize(id + 1, 0);
     }
     Item& item = items_[id];
     assert(!item.present);
@@ -88,6 +96,7 @@ void QueryIndex::insert(uint32_t id, const ScaledShape& shape, const Pose& frame
 }
 
 void QueryIndex::remove(uint32_t id) {
+    ++version_;
     Item& item = items_[id];
     assert(item.present);
     unfile(item, id);
@@ -95,6 +104,7 @@ void QueryIndex::remove(uint32_t id) {
 }
 
 void QueryIndex::move(uint32_t id, const Pose& frame) {
+    ++version_;
     Item& item = items_[id];
     item.position = frame.position;
     item.rotation = frame.rotation;
@@ -102,11 +112,13 @@ void QueryIndex::move(uint32_t id, const Pose& frame) {
 }
 
 void QueryIndex::reshape(uint32_t id, const ScaledShape& shape, const Pose& frame) {
+    ++version_;
     items_[id].shape = shape;
     move(id, frame);
 }
 
 void QueryIndex::set_layer(uint32_t id, int layer) {
+    ++version_;
     Item& item = items_[id];
     item.layer_bit = 1u << layer;
     if (!item.wide) grid_.retag(id, item.trigger, item.layer_bit);
@@ -146,17 +158,21 @@ void QueryIndex::unfile(Item& item, uint32_t id) {
 
 // ---- queries
 
-uint32_t QueryIndex::next_mark() const {
-    if (++mark_ == 0) {
-        std::fill(marks_.begin(), marks_.end(), 0u);
-        mark_ = 1;
+uint32_t* QueryIndex::next_mark(uint32_t& mark) const {
+    Marks& m = t_marks;
+    if (m.seen.size() < items_.size()) m.seen.resize(items_.size(), 0u);
+    if (++m.mark == 0) {
+        std::fill(m.seen.begin(), m.seen.end(), 0u);
+        m.mark = 1;
     }
-    return mark_;
+    mark = m.mark;
+    return m.seen.data();
 }
 
 template <class Visit>
 void QueryIndex::visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers,
-                              const Box& bounds, uint32_t mark, Visit& visit) const {
+                              const Box& bounds, uint32_t* marks, uint32_t mark,
+                              Visit& visit) const {
     for (const ColumnGrid::Ref& r : grid_.column(x, z)) {
         if (!(r.tag & mask.bits) || (r.flag && !triggers)) continue;
         const Box& b = boxes_[r.id];
@@ -164,8 +180,8 @@ void QueryIndex::visit_column(int32_t x, int32_t z, LayerMask mask, bool trigger
         if (!((b.lo.x <= bounds.hi.x) & (b.hi.x >= bounds.lo.x) & (b.lo.y <= bounds.hi.y) &
               (b.hi.y >= bounds.lo.y) & (b.lo.z <= bounds.hi.z) & (b.hi.z >= bounds.lo.z)))
             continue;
-        if (marks_[r.id] == mark) continue;
-        marks_[r.id] = mark;
+        if (marks[r.id] == mark) continue;
+        marks[r.id] = mark;
         visit(r.id);
     }
 }
@@ -211,12 +227,13 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
         major == 0 ? (along > 0 ? way.x0 : way.x1) : (along > 0 ? way.z0 : way.z1);
     const int32_t last = major == 0 ? (along > 0 ? way.x1 : way.x0) : (along > 0 ? way.z1 : way.z0);
     const int64_t columns = std::abs(static_cast<int64_t>(last) - first) + 1;
-    const uint32_t mark = next_mark();
+    uint32_t mark = 0;
+    uint32_t* marks = next_mark(mark);
     if (way.cells() <= k_small_way || along == 0.0f) {
         if (way.cells() <= static_cast<int64_t>(members.size())) {
             for (int32_t x = way.x0; x <= way.x1; ++x)
                 for (int32_t z = way.z0; z <= way.z1; ++z)
-                    visit_column(x, z, mask, triggers, bounds, mark, visit);
+                    visit_column(x, z, mask, triggers, bounds, marks, mark, visit);
             return;
         }
     } else if (columns * 4 <= static_cast<int64_t>(members.size())) {
@@ -243,9 +260,9 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
                     std::min(ColumnGrid::column_of(std::max(m0, m1) + pad), hi_minor);
                 for (int32_t n = n0; n <= n1; ++n) {
                     if (major == 0)
-                        visit_column(c, n, mask, triggers, bounds, mark, visit);
+                        visit_column(c, n, mask, triggers, bounds, marks, mark, visit);
                     else
-                        visit_column(n, c, mask, triggers, bounds, mark, visit);
+                        visit_column(n, c, mask, triggers, bounds, marks, mark, visit);
                 }
             }
             if (c == last) break;
@@ -321,10 +338,11 @@ void QueryIndex::overlap(const Vec3& center, float radius, LayerMask mask, bool 
             if (seen(items_[id])) consider(id);
         return;
     }
-    const uint32_t mark = next_mark();
+    uint32_t mark = 0;
+    uint32_t* marks = next_mark(mark);
     for (int32_t x = r.x0; x <= r.x1; ++x)
         for (int32_t z = r.z0; z <= r.z1; ++z)
-            visit_column(x, z, mask, triggers, bounds, mark, consider);
+            visit_column(x, z, mask, triggers, bounds, marks, mark, consider);
 }
 
 } // namespace toni

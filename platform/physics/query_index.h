@@ -16,8 +16,8 @@ namespace toni {
 // on a list that every query tests. A query gathers the shapes on its mask in the columns it
 // passes, nearest columns first, and tests each once against its true shape.
 //
-// Ids are the owner's small integers (collider slots). Queries mark what they have seen, so
-// one index answers one query at a time.
+// Ids are the owner's small integers (collider slots). Queries only read the index, so several
+// threads may ask at once while nobody changes it.
 class QueryIndex {
 public:
     struct Hit {
@@ -53,6 +53,9 @@ public:
     };
     const Box& bounds(uint32_t id) const { return boxes_[id]; }
 
+    // Grows with every change that may change an answer (shapes in, out, moved, reshaped).
+    uint64_t version() const { return version_; }
+
 private:
     struct Item {
         Vec3 position{0.0f};
@@ -77,7 +80,8 @@ private:
     void place(Item& item, uint32_t id); // its box, and where it is filed
     void unfile(Item& item, uint32_t id);
 
-    uint32_t next_mark() const;
+    // The calling thread's marks, sized for every id, and a mark no id carries yet.
+    uint32_t* next_mark(uint32_t& mark) const;
     // Calls visit(id) once for each shape on the mask that a sphere of `radius` may meet moving
     // from `origin` along `direction` up to `reach` metres, which visit may shorten; columns
     // come nearest first so that shortening ends the walk early.
@@ -85,17 +89,16 @@ private:
     void walk(const Vec3& origin, const Vec3& direction, float radius, float& reach, LayerMask mask,
               bool triggers, Visit&& visit) const;
     // Calls visit(id) for the shapes on the mask in the column whose boxes overlap `bounds`,
-    // once for each `mark`.
+    // once for each `mark` (kept in `marks`).
     template <class Visit>
     void visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers, const Box& bounds,
-                      uint32_t mark, Visit& visit) const;
+                      uint32_t* marks, uint32_t mark, Visit& visit) const;
 
     std::vector<Item> items_;
     std::vector<Box> boxes_; // by id; apart from the rest, as a query reads many of them
     ColumnGrid grid_;        // flag: trigger, tag: layer bit
     std::vector<uint32_t> wide_;
-    mutable std::vector<uint32_t> marks_; // the query that last saw each id
-    mutable uint32_t mark_ = 0;
+    uint64_t version_ = 0;
 };
 
 } // namespace toni
