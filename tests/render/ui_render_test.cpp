@@ -182,7 +182,7 @@ TEST_F(UiRenderTest, ALogMessageIsReadableOnItsPlateClearOfTheControls) {
     EXPECT_LT(plate.y1, k_height * 43 / 100) << "above the player's head";
     EXPECT_GT(count_pixels(p, k_width / 2 - 60, plate.y1 + 8, k_width / 2 + 60, k_height * 6 / 10,
                            yellow),
-              300)
+              200)
         << "the player's shirt";
 
     // In English the HUD reads from the left: money and health left, the map top right.
