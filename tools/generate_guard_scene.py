@@ -256,7 +256,8 @@ def hud(pause_panels):
               font=44),
         spinner,
     ], sprite="panel_full")
-    back = bound_button("Back", rect((0, 1), (0, 1), (110, -110), (180, 60)), "Back", "SCENES",
+    # Under the minimap's place, which is on the left in Arabic.
+    back = bound_button("Back", rect((0, 1), (0, 1), (110, -310), (180, 60)), "Back", "SCENES",
                         "SCENES", "scenemenu")
     return element("Canvas", full_screen(), children=[
         top_panel, walk_controls, joystick, bag_panel, log, level_panel, back, *pause_panels,
