@@ -18,8 +18,9 @@ from pathlib import Path
 from generate_mission_scenes import appearance
 from frontend_ui import (CENTRE, bound_button, element, full_screen, label, panel, pause_menu,
                          rect, write_scene)
-from generate_mission_scenes import (CAMERA_CLEARANCE, boundary, fall_guard, hud_top_panel,
-                                     walled_ground_size)
+from generate_mission_scenes import (BAG_TOP, CAMERA_CLEARANCE, LOG_FONT, LOG_HEIGHT,
+                                     LOG_MARGIN, LOG_TOP, SLOT, boundary, fall_guard,
+                                     hud_top_panel, slot_panel_size, slot_x, walled_ground_size)
 
 ASSETS = Path(__file__).resolve().parent.parent / "assets"
 
@@ -256,13 +257,14 @@ def hud(pause_panels):
                        {"type": "Image", "sprite": "joystick_base"},
                        {"type": "VirtualJoystick", "knob": "Canvas/joystick/knob"},
                        children=[image("knob", "joystick_knob", rect(*CENTRE, (0, 0), (100, 100)))])
-    bag_panel = panel("bag_panel", rect((0.5, 1), (0.5, 1), (0, -110), (6 * 84 + 24, 100),
+    bag_panel = panel("bag_panel", rect((0.5, 1), (0.5, 1), (0, -BAG_TOP), slot_panel_size(6),
                                         pivot=(0.5, 1)), [
-        image(f"slot_{k}", "slot_empty", rect(*CENTRE, (-210 + 84 * k, 0), (72, 72)),
+        image(f"slot_{k}", "slot_empty", rect(*CENTRE, (slot_x(k, 6), 0), (SLOT, SLOT)),
               active=False) for k in range(6)], active=False)
-    # On a dark plate above the joystick and the buttons, as in the mission scenes.
-    log = label("txt_Log", "", rect((0, 0), (1, 0), (0, 298), (-360, 84), pivot=(0.5, 0)),
-                font=30, color=[1, 0.95, 0.6, 1], arabic=True)
+    # On a dark plate under the objective line, as in the mission scenes.
+    log = label("txt_Log", "", rect((0, 1), (1, 1), (0, -LOG_TOP), (-2 * LOG_MARGIN, LOG_HEIGHT),
+                                    pivot=(0.5, 1)),
+                font=LOG_FONT, color=[1, 0.95, 0.6, 1], arabic=True)
     log["components"][1]["plate"] = "message_plate"
     log["active"] = False
     level_panel = panel("level_panel", rect(*CENTRE, (0, 0), (900, 360)), [
@@ -278,7 +280,8 @@ def hud(pause_panels):
               font=44),
         spinner,
     ], sprite="panel_full")
-    back = bound_button("Back", rect((0, 1), (0, 1), (110, -110), (180, 60)), "Back", "SCENES",
+    # Under the minimap's place, which is on the left in Arabic.
+    back = bound_button("Back", rect((0, 1), (0, 1), (110, -310), (180, 60)), "Back", "SCENES",
                         "SCENES", "scenemenu")
     return element("Canvas", full_screen(), children=[
         top_panel, walk_controls, joystick, bag_panel, log, level_panel, back, *pause_panels,

@@ -164,9 +164,24 @@ CENTRE = ((0.5, 0.5), (0.5, 0.5))
 # The riding cameras keep a clear line to whom they follow; passers-by in the way are faded.
 CAMERA_CLEARANCE = {"type": "CameraClearance", "blocking_mask": ["buildings"],
                     "fading_mask": ["civilians", "soldiers"]}
-# Canvas units from the screen's sides to the log message's plate: past the joystick on the left
-# and the driving buttons on the right.
-LOG_MARGIN = 180
+# The top of the screen under the objective line holds, from the top: the log message's plate,
+# the bag panel and the pickup panel, all above the player's head, so that a message covers
+# neither the player nor a control. Canvas units from the screen's sides to the plate: past the
+# minimap on either side (16 from the edge, 180 wide).
+LOG_MARGIN = 206
+LOG_TOP, LOG_HEIGHT, LOG_FONT = 112, 64, 26
+# The slot panels' pictures, their spacing, and the panels' height and distance from the top.
+SLOT, SLOT_STEP, SLOT_PANEL_HEIGHT = 48, 56, 64
+BAG_TOP, PICKUP_TOP = 180, 248
+
+
+def slot_x(k, count):
+    """Slot k's offset from the middle of a panel of `count` slots."""
+    return (2 * k - count + 1) * SLOT_STEP // 2
+
+
+def slot_panel_size(count):
+    return (count * SLOT_STEP + 24, SLOT_PANEL_HEIGHT)
 
 
 # The pause menu of both mission scenes: its behaviour object and its two panels.
@@ -233,15 +248,15 @@ def ui(scene_title, manager_kind):
         {"type": "VirtualJoystick", "knob": "Canvas/joystick/knob"}], "children": [
         image("knob", "joystick_knob", (*CENTRE, (0, 0)), (100, 100))]}
     bag_panel = {"name": "bag_panel", "active": False, "components": [
-        rect((0.5, 1), (0.5, 1), (0, -110), (6 * 84 + 24, 100), pivot=(0.5, 1)),
+        rect((0.5, 1), (0.5, 1), (0, -BAG_TOP), slot_panel_size(6), pivot=(0.5, 1)),
         {"type": "Panel", "sprite": "panel"}], "children": [
-        image(f"slot_{k}", "slot_empty", (*CENTRE, (-210 + 84 * k, 0)), (72, 72), active=False)
+        image(f"slot_{k}", "slot_empty", (*CENTRE, (slot_x(k, 6), 0)), (SLOT, SLOT), active=False)
         for k in range(6)]}
     # Below the bag panel: eight slots, filled in pickup order.
     pickup_panel = {"name": "pickup_panel", "active": False, "components": [
-        rect((0.5, 1), (0.5, 1), (0, -220), (8 * 84 + 24, 100), pivot=(0.5, 1)),
+        rect((0.5, 1), (0.5, 1), (0, -PICKUP_TOP), slot_panel_size(8), pivot=(0.5, 1)),
         {"type": "Panel", "sprite": "panel"}], "children": [
-        image(f"slot_{k}", "slot_empty", (*CENTRE, (-294 + 84 * k, 0)), (72, 72), active=False)
+        image(f"slot_{k}", "slot_empty", (*CENTRE, (slot_x(k, 8), 0)), (SLOT, SLOT), active=False)
         for k in range(8)]}
     level_panel = {"name": "level_panel", "active": False, "components": [
         rect(*CENTRE, (0, 0), (900, 360)), {"type": "Panel", "sprite": "panel"}], "children": [
@@ -264,10 +279,10 @@ def ui(scene_title, manager_kind):
              "fill_amount": 0, "tap_target": False},
             {"type": bar, "speed": 0.5}]},
     ]}
-    # On a dark plate above the joystick and the buttons, and clear of them at the sides.
-    log = label("txt_Log", "", ((0, 0), (1, 0), (0, 298)), (-2 * LOG_MARGIN, 84), font=30,
-                active=False, arabic=True, color=(1, 0.95, 0.6, 1))
-    log["components"][0]["pivot"] = [0.5, 0]
+    # On a dark plate under the objective line.
+    log = label("txt_Log", "", ((0, 1), (1, 1), (0, -LOG_TOP)), (-2 * LOG_MARGIN, LOG_HEIGHT),
+                font=LOG_FONT, active=False, arabic=True, color=(1, 0.95, 0.6, 1))
+    log["components"][0]["pivot"] = [0.5, 1]
     log["components"][1]["plate"] = "message_plate"
     # The pause menu's panels come last: shown, they cover everything and take every tap.
     return {"name": "Canvas", "components": [rect((0, 0), (1, 1), (0, 0), (0, 0))],

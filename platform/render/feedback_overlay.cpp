@@ -171,7 +171,10 @@ void FeedbackOverlay::draw_hud(ImDrawList& list, const World& world, const Frame
         const Vec2 hi(anchor.rect.max.x * ui_to_pixels.x,
                       size.y - anchor.rect.max.y * ui_to_pixels.y);
         const float w = std::min(hi.x - lo.x, 130.0f * k), h = 9.0f * k;
-        const Vec2 a(lo.x, lo.y - 2.0f * k), b(lo.x + w, lo.y - 2.0f * k + h);
+        // From where the number starts: the label's right end when it reads from the right.
+        const bool from_right = static_cast<int>(anchor.alignment) % 3 == 2;
+        const float x = from_right ? hi.x - w : lo.x;
+        const Vec2 a(x, lo.y - 2.0f * k), b(x + w, lo.y - 2.0f * k + h);
         const float f = board->health();
         const ImU32 fill = f > 0.5f    ? rgba(70, 200, 80, 1.0f)
                            : f > 0.25f ? rgba(235, 190, 40, 1.0f)
@@ -180,6 +183,8 @@ void FeedbackOverlay::draw_hud(ImDrawList& list, const World& world, const Frame
         if (f > 0.0f) list.AddRectFilled(im(a), ImVec2(a.x + w * f, b.y), fill, 3.0f * k);
         list.AddRect(im(a), im(b), rgba(255, 255, 255, 0.8f), 3.0f * k, 0, 1.5f);
         placement_.health_bar_shown = true;
+        placement_.health_bar_left = a.x;
+        placement_.health_bar_right = b.x;
     }
 
     // The objective line, and the arrow toward its target under it.

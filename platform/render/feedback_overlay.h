@@ -20,6 +20,7 @@ struct FeedbackPlacement {
     Vec2 arrow_centre{0.0f};  // pixels, top-left origin
     float arrow_angle = 0.0f; // radians clockwise from straight up (straight ahead)
     bool health_bar_shown = false;
+    float health_bar_left = 0.0f, health_bar_right = 0.0f; // pixels
     bool banner_shown = false;
     bool objective_shown = false;
 };

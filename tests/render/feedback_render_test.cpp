@@ -33,6 +33,13 @@ protected:
     LevelManager& manager() const { return *world.find("gate")->get_component<LevelManager>(); }
     SceneObject& player() const { return *manager().Player; }
     FeedbackBoard& board() const { return *world.system<FeedbackBoard>(); }
+    // The heart's label as laid out, in pixels from the left (the test window is the UI's size).
+    ScreenRect heart_label() const {
+        const UiSystem& ui = *world.system<UiSystem>();
+        return world.find("Canvas/top_panel/txt_heart")
+            ->get_component<RectTransform>()
+            ->screen_rect(ui.screen_size(), ui.scale());
+    }
     man1_behaviour& a_soldier() const {
         for (SceneObject* o : world.all_objects())
             if (auto* s = o->get_component<man1_behaviour>(); s && o->active_in_hierarchy())
@@ -100,6 +107,24 @@ TEST_F(FeedbackRenderTest, ThePlayerHurtFlashesTheScreenEdgesAndTheBarShowsTheHe
     EXPECT_GT(red_edges(p), 12 * k_height / 3);
     EXPECT_TRUE(renderer->ui().feedback().health_bar_shown);
     EXPECT_NEAR(board().health(), GM::Player_Health / 100.0f, 1e-6f);
+}
+
+// The health bar starts where the heart's number starts: at the label's left in English, at
+// its right in Arabic, where the mirrored HUD reads from.
+TEST_F(FeedbackRenderTest, TheHealthBarStartsUnderTheHeartsNumberInEnglish) {
+    play("EN");
+    shoot("feedback_health_bar_en");
+    const FeedbackPlacement& bar = renderer->ui().feedback();
+    ASSERT_TRUE(bar.health_bar_shown);
+    EXPECT_NEAR(bar.health_bar_left, heart_label().min.x, 1.0f);
+}
+
+TEST_F(FeedbackRenderTest, TheHealthBarStartsUnderTheHeartsNumberInArabic) {
+    play("AR");
+    shoot("feedback_health_bar_ar");
+    const FeedbackPlacement& bar = renderer->ui().feedback();
+    ASSERT_TRUE(bar.health_bar_shown);
+    EXPECT_NEAR(bar.health_bar_right, heart_label().max.x, 1.0f);
 }
 
 TEST_F(FeedbackRenderTest, TheBaseShowsTheMissionCompleteBanner) {

@@ -27,9 +27,9 @@ bool overlap(const Placed& a, const Placed& b) {
 }
 
 // The HUD of the play scenes, headless: at each screen shape, walking and driving, every
-// control the player can press (and the minimap and the log message's plate beside them) lies
-// on screen and clear of the others.
-class HudLayout : public TestWorld {
+// control the player can press (and the minimap, the log message's plate and the slot panels
+// beside them) lies on screen and clear of the others and of the player.
+class HudLayout : public TestWorld, public ::testing::WithParamInterface<const char*> {
 protected:
     HudLayout() {
         install_services(world);
@@ -58,7 +58,9 @@ protected:
         ui.set_screen_size(screen);
         SceneObject* canvas = world.find("Canvas");
         ASSERT_NE(canvas, nullptr);
+        const bool drives = canvas->find_child("driving_controls") != nullptr;
         for (bool driving : {false, true}) {
+            if (driving && !drives) continue; // the guard scene has no cars
             SCOPED_TRACE(::testing::Message() << scene << " at " << screen.x << " x " << screen.y
                                               << (driving ? ", driving" : ", walking")
                                               << (mirrored ? ", mirrored" : ""));
@@ -67,16 +69,26 @@ protected:
             if (SceneObject* o = canvas->find_child("driving_controls")) o->set_active(driving);
             std::vector<Placed> placed;
             collect(*canvas->find_child("top_panel"), placed);
-            for (const char* part : {"walk_controls", "joystick", "driving_controls"})
+            for (const char* part : {"walk_controls", "joystick", "driving_controls", "Back"})
                 if (SceneObject* o = canvas->find_child(part)) collect(*o, placed);
-            ASSERT_GE(placed.size(), 5u);
-            // A log message on its plate is laid out clear of them too.
-            if (SceneObject* log = canvas->find_child("txt_Log")) {
-                log->set_active(true);
-                const ScreenRect r =
-                    log->get_component<RectTransform>()->screen_rect(ui.screen_size(), ui.scale());
-                placed.push_back({"txt_Log", r.min, r.max});
-            }
+            ASSERT_GE(placed.size(), 4u);
+            // A log message on its plate and the slot panels are laid out clear of them too.
+            for (const char* shown : {"txt_Log", "bag_panel", "pickup_panel"})
+                if (SceneObject* o = canvas->find_child(shown)) {
+                    o->set_active(true);
+                    const ScreenRect r = o->get_component<RectTransform>()->screen_rect(
+                        ui.screen_size(), ui.scale());
+                    placed.push_back({shown, r.min, r.max});
+                }
+            // The objective line, drawn over the HUD just under the top panel, and the player,
+            // whom the riding cameras hold in the middle of the screen: a message covers neither.
+            const float k = screen.y / 720.0f;
+            placed.push_back({"objective line",
+                              {0.5f * screen.x - 200.0f * k, screen.y - 110.0f * k},
+                              {0.5f * screen.x + 200.0f * k, screen.y - 66.0f * k}});
+            placed.push_back({"player",
+                              {0.5f * screen.x - 60.0f * k, 0.3f * screen.y},
+                              {0.5f * screen.x + 60.0f * k, 0.56f * screen.y}});
             Vec2 top_left, bottom_right; // the minimap, from the top-left corner
             Minimap::screen_box(screen, mirrored, top_left, bottom_right);
             placed.push_back({"minimap",
@@ -94,15 +106,16 @@ protected:
     }
 };
 
-TEST_F(HudLayout, NoTwoControlsOverlapAndAllStayOnScreenAtEveryShape) {
+// One scene a world: a scene loaded beside another would leave the first one's canvas in it.
+TEST_P(HudLayout, NoTwoControlsOverlapAndAllStayOnScreenAtEveryShape) {
     const Vec2 shapes[] = {{960, 720}, {1280, 720}, {1560, 720}, {1680, 720}};
-    for (const char* scene : {"1", "2", "14"}) {
-        world.load_scene_now(scene);
-        step();
-        for (bool mirrored : {false, true})
-            for (Vec2 shape : shapes) check(scene, shape, mirrored);
-    }
+    world.load_scene_now(GetParam());
+    step();
+    for (bool mirrored : {false, true})
+        for (Vec2 shape : shapes) check(GetParam(), shape, mirrored);
 }
+
+INSTANTIATE_TEST_SUITE_P(PlayScenes, HudLayout, ::testing::Values("1", "2", "14"));
 
 } // namespace
 } // namespace toni::testing

@@ -174,9 +174,16 @@ TEST_F(UiRenderTest, ALogMessageIsReadableOnItsPlateClearOfTheControls) {
     const int text = count_pixels(p, plate.x0, plate.y0, plate.x1, plate.y1, yellow);
     EXPECT_GT(text, 400) << "the message's ink";
     EXPECT_GT(dark(p, plate) + text, area(plate) * 9 / 10) << "on a dark plate";
-    // Nothing of it spills over the joystick (bottom left) or the buttons (bottom right).
-    EXPECT_EQ(count_pixels(p, 0, plate.y1 + 8, k_width, k_height, yellow), 0);
+    // Nothing of it spills over the joystick (bottom left) or the buttons (bottom right), and
+    // it stays above the player, whose yellow shirt shows in full under it.
+    EXPECT_EQ(count_pixels(p, 0, k_height - 290, 300, k_height, yellow), 0);
+    EXPECT_EQ(count_pixels(p, 900, k_height - 290, k_width, k_height, yellow), 0);
     EXPECT_LT(plate.y1, k_height - 290) << "above the controls";
+    EXPECT_LT(plate.y1, k_height * 43 / 100) << "above the player's head";
+    EXPECT_GT(count_pixels(p, k_width / 2 - 60, plate.y1 + 8, k_width / 2 + 60, k_height * 6 / 10,
+                           yellow),
+              200)
+        << "the player's shirt";
 
     // In English the HUD reads from the left: money and health left, the map top right.
     EXPECT_GT(ink(p, {40, 8, 200, 56}), 30);
