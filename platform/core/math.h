@@ -4,6 +4,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cmath>
+
 namespace toni {
 
 // World axes: +y up, +z forward, +x right. A positive turn about +y takes +z towards +x
@@ -20,10 +22,16 @@ inline constexpr float k_rad_to_deg = 57.29577951308232f;
 inline const Quat k_identity{1.0f, 0.0f, 0.0f, 0.0f};
 
 // Euler angles in degrees, applied about z, then x, then y.
+// A turn of exactly +0 degrees is the identity to the bit, without its sine and cosine: most
+// turns are about one axis only.
+inline Quat axis_turn(float deg, const Vec3& axis) {
+    if (deg == 0.0f && !std::signbit(deg)) return k_identity;
+    return glm::angleAxis(deg * k_deg_to_rad, axis);
+}
 inline Quat euler(float x_deg, float y_deg, float z_deg) {
-    const Quat qx = glm::angleAxis(x_deg * k_deg_to_rad, Vec3(1, 0, 0));
-    const Quat qy = glm::angleAxis(y_deg * k_deg_to_rad, Vec3(0, 1, 0));
-    const Quat qz = glm::angleAxis(z_deg * k_deg_to_rad, Vec3(0, 0, 1));
+    const Quat qx = axis_turn(x_deg, Vec3(1, 0, 0));
+    const Quat qy = axis_turn(y_deg, Vec3(0, 1, 0));
+    const Quat qz = axis_turn(z_deg, Vec3(0, 0, 1));
     return qy * qx * qz;
 }
 inline Quat euler(const Vec3& deg) {
