@@ -64,10 +64,17 @@ public:
     const std::vector<MeshInstance>& of(MeshKind kind) const {
         return lists_[static_cast<size_t>(kind)];
     }
+    // Boxes on the ground (roads, the base's pad, then the ground itself): lit, but they cast
+    // no shadow worth the shadow map's fill. The ground comes last, so that what lies on it
+    // hides it before it is shaded.
+    const std::vector<MeshInstance>& flat_boxes() const { return flat_boxes_; }
     // Copies of the library's model `id` (static models only).
     const std::vector<MeshInstance>& of_model(int id) const {
         return model_lists_[static_cast<size_t>(id)];
     }
+    // Whether copies of the static model `id` go into the shadow map: flat and small models
+    // (pavements, pickups, wheels under their car) do not.
+    bool casts_shadow(int id) const { return casts_shadow_[static_cast<size_t>(id)]; }
     const ModelLibrary& models() const { return library_; }
     int humanoid() const { return humanoid_; }
     int humanoid_far() const { return humanoid_far_; }
@@ -104,13 +111,18 @@ private:
               Surface surface = Surface::plain) {
         lists_[static_cast<size_t>(kind)].push_back({model, color, static_cast<float>(surface)});
     }
+    void push_flat(const glm::mat4& model, const Color& color, Surface surface = Surface::plain) {
+        flat_boxes_.push_back({model, color, static_cast<float>(surface)});
+    }
 
     const ModelLibrary& library_;
     int humanoid_ = -1, humanoid_far_ = -1, wheel_ = -1;
     std::vector<int> car_bodies_;
     std::vector<float> model_radius_; // metres from each model's origin to its farthest vertex
+    std::vector<bool> casts_shadow_;
     OutfitTable outfits_;
     std::array<std::vector<MeshInstance>, k_mesh_kinds> lists_;
+    std::vector<MeshInstance> flat_boxes_, ground_boxes_;
     std::vector<std::vector<MeshInstance>> model_lists_;
     std::vector<glm::vec4> figure_texels_, far_texels_, shadow_texels_;
     size_t figure_count_ = 0, near_figures_ = 0, visible_figures_ = 0;

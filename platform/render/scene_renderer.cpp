@@ -109,6 +109,8 @@ void main() {
 }
 )";
 
+// Lit and fogged; with PATTERNED defined, the surface patterns too (walls, roads, roofs), which
+// only the boxes need.
 constexpr const char* k_lit_fragment = R"(
 in vec3 v_normal;
 in vec4 v_color;
@@ -126,6 +128,7 @@ uniform vec3 u_eye;
 uniform float u_fog_distance;
 uniform float u_night;
 out vec4 o_color;
+#ifdef PATTERNED
 // A building's wall: a window on each floor every few metres, shop fronts and a door on the
 // ground floor, ledges between floors, a parapet on top; some windows lit at night. Masks, not
 // branches: cheap on any GPU.
@@ -156,6 +159,7 @@ vec3 road(vec3 base) {
     float edge = step(abs(c - (v_pattern.z - 0.5)), 0.07);
     return mix(base, vec3(0.85, 0.85, 0.78), max(centre, edge));
 }
+#endif
 void main() {
     // Faded (alpha below 1): every other pixel is left out, so what is behind shows through
     // without sorting.
@@ -168,6 +172,7 @@ void main() {
         lit = texture(u_shadow, vec3(p.xy, p.z - 0.0015));
     vec3 base = v_color.rgb;
     vec3 glow = vec3(0.0);
+#ifdef PATTERNED
     if (v_surface > 0.5) {
         if (v_surface < 1.5) {
             base = wall(base, glow);
@@ -178,6 +183,7 @@ void main() {
             base *= min(edge.x, edge.y) < 0.35 ? 0.95 : 0.55;
         }
     }
+#endif
     float sun = max(dot(n, u_to_light), 0.0) * lit;
     vec3 ambient = mix(u_ground_color, u_sky_color, n.y * 0.5 + 0.5);
     vec3 color = base * (ambient + u_light_color * sun) + glow;
@@ -280,6 +286,7 @@ void set_light_uniforms(const ShaderProgram& program, const Lighting& light, con
 SceneRenderer::SceneRenderer() {
     for (size_t k = 0; k < k_mesh_kinds; ++k)
         meshes_[k] = std::make_unique<InstancedMesh>(static_cast<MeshKind>(k));
+    flat_boxes_ = std::make_unique<InstancedMesh>(MeshKind::box);
     const ModelLibrary& models = instances_.models();
     for (int id = 0; id < models.size(); ++id)
         model_meshes_.push_back(models.at(id).joints.empty()
@@ -288,7 +295,9 @@ SceneRenderer::SceneRenderer() {
     figures_ = std::make_unique<SkinnedMesh>(models.at(instances_.humanoid()));
     far_figures_ = std::make_unique<SkinnedMesh>(models.at(instances_.humanoid_far()));
     figure_rows_ = std::make_unique<FigureRows>();
-    require(lit_.build(k_instanced_vertex, k_lit_fragment), "lit");
+    require(lit_.build(k_instanced_vertex, std::string("#define PATTERNED\n") + k_lit_fragment),
+            "lit");
+    require(plain_.build(k_instanced_vertex, k_lit_fragment), "plain");
     require(depth_.build(k_instanced_vertex, k_depth_fragment), "depth");
     require(skinned_lit_.build(k_skinned_vertex, k_lit_fragment), "skinned lit");
     require(skinned_depth_.build(k_skinned_vertex, k_depth_fragment), "skinned depth");
@@ -321,10 +330,23 @@ SceneRenderer::~SceneRenderer() {
     glDeleteTextures(1, &shadow_texture_);
 }
 
-void SceneRenderer::draw_meshes() const {
+void SceneRenderer::draw_shadow_casters() const {
     for (const auto& mesh : meshes_) mesh->draw();
+    for (size_t id = 0; id < model_meshes_.size(); ++id)
+        if (model_meshes_[id] && instances_.casts_shadow(static_cast<int>(id)))
+            model_meshes_[id]->draw();
+}
+
+void SceneRenderer::draw_lit_meshes(const ShaderProgram& patterned,
+                                    const ShaderProgram& plain) const {
+    plain.use();
+    meshes_[static_cast<size_t>(MeshKind::wheel)]->draw();
+    meshes_[static_cast<size_t>(MeshKind::gem)]->draw();
     for (const auto& mesh : model_meshes_)
         if (mesh) mesh->draw();
+    patterned.use();
+    meshes_[static_cast<size_t>(MeshKind::box)]->draw();
+    flat_boxes_->draw();
 }
 
 // The characters through `program`, which shares the pass's matrices.
@@ -366,6 +388,7 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
     instances_.gather(world, view.has_camera ? &culling : nullptr);
     for (size_t k = 0; k < k_mesh_kinds; ++k)
         meshes_[k]->upload(instances_.of(static_cast<MeshKind>(k)));
+    flat_boxes_->upload(instances_.flat_boxes());
     for (size_t id = 0; id < model_meshes_.size(); ++id)
         if (model_meshes_[id]) model_meshes_[id]->upload(instances_.of_model(static_cast<int>(id)));
     figure_rows_->upload(instances_);
@@ -393,7 +416,7 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
     depth_.use();
     glUniformMatrix4fv(depth_.uniform("u_view_projection"), 1, GL_FALSE,
                        glm::value_ptr(light_view_projection));
-    draw_meshes();
+    draw_shadow_casters();
     // Shadows need no faces: every character casts through the far mesh.
     draw_figures(skinned_depth_, *far_figures_, light_view_projection, light_view_projection, 0,
                  instances_.figure_count());
@@ -409,18 +432,21 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, shadow_texture_);
         const float fog_distance = std::min(far_clip, 260.0f);
-        set_light_uniforms(lit_, light, eye, fog_distance, instances_.night());
-        lit_.use();
-        glUniformMatrix4fv(lit_.uniform("u_view_projection"), 1, GL_FALSE,
-                           glm::value_ptr(view_projection));
-        glUniformMatrix4fv(lit_.uniform("u_light_view_projection"), 1, GL_FALSE,
-                           glm::value_ptr(light_view_projection));
-        draw_meshes();
+        // Near to far, as far as it goes, so that the depth test spares hidden pixels their
+        // shading: the characters, the props, the buildings, then the ground.
         set_light_uniforms(skinned_lit_, light, eye, fog_distance, instances_.night());
         const size_t near = instances_.near_figure_count();
         draw_figures(skinned_lit_, *figures_, view_projection, light_view_projection, 0, near);
         draw_figures(skinned_lit_, *far_figures_, view_projection, light_view_projection, near,
                      instances_.visible_figure_count() - near);
+        for (const ShaderProgram* program : {&lit_, &plain_}) {
+            set_light_uniforms(*program, light, eye, fog_distance, instances_.night());
+            glUniformMatrix4fv(program->uniform("u_view_projection"), 1, GL_FALSE,
+                               glm::value_ptr(view_projection));
+            glUniformMatrix4fv(program->uniform("u_light_view_projection"), 1, GL_FALSE,
+                               glm::value_ptr(light_view_projection));
+        }
+        draw_lit_meshes(lit_, plain_);
 
         // The sky last, on the far plane: only the pixels nothing covers pay for it.
         glDepthMask(GL_FALSE);
