@@ -34,6 +34,7 @@ constexpr const char* k_car_bodies[] = {"car_sedan", "car_hatch", "car_pickup"};
 constexpr float k_faded_alpha = 0.5f; // a figure in the camera's way (see-through below 1)
 // A model lower than this, or smaller than this from its origin, casts no shadow: a pavement
 // slab's or a coin's shadow is not worth its fill of the shadow map.
+constexpr size_t k_max_lamps = 8; // the lit pass's u_lamps
 constexpr float k_shadow_min_height = 0.3f, k_shadow_min_radius = 1.0f;
 
 uint32_t name_hash(std::string_view s) {
@@ -110,6 +111,15 @@ SceneInstances::SceneInstances()
             high = std::max(high, v.position.y);
         }
         model_radius_.push_back(radius);
+        const ModelData& model = library_.at(id);
+        Vec3 head(0.0f);
+        int n = 0;
+        for (const ModelVertex& v : model.vertices)
+            if (model.materials[v.material].name == "light") {
+                head += v.position;
+                ++n;
+            }
+        if (n > 0 && model.joints.empty()) lamp_heads_.emplace_back(id, head / float(n));
         casts_shadow_.push_back(id != wheel_ && high - low >= k_shadow_min_height &&
                                 radius >= k_shadow_min_radius);
     }
@@ -122,6 +132,7 @@ SceneInstances::SceneInstances()
     if (!same)
         throw ModelError(asset_path("models/humanoid_far.glb") +
                          ": its joints and materials differ from the humanoid's");
+    lamps_.reserve(k_max_lamps);
     joint_rows_ = human.joints.size() * 3;
     figure_stride_ = joint_rows_ + human.materials.size();
 }
@@ -156,11 +167,30 @@ void SceneInstances::gather(const World& world, const Culling* culling) {
         visit(*root);
     }
     flat_boxes_.insert(flat_boxes_.end(), ground_boxes_.begin(), ground_boxes_.end());
+    gather_lamps();
     near_figures_ = figure_texels_.size() / figure_stride_;
     visible_figures_ = near_figures_ + far_texels_.size() / figure_stride_;
     figure_texels_.insert(figure_texels_.end(), far_texels_.begin(), far_texels_.end());
     figure_texels_.insert(figure_texels_.end(), shadow_texels_.begin(), shadow_texels_.end());
     figure_count_ = figure_texels_.size() / figure_stride_;
+}
+
+// The nearest lamps, kept sorted by distance in a list that never outgrows k_max_lamps.
+void SceneInstances::gather_lamps() {
+    lamps_.clear();
+    if (!night_) return;
+    const Vec3 centre = culling_ ? culling_->shadow_centre : Vec3(0.0f);
+    const auto distance = [&](const Vec3& p) { return glm::length(p - centre); };
+    for (const auto& [id, head] : lamp_heads_)
+        for (const MeshInstance& copy : model_lists_[static_cast<size_t>(id)]) {
+            const Vec3 at = Vec3(copy.model * glm::vec4(head, 1.0f));
+            const float d = distance(at);
+            if (lamps_.size() == k_max_lamps && d >= distance(lamps_.back())) continue;
+            if (lamps_.size() == k_max_lamps) lamps_.pop_back();
+            auto it = lamps_.begin();
+            while (it != lamps_.end() && distance(*it) <= d) ++it;
+            lamps_.insert(it, at);
+        }
 }
 
 void SceneInstances::visit(const SceneObject& object) {

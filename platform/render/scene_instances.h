@@ -9,6 +9,7 @@
 #include <glm/mat4x4.hpp>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace toni {
@@ -92,6 +93,9 @@ public:
     }
 
     bool night() const { return night_; } // the root "Sky" shows "SkyNight"
+    // At night, the street lamps' heads nearest where the shadow map looks (with culling);
+    // none by day.
+    const std::vector<Vec3>& lamps() const { return lamps_; }
     const Camera* camera() const { return camera_; }
 
 private:
@@ -133,6 +137,9 @@ private:
     Palette palette_;
     // The humanoid's clip of each clip name the animators play, found once.
     std::unordered_map<const std::string*, const ModelClip*> clips_;
+    void gather_lamps();
+    std::vector<std::pair<int, Vec3>> lamp_heads_; // model id, the middle of its "light"
+    std::vector<Vec3> lamps_;
     bool night_ = false;
     const Camera* camera_ = nullptr;
     const CameraClearance* clearance_ = nullptr;          // the drawn camera's, if it has one

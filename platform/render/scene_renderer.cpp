@@ -38,6 +38,7 @@ out vec4 v_light_position;
 out vec3 v_world;
 out float v_surface;
 out vec4 v_pattern;
+out float v_glow;
 // A patterned surface's own coordinates in metres: on a wall, along it, above its foot, its
 // width and height; on a roof, from its middle and its half sizes; on a road, along it, across
 // it and its half width.
@@ -65,7 +66,9 @@ void main() {
     vec4 world = model * vec4(a_position, 1.0);
     v_world = world.xyz;
     v_normal = mat3(model) * a_normal;
-    v_color = vec4(mix(a_vertex_color.rgb, a_color.rgb, a_vertex_color.a), 1.0);
+    // Alpha below 0: a lamp's own colour, which glows at night.
+    v_color = vec4(mix(a_vertex_color.rgb, a_color.rgb, max(a_vertex_color.a, 0.0)), 1.0);
+    v_glow = step(a_vertex_color.a, -0.5);
     pattern(vec3(length(a_model0.xyz), length(a_model1.xyz), length(a_model2.xyz)));
     v_light_position = u_light_view_projection * world;
     gl_Position = u_view_projection * world;
@@ -90,6 +93,7 @@ out vec4 v_light_position;
 out vec3 v_world;
 out float v_surface;
 out vec4 v_pattern;
+out float v_glow;
 void main() {
     int joint = int(a_joint + 0.5) * 3;
     int row = u_first_row + gl_InstanceID;
@@ -104,6 +108,7 @@ void main() {
     v_color = color; // alpha below 1: faded
     v_surface = 0.0;
     v_pattern = vec4(0.0);
+    v_glow = 0.0;
     v_light_position = u_light_view_projection * vec4(world, 1.0);
     gl_Position = color.a > 0.0 ? u_view_projection * vec4(world, 1.0) : vec4(0.0, 0.0, -2.0, 1.0);
 }
@@ -118,7 +123,11 @@ in vec4 v_light_position;
 in vec3 v_world;
 in float v_surface;
 in vec4 v_pattern;
+in float v_glow;
 uniform highp sampler2DShadow u_shadow;
+uniform vec2 u_shadow_texel;
+uniform int u_lamp_count;
+uniform vec3 u_lamps[8];
 uniform vec3 u_to_light;
 uniform vec3 u_light_color;
 uniform vec3 u_sky_color;
@@ -168,8 +177,15 @@ void main() {
     vec3 n = normalize(v_normal);
     vec3 p = v_light_position.xyz / v_light_position.w * 0.5 + 0.5;
     float lit = 1.0;
-    if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0)
-        lit = texture(u_shadow, vec3(p.xy, p.z - 0.0015));
+    // Four filtered taps a texel apart: a soft edge over about four texels.
+    if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
+        float z = p.z - 0.0015;
+        vec2 d = u_shadow_texel;
+        lit = 0.25 * (texture(u_shadow, vec3(p.xy + vec2(-d.x, -d.y), z)) +
+                      texture(u_shadow, vec3(p.xy + vec2(d.x, -d.y), z)) +
+                      texture(u_shadow, vec3(p.xy + vec2(-d.x, d.y), z)) +
+                      texture(u_shadow, vec3(p.xy + vec2(d.x, d.y), z)));
+    }
     vec3 base = v_color.rgb;
     vec3 glow = vec3(0.0);
 #ifdef PATTERNED
@@ -186,7 +202,17 @@ void main() {
 #endif
     float sun = max(dot(n, u_to_light), 0.0) * lit;
     vec3 ambient = mix(u_ground_color, u_sky_color, n.y * 0.5 + 0.5);
-    vec3 color = base * (ambient + u_light_color * sun) + glow;
+    // At night the street lamps nearest the view light the ground and walls under them, and
+    // lamps and car lights shine in their own colour.
+    vec3 lamps = vec3(0.0);
+    for (int i = 0; i < u_lamp_count; ++i) {
+        vec3 to_lamp = u_lamps[i] - v_world;
+        float d2 = dot(to_lamp, to_lamp);
+        float facing = max(dot(n, to_lamp) * inversesqrt(d2), 0.0) * 0.7 + 0.3;
+        lamps += vec3(1.0, 0.78, 0.45) * facing * 30.0 / (d2 + 6.0) * max(1.0 - d2 / 256.0, 0.0);
+    }
+    glow += u_night * v_glow * (base * 1.4 + 0.25);
+    vec3 color = base * (ambient + u_light_color * sun + lamps) + glow;
     float fog = clamp(length(v_world - u_eye) / u_fog_distance, 0.0, 1.0);
     o_color = vec4(mix(color, u_fog_color, fog * fog), 1.0);
 }
@@ -268,7 +294,7 @@ void require(const std::string& error, const char* what) {
 }
 
 void set_light_uniforms(const ShaderProgram& program, const Lighting& light, const Vec3& eye,
-                        float fog_distance, bool night) {
+                        float fog_distance, bool night, const std::vector<Vec3>& lamps) {
     program.use();
     glUniform1i(program.uniform("u_shadow"), 0);
     set_vec3(program.uniform("u_to_light"), light.to_light);
@@ -279,6 +305,11 @@ void set_light_uniforms(const ShaderProgram& program, const Lighting& light, con
     set_vec3(program.uniform("u_eye"), eye);
     glUniform1f(program.uniform("u_fog_distance"), fog_distance);
     glUniform1f(program.uniform("u_night"), night ? 1.0f : 0.0f);
+    glUniform2f(program.uniform("u_shadow_texel"), 1.0f / k_shadow_size, 1.0f / k_shadow_size);
+    glUniform1i(program.uniform("u_lamp_count"), static_cast<GLint>(lamps.size()));
+    if (!lamps.empty())
+        glUniform3fv(program.uniform("u_lamps"), static_cast<GLsizei>(lamps.size()),
+                     glm::value_ptr(lamps[0]));
 }
 
 } // namespace
@@ -434,13 +465,15 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
         const float fog_distance = std::min(far_clip, 260.0f);
         // Near to far, as far as it goes, so that the depth test spares hidden pixels their
         // shading: the characters, the props, the buildings, then the ground.
-        set_light_uniforms(skinned_lit_, light, eye, fog_distance, instances_.night());
+        set_light_uniforms(skinned_lit_, light, eye, fog_distance, instances_.night(),
+                           instances_.lamps());
         const size_t near = instances_.near_figure_count();
         draw_figures(skinned_lit_, *figures_, view_projection, light_view_projection, 0, near);
         draw_figures(skinned_lit_, *far_figures_, view_projection, light_view_projection, near,
                      instances_.visible_figure_count() - near);
         for (const ShaderProgram* program : {&lit_, &plain_}) {
-            set_light_uniforms(*program, light, eye, fog_distance, instances_.night());
+            set_light_uniforms(*program, light, eye, fog_distance, instances_.night(),
+                               instances_.lamps());
             glUniformMatrix4fv(program->uniform("u_view_projection"), 1, GL_FALSE,
                                glm::value_ptr(view_projection));
             glUniformMatrix4fv(program->uniform("u_light_view_projection"), 1, GL_FALSE,
