@@ -126,8 +126,10 @@ in vec4 v_pattern;
 in float v_glow;
 uniform highp sampler2DShadow u_shadow;
 uniform vec2 u_shadow_texel;
+#ifdef NIGHT
 uniform int u_lamp_count;
 uniform vec3 u_lamps[8];
+#endif
 uniform vec3 u_to_light;
 uniform vec3 u_light_color;
 uniform vec3 u_sky_color;
@@ -177,14 +179,11 @@ void main() {
     vec3 n = normalize(v_normal);
     vec3 p = v_light_position.xyz / v_light_position.w * 0.5 + 0.5;
     float lit = 1.0;
-    // Four filtered taps a texel apart: a soft edge over about four texels.
+    // Two filtered taps across a texel's diagonal: a soft edge over about three texels.
     if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
         float z = p.z - 0.0015;
-        vec2 d = u_shadow_texel;
-        lit = 0.25 * (texture(u_shadow, vec3(p.xy + vec2(-d.x, -d.y), z)) +
-                      texture(u_shadow, vec3(p.xy + vec2(d.x, -d.y), z)) +
-                      texture(u_shadow, vec3(p.xy + vec2(-d.x, d.y), z)) +
-                      texture(u_shadow, vec3(p.xy + vec2(d.x, d.y), z)));
+        lit = 0.5 * (texture(u_shadow, vec3(p.xy - u_shadow_texel, z)) +
+                     texture(u_shadow, vec3(p.xy + u_shadow_texel, z)));
     }
     vec3 base = v_color.rgb;
     vec3 glow = vec3(0.0);
@@ -205,12 +204,14 @@ void main() {
     // At night the street lamps nearest the view light the ground and walls under them, and
     // lamps and car lights shine in their own colour.
     vec3 lamps = vec3(0.0);
+#ifdef NIGHT
     for (int i = 0; i < u_lamp_count; ++i) {
         vec3 to_lamp = u_lamps[i] - v_world;
         float d2 = dot(to_lamp, to_lamp);
         float facing = max(dot(n, to_lamp) * inversesqrt(d2), 0.0) * 0.7 + 0.3;
         lamps += vec3(1.0, 0.78, 0.45) * facing * 30.0 / (d2 + 6.0) * max(1.0 - d2 / 256.0, 0.0);
     }
+#endif
     glow += u_night * v_glow * (base * 1.4 + 0.25);
     vec3 color = base * (ambient + u_light_color * sun + lamps) + glow;
     float fog = clamp(length(v_world - u_eye) / u_fog_distance, 0.0, 1.0);
@@ -306,6 +307,7 @@ void set_light_uniforms(const ShaderProgram& program, const Lighting& light, con
     glUniform1f(program.uniform("u_fog_distance"), fog_distance);
     glUniform1f(program.uniform("u_night"), night ? 1.0f : 0.0f);
     glUniform2f(program.uniform("u_shadow_texel"), 1.0f / k_shadow_size, 1.0f / k_shadow_size);
+    if (!night) return;
     glUniform1i(program.uniform("u_lamp_count"), static_cast<GLint>(lamps.size()));
     if (!lamps.empty())
         glUniform3fv(program.uniform("u_lamps"), static_cast<GLsizei>(lamps.size()),
@@ -326,11 +328,13 @@ SceneRenderer::SceneRenderer() {
     figures_ = std::make_unique<SkinnedMesh>(models.at(instances_.humanoid()));
     far_figures_ = std::make_unique<SkinnedMesh>(models.at(instances_.humanoid_far()));
     figure_rows_ = std::make_unique<FigureRows>();
-    require(lit_.build(k_instanced_vertex, std::string("#define PATTERNED\n") + k_lit_fragment),
-            "lit");
-    require(plain_.build(k_instanced_vertex, k_lit_fragment), "plain");
+    for (size_t night = 0; night < 2; ++night) {
+        const std::string fragment = std::string(night ? "#define NIGHT\n" : "") + k_lit_fragment;
+        require(lit_[night].build(k_instanced_vertex, "#define PATTERNED\n" + fragment), "lit");
+        require(plain_[night].build(k_instanced_vertex, fragment), "plain");
+        require(skinned_lit_[night].build(k_skinned_vertex, fragment), "skinned lit");
+    }
     require(depth_.build(k_instanced_vertex, k_depth_fragment), "depth");
-    require(skinned_lit_.build(k_skinned_vertex, k_lit_fragment), "skinned lit");
     require(skinned_depth_.build(k_skinned_vertex, k_depth_fragment), "skinned depth");
     require(sky_.build(k_sky_vertex, k_sky_fragment), "sky");
 
@@ -465,13 +469,15 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
         const float fog_distance = std::min(far_clip, 260.0f);
         // Near to far, as far as it goes, so that the depth test spares hidden pixels their
         // shading: the characters, the props, the buildings, then the ground.
-        set_light_uniforms(skinned_lit_, light, eye, fog_distance, instances_.night(),
+        const size_t lit = instances_.night() ? 1 : 0;
+        const ShaderProgram& skinned_lit = skinned_lit_[lit];
+        set_light_uniforms(skinned_lit, light, eye, fog_distance, instances_.night(),
                            instances_.lamps());
         const size_t near = instances_.near_figure_count();
-        draw_figures(skinned_lit_, *figures_, view_projection, light_view_projection, 0, near);
-        draw_figures(skinned_lit_, *far_figures_, view_projection, light_view_projection, near,
+        draw_figures(skinned_lit, *figures_, view_projection, light_view_projection, 0, near);
+        draw_figures(skinned_lit, *far_figures_, view_projection, light_view_projection, near,
                      instances_.visible_figure_count() - near);
-        for (const ShaderProgram* program : {&lit_, &plain_}) {
+        for (const ShaderProgram* program : {&lit_[lit], &plain_[lit]}) {
             set_light_uniforms(*program, light, eye, fog_distance, instances_.night(),
                                instances_.lamps());
             glUniformMatrix4fv(program->uniform("u_view_projection"), 1, GL_FALSE,
@@ -479,7 +485,7 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
             glUniformMatrix4fv(program->uniform("u_light_view_projection"), 1, GL_FALSE,
                                glm::value_ptr(light_view_projection));
         }
-        draw_lit_meshes(lit_, plain_);
+        draw_lit_meshes(lit_[lit], plain_[lit]);
 
         // The sky last, on the far plane: only the pixels nothing covers pay for it.
         glDepthMask(GL_FALSE);

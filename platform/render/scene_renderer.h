@@ -41,7 +41,9 @@ private:
     std::vector<std::unique_ptr<InstancedMesh>> model_meshes_; // by model id; none when skinned
     std::unique_ptr<SkinnedMesh> figures_, far_figures_;       // near characters; far ones, shadows
     std::unique_ptr<FigureRows> figure_rows_;
-    ShaderProgram lit_, plain_, depth_, sky_, skinned_lit_, skinned_depth_;
+    // The lit programs by day [0] and by night [1]: only the night's pay for the lamps.
+    std::array<ShaderProgram, 2> lit_, plain_, skinned_lit_;
+    ShaderProgram depth_, sky_, skinned_depth_;
     GLuint shadow_texture_ = 0, shadow_framebuffer_ = 0, sky_vao_ = 0;
 };
 
