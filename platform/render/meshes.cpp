@@ -100,6 +100,12 @@ GLuint element_buffer(const std::vector<uint32_t>& indices) {
     return buffer;
 }
 
+bool glows_at_night(const ModelMaterial& m) {
+    for (const char* name : k_glowing_materials)
+        if (m.name == name) return true;
+    return false;
+}
+
 void* offset(size_t bytes) {
     return reinterpret_cast<void*>(bytes);
 }
@@ -118,8 +124,10 @@ InstancedMesh::InstancedMesh(const ModelData& model) {
     std::vector<Vertex> vertices;
     for (const ModelVertex& v : model.vertices) {
         const ModelMaterial& m = model.materials[v.material];
-        // The paint is the copy's own colour.
-        const Color color = m.name == "paint" ? Color(1.0f) : Color(Vec3(m.color), 0.0f);
+        // The paint is the copy's own colour; lights keep theirs and glow at night.
+        const Color color = m.name == "paint"   ? Color(1.0f)
+                            : glows_at_night(m) ? Color(Vec3(m.color), -1.0f)
+                                                : Color(Vec3(m.color), 0.0f);
         vertices.push_back({v.position, v.normal, color});
     }
     build(vertices, model.indices);

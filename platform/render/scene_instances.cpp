@@ -32,6 +32,10 @@ constexpr Color k_white{1.0f, 1.0f, 1.0f, 1};
 constexpr Color k_pickup_color{1.0f, 0.85f, 0.2f, 1}; // a pickup that gives no colour
 constexpr const char* k_car_bodies[] = {"car_sedan", "car_hatch", "car_pickup"};
 constexpr float k_faded_alpha = 0.5f; // a figure in the camera's way (see-through below 1)
+// A model lower than this, or smaller than this from its origin, casts no shadow: a pavement
+// slab's or a coin's shadow is not worth its fill of the shadow map.
+constexpr size_t k_max_lamps = 8; // the lit pass's u_lamps
+constexpr float k_shadow_min_height = 0.3f, k_shadow_min_radius = 1.0f;
 
 uint32_t name_hash(std::string_view s) {
     uint32_t h = 2166136261u; // FNV-1a
@@ -100,10 +104,24 @@ SceneInstances::SceneInstances()
       vehicles_layer_(LayerTable::shared().index_of("vehicles")) {
     for (const char* body : k_car_bodies) car_bodies_.push_back(required_model(library_, body));
     for (int id = 0; id < library_.size(); ++id) {
-        float radius = 0;
-        for (const ModelVertex& v : library_.at(id).vertices)
+        float radius = 0, low = 1e9f, high = -1e9f;
+        for (const ModelVertex& v : library_.at(id).vertices) {
             radius = std::max(radius, glm::length(v.position));
+            low = std::min(low, v.position.y);
+            high = std::max(high, v.position.y);
+        }
         model_radius_.push_back(radius);
+        const ModelData& model = library_.at(id);
+        Vec3 head(0.0f);
+        int n = 0;
+        for (const ModelVertex& v : model.vertices)
+            if (model.materials[v.material].name == "light") {
+                head += v.position;
+                ++n;
+            }
+        if (n > 0 && model.joints.empty()) lamp_heads_.emplace_back(id, head / float(n));
+        casts_shadow_.push_back(id != wheel_ && high - low >= k_shadow_min_height &&
+                                radius >= k_shadow_min_radius);
     }
     const ModelData& human = library_.at(humanoid_);
     const ModelData& far = library_.at(humanoid_far_);
@@ -114,12 +132,15 @@ SceneInstances::SceneInstances()
     if (!same)
         throw ModelError(asset_path("models/humanoid_far.glb") +
                          ": its joints and materials differ from the humanoid's");
+    lamps_.reserve(k_max_lamps);
     joint_rows_ = human.joints.size() * 3;
     figure_stride_ = joint_rows_ + human.materials.size();
 }
 
 void SceneInstances::gather(const World& world, const Culling* culling) {
     for (auto& list : lists_) list.clear();
+    flat_boxes_.clear();
+    ground_boxes_.clear();
     for (auto& list : model_lists_) list.clear();
     figure_texels_.clear();
     far_texels_.clear();
@@ -145,11 +166,31 @@ void SceneInstances::gather(const World& world, const Culling* culling) {
         }
         visit(*root);
     }
+    flat_boxes_.insert(flat_boxes_.end(), ground_boxes_.begin(), ground_boxes_.end());
+    gather_lamps();
     near_figures_ = figure_texels_.size() / figure_stride_;
     visible_figures_ = near_figures_ + far_texels_.size() / figure_stride_;
     figure_texels_.insert(figure_texels_.end(), far_texels_.begin(), far_texels_.end());
     figure_texels_.insert(figure_texels_.end(), shadow_texels_.begin(), shadow_texels_.end());
     figure_count_ = figure_texels_.size() / figure_stride_;
+}
+
+// The nearest lamps, kept sorted by distance in a list that never outgrows k_max_lamps.
+void SceneInstances::gather_lamps() {
+    lamps_.clear();
+    if (!night_) return;
+    const Vec3 centre = culling_ ? culling_->shadow_centre : Vec3(0.0f);
+    const auto distance = [&](const Vec3& p) { return glm::length(p - centre); };
+    for (const auto& [id, head] : lamp_heads_)
+        for (const MeshInstance& copy : model_lists_[static_cast<size_t>(id)]) {
+            const Vec3 at = Vec3(copy.model * glm::vec4(head, 1.0f));
+            const float d = distance(at);
+            if (lamps_.size() == k_max_lamps && d >= distance(lamps_.back())) continue;
+            if (lamps_.size() == k_max_lamps) lamps_.pop_back();
+            auto it = lamps_.begin();
+            while (it != lamps_.end() && distance(*it) <= d) ++it;
+            lamps_.insert(it, at);
+        }
 }
 
 void SceneInstances::visit(const SceneObject& object) {
@@ -169,9 +210,8 @@ void SceneInstances::add_appearance(const SceneObject& object, const Appearance&
     } else if (look.model == "base") {
         if (const auto* box = object.get_component<BoxCollider>()) add_base(object, *box);
     } else if (look.model == "road") {
-        push(MeshKind::box,
-             scaled(pose_of(object), Vec3(0), object.lossy_scale() * Vec3(1, 0.02f, 1)), k_road,
-             Surface::road);
+        push_flat(scaled(pose_of(object), Vec3(0), object.lossy_scale() * Vec3(1, 0.02f, 1)),
+                  k_road, Surface::road);
     } else if (const int id = library_.find(look.model);
                id >= 0 && library_.at(id).joints.empty()) {
         add_model(object, look, id);
@@ -201,10 +241,12 @@ void SceneInstances::add_static_box(const SceneObject& object) {
         } else {
             color = k_default_box;
         }
-        push(MeshKind::box,
-             scaled(pose_of(object), box->center * object.lossy_scale(),
-                    box->size * object.lossy_scale()),
-             color, surface);
+        const glm::mat4 model = scaled(pose_of(object), box->center * object.lossy_scale(),
+                                       box->size * object.lossy_scale());
+        if (object.layer() == ground_layer_)
+            ground_boxes_.push_back({model, color, static_cast<float>(surface)});
+        else
+            push(MeshKind::box, model, color, surface);
     }
 }
 
@@ -216,9 +258,9 @@ void SceneInstances::add_base(const SceneObject& object, const BoxCollider& box)
     const Vec3 centre = box.center * object.lossy_scale();
     const float floor = centre.y - size.y * 0.5f;
     constexpr float k_pad = 0.06f, k_post = 0.25f;
-    push(MeshKind::box,
-         scaled(pose, Vec3(centre.x, floor + k_pad * 0.5f, centre.z), Vec3(size.x, k_pad, size.z)),
-         k_base);
+    push_flat(
+        scaled(pose, Vec3(centre.x, floor + k_pad * 0.5f, centre.z), Vec3(size.x, k_pad, size.z)),
+        k_base);
     for (const float sx : {-0.5f, 0.5f})
         for (const float sz : {-0.5f, 0.5f}) {
             const Vec3 at(centre.x + sx * (size.x - k_post), centre.y,

@@ -9,6 +9,7 @@
 #include <glm/mat4x4.hpp>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace toni {
@@ -64,10 +65,17 @@ public:
     const std::vector<MeshInstance>& of(MeshKind kind) const {
         return lists_[static_cast<size_t>(kind)];
     }
+    // Boxes on the ground (roads, the base's pad, then the ground itself): lit, but they cast
+    // no shadow worth the shadow map's fill. The ground comes last, so that what lies on it
+    // hides it before it is shaded.
+    const std::vector<MeshInstance>& flat_boxes() const { return flat_boxes_; }
     // Copies of the library's model `id` (static models only).
     const std::vector<MeshInstance>& of_model(int id) const {
         return model_lists_[static_cast<size_t>(id)];
     }
+    // Whether copies of the static model `id` go into the shadow map: flat and small models
+    // (pavements, pickups, wheels under their car) do not.
+    bool casts_shadow(int id) const { return casts_shadow_[static_cast<size_t>(id)]; }
     const ModelLibrary& models() const { return library_; }
     int humanoid() const { return humanoid_; }
     int humanoid_far() const { return humanoid_far_; }
@@ -85,6 +93,9 @@ public:
     }
 
     bool night() const { return night_; } // the root "Sky" shows "SkyNight"
+    // At night, the street lamps' heads nearest where the shadow map looks (with culling);
+    // none by day.
+    const std::vector<Vec3>& lamps() const { return lamps_; }
     const Camera* camera() const { return camera_; }
 
 private:
@@ -104,13 +115,18 @@ private:
               Surface surface = Surface::plain) {
         lists_[static_cast<size_t>(kind)].push_back({model, color, static_cast<float>(surface)});
     }
+    void push_flat(const glm::mat4& model, const Color& color, Surface surface = Surface::plain) {
+        flat_boxes_.push_back({model, color, static_cast<float>(surface)});
+    }
 
     const ModelLibrary& library_;
     int humanoid_ = -1, humanoid_far_ = -1, wheel_ = -1;
     std::vector<int> car_bodies_;
     std::vector<float> model_radius_; // metres from each model's origin to its farthest vertex
+    std::vector<bool> casts_shadow_;
     OutfitTable outfits_;
     std::array<std::vector<MeshInstance>, k_mesh_kinds> lists_;
+    std::vector<MeshInstance> flat_boxes_, ground_boxes_;
     std::vector<std::vector<MeshInstance>> model_lists_;
     std::vector<glm::vec4> figure_texels_, far_texels_, shadow_texels_;
     size_t figure_count_ = 0, near_figures_ = 0, visible_figures_ = 0;
@@ -121,6 +137,9 @@ private:
     Palette palette_;
     // The humanoid's clip of each clip name the animators play, found once.
     std::unordered_map<const std::string*, const ModelClip*> clips_;
+    void gather_lamps();
+    std::vector<std::pair<int, Vec3>> lamp_heads_; // model id, the middle of its "light"
+    std::vector<Vec3> lamps_;
     bool night_ = false;
     const Camera* camera_ = nullptr;
     const CameraClearance* clearance_ = nullptr;          // the drawn camera's, if it has one

@@ -38,6 +38,7 @@ out vec4 v_light_position;
 out vec3 v_world;
 out float v_surface;
 out vec4 v_pattern;
+out float v_glow;
 // A patterned surface's own coordinates in metres: on a wall, along it, above its foot, its
 // width and height; on a roof, from its middle and its half sizes; on a road, along it, across
 // it and its half width.
@@ -65,7 +66,9 @@ void main() {
     vec4 world = model * vec4(a_position, 1.0);
     v_world = world.xyz;
     v_normal = mat3(model) * a_normal;
-    v_color = vec4(mix(a_vertex_color.rgb, a_color.rgb, a_vertex_color.a), 1.0);
+    // Alpha below 0: a lamp's own colour, which glows at night.
+    v_color = vec4(mix(a_vertex_color.rgb, a_color.rgb, max(a_vertex_color.a, 0.0)), 1.0);
+    v_glow = step(a_vertex_color.a, -0.5);
     pattern(vec3(length(a_model0.xyz), length(a_model1.xyz), length(a_model2.xyz)));
     v_light_position = u_light_view_projection * world;
     gl_Position = u_view_projection * world;
@@ -90,6 +93,7 @@ out vec4 v_light_position;
 out vec3 v_world;
 out float v_surface;
 out vec4 v_pattern;
+out float v_glow;
 void main() {
     int joint = int(a_joint + 0.5) * 3;
     int row = u_first_row + gl_InstanceID;
@@ -104,11 +108,14 @@ void main() {
     v_color = color; // alpha below 1: faded
     v_surface = 0.0;
     v_pattern = vec4(0.0);
+    v_glow = 0.0;
     v_light_position = u_light_view_projection * vec4(world, 1.0);
     gl_Position = color.a > 0.0 ? u_view_projection * vec4(world, 1.0) : vec4(0.0, 0.0, -2.0, 1.0);
 }
 )";
 
+// Lit and fogged; with PATTERNED defined, the surface patterns too (walls, roads, roofs), which
+// only the boxes need.
 constexpr const char* k_lit_fragment = R"(
 in vec3 v_normal;
 in vec4 v_color;
@@ -116,7 +123,13 @@ in vec4 v_light_position;
 in vec3 v_world;
 in float v_surface;
 in vec4 v_pattern;
+in float v_glow;
 uniform highp sampler2DShadow u_shadow;
+uniform vec2 u_shadow_texel;
+#ifdef NIGHT
+uniform int u_lamp_count;
+uniform vec3 u_lamps[8];
+#endif
 uniform vec3 u_to_light;
 uniform vec3 u_light_color;
 uniform vec3 u_sky_color;
@@ -126,6 +139,7 @@ uniform vec3 u_eye;
 uniform float u_fog_distance;
 uniform float u_night;
 out vec4 o_color;
+#ifdef PATTERNED
 // A building's wall: a window on each floor every few metres, shop fronts and a door on the
 // ground floor, ledges between floors, a parapet on top; some windows lit at night. Masks, not
 // branches: cheap on any GPU.
@@ -156,6 +170,7 @@ vec3 road(vec3 base) {
     float edge = step(abs(c - (v_pattern.z - 0.5)), 0.07);
     return mix(base, vec3(0.85, 0.85, 0.78), max(centre, edge));
 }
+#endif
 void main() {
     // Faded (alpha below 1): every other pixel is left out, so what is behind shows through
     // without sorting.
@@ -164,10 +179,15 @@ void main() {
     vec3 n = normalize(v_normal);
     vec3 p = v_light_position.xyz / v_light_position.w * 0.5 + 0.5;
     float lit = 1.0;
-    if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0)
-        lit = texture(u_shadow, vec3(p.xy, p.z - 0.0015));
+    // Two filtered taps across a texel's diagonal: a soft edge over about three texels.
+    if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
+        float z = p.z - 0.0015;
+        lit = 0.5 * (texture(u_shadow, vec3(p.xy - u_shadow_texel, z)) +
+                     texture(u_shadow, vec3(p.xy + u_shadow_texel, z)));
+    }
     vec3 base = v_color.rgb;
     vec3 glow = vec3(0.0);
+#ifdef PATTERNED
     if (v_surface > 0.5) {
         if (v_surface < 1.5) {
             base = wall(base, glow);
@@ -178,9 +198,22 @@ void main() {
             base *= min(edge.x, edge.y) < 0.35 ? 0.95 : 0.55;
         }
     }
+#endif
     float sun = max(dot(n, u_to_light), 0.0) * lit;
     vec3 ambient = mix(u_ground_color, u_sky_color, n.y * 0.5 + 0.5);
-    vec3 color = base * (ambient + u_light_color * sun) + glow;
+    // At night the street lamps nearest the view light the ground and walls under them, and
+    // lamps and car lights shine in their own colour.
+    vec3 lamps = vec3(0.0);
+#ifdef NIGHT
+    for (int i = 0; i < u_lamp_count; ++i) {
+        vec3 to_lamp = u_lamps[i] - v_world;
+        float d2 = dot(to_lamp, to_lamp);
+        float facing = max(dot(n, to_lamp) * inversesqrt(d2), 0.0) * 0.7 + 0.3;
+        lamps += vec3(1.0, 0.78, 0.45) * facing * 30.0 / (d2 + 6.0) * max(1.0 - d2 / 256.0, 0.0);
+    }
+#endif
+    glow += u_night * v_glow * (base * 1.4 + 0.25);
+    vec3 color = base * (ambient + u_light_color * sun + lamps) + glow;
     float fog = clamp(length(v_world - u_eye) / u_fog_distance, 0.0, 1.0);
     o_color = vec4(mix(color, u_fog_color, fog * fog), 1.0);
 }
@@ -262,7 +295,7 @@ void require(const std::string& error, const char* what) {
 }
 
 void set_light_uniforms(const ShaderProgram& program, const Lighting& light, const Vec3& eye,
-                        float fog_distance, bool night) {
+                        float fog_distance, bool night, const std::vector<Vec3>& lamps) {
     program.use();
     glUniform1i(program.uniform("u_shadow"), 0);
     set_vec3(program.uniform("u_to_light"), light.to_light);
@@ -273,6 +306,12 @@ void set_light_uniforms(const ShaderProgram& program, const Lighting& light, con
     set_vec3(program.uniform("u_eye"), eye);
     glUniform1f(program.uniform("u_fog_distance"), fog_distance);
     glUniform1f(program.uniform("u_night"), night ? 1.0f : 0.0f);
+    glUniform2f(program.uniform("u_shadow_texel"), 1.0f / k_shadow_size, 1.0f / k_shadow_size);
+    if (!night) return;
+    glUniform1i(program.uniform("u_lamp_count"), static_cast<GLint>(lamps.size()));
+    if (!lamps.empty())
+        glUniform3fv(program.uniform("u_lamps"), static_cast<GLsizei>(lamps.size()),
+                     glm::value_ptr(lamps[0]));
 }
 
 } // namespace
@@ -280,6 +319,7 @@ void set_light_uniforms(const ShaderProgram& program, const Lighting& light, con
 SceneRenderer::SceneRenderer() {
     for (size_t k = 0; k < k_mesh_kinds; ++k)
         meshes_[k] = std::make_unique<InstancedMesh>(static_cast<MeshKind>(k));
+    flat_boxes_ = std::make_unique<InstancedMesh>(MeshKind::box);
     const ModelLibrary& models = instances_.models();
     for (int id = 0; id < models.size(); ++id)
         model_meshes_.push_back(models.at(id).joints.empty()
@@ -288,9 +328,13 @@ SceneRenderer::SceneRenderer() {
     figures_ = std::make_unique<SkinnedMesh>(models.at(instances_.humanoid()));
     far_figures_ = std::make_unique<SkinnedMesh>(models.at(instances_.humanoid_far()));
     figure_rows_ = std::make_unique<FigureRows>();
-    require(lit_.build(k_instanced_vertex, k_lit_fragment), "lit");
+    for (size_t night = 0; night < 2; ++night) {
+        const std::string fragment = std::string(night ? "#define NIGHT\n" : "") + k_lit_fragment;
+        require(lit_[night].build(k_instanced_vertex, "#define PATTERNED\n" + fragment), "lit");
+        require(plain_[night].build(k_instanced_vertex, fragment), "plain");
+        require(skinned_lit_[night].build(k_skinned_vertex, fragment), "skinned lit");
+    }
     require(depth_.build(k_instanced_vertex, k_depth_fragment), "depth");
-    require(skinned_lit_.build(k_skinned_vertex, k_lit_fragment), "skinned lit");
     require(skinned_depth_.build(k_skinned_vertex, k_depth_fragment), "skinned depth");
     require(sky_.build(k_sky_vertex, k_sky_fragment), "sky");
 
@@ -321,10 +365,23 @@ SceneRenderer::~SceneRenderer() {
     glDeleteTextures(1, &shadow_texture_);
 }
 
-void SceneRenderer::draw_meshes() const {
+void SceneRenderer::draw_shadow_casters() const {
     for (const auto& mesh : meshes_) mesh->draw();
+    for (size_t id = 0; id < model_meshes_.size(); ++id)
+        if (model_meshes_[id] && instances_.casts_shadow(static_cast<int>(id)))
+            model_meshes_[id]->draw();
+}
+
+void SceneRenderer::draw_lit_meshes(const ShaderProgram& patterned,
+                                    const ShaderProgram& plain) const {
+    plain.use();
+    meshes_[static_cast<size_t>(MeshKind::wheel)]->draw();
+    meshes_[static_cast<size_t>(MeshKind::gem)]->draw();
     for (const auto& mesh : model_meshes_)
         if (mesh) mesh->draw();
+    patterned.use();
+    meshes_[static_cast<size_t>(MeshKind::box)]->draw();
+    flat_boxes_->draw();
 }
 
 // The characters through `program`, which shares the pass's matrices.
@@ -366,6 +423,7 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
     instances_.gather(world, view.has_camera ? &culling : nullptr);
     for (size_t k = 0; k < k_mesh_kinds; ++k)
         meshes_[k]->upload(instances_.of(static_cast<MeshKind>(k)));
+    flat_boxes_->upload(instances_.flat_boxes());
     for (size_t id = 0; id < model_meshes_.size(); ++id)
         if (model_meshes_[id]) model_meshes_[id]->upload(instances_.of_model(static_cast<int>(id)));
     figure_rows_->upload(instances_);
@@ -393,7 +451,7 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
     depth_.use();
     glUniformMatrix4fv(depth_.uniform("u_view_projection"), 1, GL_FALSE,
                        glm::value_ptr(light_view_projection));
-    draw_meshes();
+    draw_shadow_casters();
     // Shadows need no faces: every character casts through the far mesh.
     draw_figures(skinned_depth_, *far_figures_, light_view_projection, light_view_projection, 0,
                  instances_.figure_count());
@@ -409,18 +467,25 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, shadow_texture_);
         const float fog_distance = std::min(far_clip, 260.0f);
-        set_light_uniforms(lit_, light, eye, fog_distance, instances_.night());
-        lit_.use();
-        glUniformMatrix4fv(lit_.uniform("u_view_projection"), 1, GL_FALSE,
-                           glm::value_ptr(view_projection));
-        glUniformMatrix4fv(lit_.uniform("u_light_view_projection"), 1, GL_FALSE,
-                           glm::value_ptr(light_view_projection));
-        draw_meshes();
-        set_light_uniforms(skinned_lit_, light, eye, fog_distance, instances_.night());
+        // Near to far, as far as it goes, so that the depth test spares hidden pixels their
+        // shading: the characters, the props, the buildings, then the ground.
+        const size_t lit = instances_.night() ? 1 : 0;
+        const ShaderProgram& skinned_lit = skinned_lit_[lit];
+        set_light_uniforms(skinned_lit, light, eye, fog_distance, instances_.night(),
+                           instances_.lamps());
         const size_t near = instances_.near_figure_count();
-        draw_figures(skinned_lit_, *figures_, view_projection, light_view_projection, 0, near);
-        draw_figures(skinned_lit_, *far_figures_, view_projection, light_view_projection, near,
+        draw_figures(skinned_lit, *figures_, view_projection, light_view_projection, 0, near);
+        draw_figures(skinned_lit, *far_figures_, view_projection, light_view_projection, near,
                      instances_.visible_figure_count() - near);
+        for (const ShaderProgram* program : {&lit_[lit], &plain_[lit]}) {
+            set_light_uniforms(*program, light, eye, fog_distance, instances_.night(),
+                               instances_.lamps());
+            glUniformMatrix4fv(program->uniform("u_view_projection"), 1, GL_FALSE,
+                               glm::value_ptr(view_projection));
+            glUniformMatrix4fv(program->uniform("u_light_view_projection"), 1, GL_FALSE,
+                               glm::value_ptr(light_view_projection));
+        }
+        draw_lit_meshes(lit_[lit], plain_[lit]);
 
         // The sky last, on the far plane: only the pixels nothing covers pay for it.
         glDepthMask(GL_FALSE);

@@ -27,17 +27,23 @@ public:
     const SceneInstances& instances() const { return instances_; }
 
 private:
-    void draw_meshes() const;
+    // Every static mesh; the shadow pass leaves out what casts no shadow, the lit pass draws the
+    // patterned boxes with `patterned` and the models with `plain`.
+    void draw_shadow_casters() const;
+    void draw_lit_meshes(const ShaderProgram& patterned, const ShaderProgram& plain) const;
     void draw_figures(const ShaderProgram& program, const SkinnedMesh& mesh,
                       const glm::mat4& view_projection, const glm::mat4& light_view_projection,
                       size_t first, size_t count) const;
 
     SceneInstances instances_;
     std::array<std::unique_ptr<InstancedMesh>, k_mesh_kinds> meshes_;
+    std::unique_ptr<InstancedMesh> flat_boxes_;
     std::vector<std::unique_ptr<InstancedMesh>> model_meshes_; // by model id; none when skinned
     std::unique_ptr<SkinnedMesh> figures_, far_figures_;       // near characters; far ones, shadows
     std::unique_ptr<FigureRows> figure_rows_;
-    ShaderProgram lit_, depth_, sky_, skinned_lit_, skinned_depth_;
+    // The lit programs by day [0] and by night [1]: only the night's pay for the lamps.
+    std::array<ShaderProgram, 2> lit_, plain_, skinned_lit_;
+    ShaderProgram depth_, sky_, skinned_depth_;
     GLuint shadow_texture_ = 0, shadow_framebuffer_ = 0, sky_vao_ = 0;
 };
 

@@ -207,6 +207,29 @@ TEST_F(RenderTest, TheCityShowsThePlayerInFrontOfTheCamera) {
 
 // The player walks to a parked car's door and takes it through the Take car button: the car's
 // camera draws the car.
+// The city after dark, as the skull's trap leaves it: a dark sky, and the street lamps near the
+// player shining warm and lighting the street under them.
+TEST_F(RenderTest, AtNightTheStreetLampsAreLit) {
+    start_scene("1");
+    run_game_seconds(10.5);
+    const auto warm = [](Rgb px) { return px.r > 150 && px.r > px.b + 70 && px.g > px.b + 20; };
+    const Pixels day = shoot("city_day");
+    ASSERT_FALSE(day.rgba.empty());
+    SceneObject* sky = world.find("Sky");
+    ASSERT_NE(sky, nullptr);
+    for (SceneObject* s : sky->children()) s->set_active(s->name() == "SkyNight");
+    step();
+    const Pixels night = shoot("city_night");
+    ASSERT_FALSE(night.rgba.empty());
+    EXPECT_FALSE(renderer->instances().lamps().empty());
+    const Rgb top = pixel(night, k_width / 2, 2);
+    EXPECT_LT(top.r + top.g + top.b, 120) << "the night sky";
+    const int lit_night = count_pixels(night, 0, 0, k_width, k_height, warm);
+    const int lit_day = count_pixels(day, 0, 0, k_width, k_height, warm);
+    EXPECT_GT(lit_night, 400) << "lamps and the light they throw";
+    EXPECT_GT(lit_night, lit_day) << "warm light belongs to the night";
+}
+
 TEST_F(RenderTest, ThePlayerInACarIsSeenThroughTheCarCamera) {
     start_scene("1");
     run_game_seconds(9.0);
