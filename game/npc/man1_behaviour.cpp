@@ -1,10 +1,10 @@
 #include "game/npc/man1_behaviour.h"
 
 #include "game/missions/LevelManager.h"
-#include "game/shared/log_panel.h"
 #include "game/npc/EnemyVisibility.h"
 #include "game/npc/fight_feedback.h"
 #include "game/player/toni_animation.h"
+#include "game/shared/log_panel.h"
 #include "game/state/GameManager.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
