@@ -110,6 +110,22 @@ void* offset(size_t bytes) {
     return reinterpret_cast<void*>(bytes);
 }
 
+// Makes and binds a vertex array over a new buffer of `vertices`, with their position and normal
+// at locations 0 and 1; the caller describes the rest of its vertex.
+template <typename V>
+void upload_vertices(const std::vector<V>& vertices, GLuint& vao, GLuint& buffer) {
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)),
+                 vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(V), offset(offsetof(V, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(V), offset(offsetof(V, normal)));
+}
+
 } // namespace
 
 InstancedMesh::InstancedMesh(MeshKind kind) {
@@ -136,18 +152,7 @@ InstancedMesh::InstancedMesh(const ModelData& model) {
 void InstancedMesh::build(const std::vector<Vertex>& vertices,
                           const std::vector<uint32_t>& indices) {
     index_count_ = static_cast<GLsizei>(indices.size());
-    glGenVertexArrays(1, &vao_);
-    glBindVertexArray(vao_);
-    glGenBuffers(1, &vertices_);
-    glBindBuffer(GL_ARRAY_BUFFER, vertices_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
-                 vertices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          offset(offsetof(Vertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          offset(offsetof(Vertex, normal)));
+    upload_vertices(vertices, vao_, vertices_);
     glEnableVertexAttribArray(7);
     glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           offset(offsetof(Vertex, color)));
@@ -211,18 +216,7 @@ SkinnedMesh::SkinnedMesh(const ModelData& model) {
         vertices.push_back(
             {v.position, v.normal, static_cast<float>(v.joint), static_cast<float>(v.material)});
     index_count_ = static_cast<GLsizei>(model.indices.size());
-    glGenVertexArrays(1, &vao_);
-    glBindVertexArray(vao_);
-    glGenBuffers(1, &vertices_);
-    glBindBuffer(GL_ARRAY_BUFFER, vertices_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
-                 vertices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          offset(offsetof(Vertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          offset(offsetof(Vertex, normal)));
+    upload_vertices(vertices, vao_, vertices_);
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           offset(offsetof(Vertex, joint)));
