@@ -41,6 +41,9 @@ int run_window(World& world, const Options& options, Autopilot* autopilot) {
     size_t next_screenshot = 0;
     int code = 0;
     FocusPause focus(world);
+    // Time the game stands paused (time scale 0) counts towards --seconds as well, so that a
+    // paused window still ends its run.
+    double paused_seconds = 0;
     auto last = Clock::now();
     while (true) {
         window->poll_events();
@@ -65,6 +68,7 @@ int run_window(World& world, const Options& options, Autopilot* autopilot) {
                 break;
         }
         world.step(real_dt);
+        if (world.time_scale() == 0) paused_seconds += world.unscaled_delta_time();
         if (world.quit_requested()) {
             code = world.exit_code();
             break;
@@ -80,7 +84,8 @@ int run_window(World& world, const Options& options, Autopilot* autopilot) {
                 code = 1;
         }
         renderer.present();
-        if (options.seconds_given && world.time_seconds() >= options.seconds) break;
+        if (options.seconds_given && world.time_seconds() + paused_seconds >= options.seconds)
+            break;
     }
     return code;
 }

@@ -45,6 +45,26 @@ TEST(WindowRun, ScreenshotsAtTheirGameTimesThenTheRunEnds) {
     EXPECT_LT(r.output.find(early), r.output.find(late)) << "taken in the order of their times";
 }
 
+// A game paused in the window stands still in game time; the time it stands paused counts
+// towards --seconds, so the run still ends.
+TEST(WindowRun, APausedGameStillEndsItsRun) {
+    const std::filesystem::path dir = std::filesystem::path(TONI_SCREENSHOT_DIR) / "window_run";
+    std::filesystem::create_directories(dir);
+    const std::string script = (dir / "pause.json").string();
+    std::FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(R"({"clock": "game", "events": [)"
+               R"({"time": 0.5, "tap": "Canvas/top_panel/pause_button"}]})",
+               f);
+    std::fclose(f);
+    const ProgramRun r =
+        run_toni("--scene 1 --seconds 1.5 --vsync off --fps-cap 0 --focus-pause off "
+                 "--prefs :memory: --log-level debug --input " +
+                 script);
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output; // the tap found its button
+}
+
 // In the window the autopilot starts the game from the main menu as it does headless.
 TEST(WindowRun, TheAutopilotPlaysInTheWindow) {
     const ProgramRun r =
