@@ -137,41 +137,42 @@ Stereo synth_theme() {
     return s;
 }
 
-// A soft heel on pavement: a short burst of low-passed noise with a dull knock under it.
-Stereo synth_footstep() {
-    Stereo s(frames_for(0.12));
-    Noise noise;
-    float filtered = 0.0f;
+// A clip that sounds the same in both ears, `sample(t)` at each frame's time t in seconds.
+template <typename Sample>
+Stereo mono_clip(double seconds, Sample sample) {
+    Stereo s(frames_for(seconds));
     for (std::size_t i = 0; i < s.left.size(); ++i) {
-        const double t = static_cast<double>(i) / k_rate;
-        filtered += 0.12f * (noise.next() - filtered);
-        const double knock = std::sin(k_two_pi * 90.0 * t) * std::exp(-t / 0.02);
-        const double attack = std::min(1.0, t / 0.002);
-        const float v =
-            static_cast<float>(attack * (filtered * std::exp(-t / 0.03) * 2.5 + 0.5 * knock));
+        const float v = static_cast<float>(sample(static_cast<double>(i) / k_rate));
         s.left[i] = v;
         s.right[i] = v;
     }
     return s;
 }
 
+// A soft heel on pavement: a short burst of low-passed noise with a dull knock under it.
+Stereo synth_footstep() {
+    Noise noise;
+    float filtered = 0.0f;
+    return mono_clip(0.12, [&](double t) {
+        filtered += 0.12f * (noise.next() - filtered);
+        const double knock = std::sin(k_two_pi * 90.0 * t) * std::exp(-t / 0.02);
+        const double attack = std::min(1.0, t / 0.002);
+        return attack * (filtered * std::exp(-t / 0.03) * 2.5 + 0.5 * knock);
+    });
+}
+
 // A body blow: a falling thud with a slap of bright noise on top.
 Stereo synth_punch_hit() {
-    Stereo s(frames_for(0.25));
     Noise noise;
     double phase = 0.0;
-    for (std::size_t i = 0; i < s.left.size(); ++i) {
-        const double t = static_cast<double>(i) / k_rate;
+    return mono_clip(0.25, [&](double t) {
         const double pitch = 70.0 + 140.0 * std::exp(-t / 0.025); // Hz
         phase += k_two_pi * pitch / k_rate;
         const double thud = std::sin(phase) * std::exp(-t / 0.07);
         const double slap = noise.next() * std::exp(-t / 0.012);
         const double attack = std::min(1.0, t / 0.001);
-        const float v = static_cast<float>(attack * (thud + 0.6 * slap));
-        s.left[i] = v;
-        s.right[i] = v;
-    }
-    return s;
+        return attack * (thud + 0.6 * slap);
+    });
 }
 
 // Two rising bell notes, the second a fifth above the first.
@@ -185,55 +186,38 @@ Stereo synth_pickup() {
 
 // A short pained groan: a buzzy low voice sliding down, breathy at its start.
 Stereo synth_hurt() {
-    Stereo s(frames_for(0.4));
     Noise noise;
     double phase = 0.0;
-    for (std::size_t i = 0; i < s.left.size(); ++i) {
-        const double t = static_cast<double>(i) / k_rate;
+    return mono_clip(0.4, [&](double t) {
         const double pitch = 220.0 - 90.0 * t / 0.4; // Hz
         phase += k_two_pi * pitch / k_rate;
         double voice = 0.0;
         for (int k = 1; k <= 6; ++k) voice += std::sin(k * phase) / (k * k * 0.5 + 0.5);
         const double env = std::min(1.0, t / 0.02) * std::exp(-t / 0.18);
-        const float v =
-            static_cast<float>(env * (voice + 0.3 * noise.next() * std::exp(-t / 0.05)));
-        s.left[i] = v;
-        s.right[i] = v;
-    }
-    return s;
+        return env * (voice + 0.3 * noise.next() * std::exp(-t / 0.05));
+    });
 }
 
 // A dry click: a few milliseconds of a high tone.
 Stereo synth_button_tap() {
-    Stereo s(frames_for(0.06));
-    for (std::size_t i = 0; i < s.left.size(); ++i) {
-        const double t = static_cast<double>(i) / k_rate;
+    return mono_clip(0.06, [](double t) {
         const double env = std::min(1.0, t / 0.0005) * std::exp(-t / 0.008);
-        const float v = static_cast<float>(
-            env * (std::sin(k_two_pi * 1800.0 * t) + 0.5 * std::sin(k_two_pi * 3100.0 * t)));
-        s.left[i] = v;
-        s.right[i] = v;
-    }
-    return s;
+        return env * (std::sin(k_two_pi * 1800.0 * t) + 0.5 * std::sin(k_two_pi * 3100.0 * t));
+    });
 }
 
 // A car door shutting: a latch's click, then the heavy low thump of the door.
 Stereo synth_car_door() {
-    Stereo s(frames_for(0.35));
     Noise noise;
     float filtered = 0.0f;
-    for (std::size_t i = 0; i < s.left.size(); ++i) {
-        const double t = static_cast<double>(i) / k_rate;
+    return mono_clip(0.35, [&](double t) {
         filtered += 0.05f * (noise.next() - filtered);
         const double latch = noise.next() * std::exp(-t / 0.004);
         const double body = std::sin(k_two_pi * 55.0 * t) * std::exp(-t / 0.09);
         const double rattle = filtered * std::exp(-t / 0.06) * 4.0;
         const double attack = std::min(1.0, t / 0.001);
-        const float v = static_cast<float>(attack * (0.5 * latch + body + rattle));
-        s.left[i] = v;
-        s.right[i] = v;
-    }
-    return s;
+        return attack * (0.5 * latch + body + rattle);
+    });
 }
 
 std::unique_ptr<AudioClip> make_clip(std::string_view name) {

@@ -18,6 +18,19 @@ constexpr GLsizei k_shadow_size = 2048;    // texels a side
 constexpr float k_shadow_radius = 45.0f;   // metres around the camera's target
 constexpr float k_target_distance = 14.0f; // metres ahead of the camera
 
+// What both vertex programs hand the lit and the depth programs.
+constexpr const char* k_vertex_outputs = R"(
+uniform mat4 u_view_projection;
+uniform mat4 u_light_view_projection;
+out vec3 v_normal;
+out vec4 v_color;
+out vec4 v_light_position;
+out vec3 v_world;
+out float v_surface;
+out vec4 v_pattern;
+out float v_glow;
+)";
+
 // Shared by the lit and the depth pass: the model matrix comes with each instance. A vertex's
 // own colour shows unless its alpha asks for the copy's.
 constexpr const char* k_instanced_vertex = R"(
@@ -30,15 +43,6 @@ layout(location = 5) in vec4 a_model3;
 layout(location = 6) in vec4 a_color;
 layout(location = 7) in vec4 a_vertex_color;
 layout(location = 8) in float a_surface;
-uniform mat4 u_view_projection;
-uniform mat4 u_light_view_projection;
-out vec3 v_normal;
-out vec4 v_color;
-out vec4 v_light_position;
-out vec3 v_world;
-out float v_surface;
-out vec4 v_pattern;
-out float v_glow;
 // A patterned surface's own coordinates in metres: on a wall, along it, above its foot, its
 // width and height; on a roof, from its middle and its half sizes; on a road, along it, across
 // it and its half width.
@@ -85,15 +89,6 @@ layout(location = 3) in float a_material;
 uniform highp sampler2D u_figures;
 uniform int u_joint_rows;
 uniform int u_first_row;
-uniform mat4 u_view_projection;
-uniform mat4 u_light_view_projection;
-out vec3 v_normal;
-out vec4 v_color;
-out vec4 v_light_position;
-out vec3 v_world;
-out float v_surface;
-out vec4 v_pattern;
-out float v_glow;
 void main() {
     int joint = int(a_joint + 0.5) * 3;
     int row = u_first_row + gl_InstanceID;
@@ -328,14 +323,16 @@ SceneRenderer::SceneRenderer() {
     figures_ = std::make_unique<SkinnedMesh>(models.at(instances_.humanoid()));
     far_figures_ = std::make_unique<SkinnedMesh>(models.at(instances_.humanoid_far()));
     figure_rows_ = std::make_unique<FigureRows>();
+    const std::string instanced = std::string(k_vertex_outputs) + k_instanced_vertex;
+    const std::string skinned = std::string(k_vertex_outputs) + k_skinned_vertex;
     for (size_t night = 0; night < 2; ++night) {
         const std::string fragment = std::string(night ? "#define NIGHT\n" : "") + k_lit_fragment;
-        require(lit_[night].build(k_instanced_vertex, "#define PATTERNED\n" + fragment), "lit");
-        require(plain_[night].build(k_instanced_vertex, fragment), "plain");
-        require(skinned_lit_[night].build(k_skinned_vertex, fragment), "skinned lit");
+        require(lit_[night].build(instanced, "#define PATTERNED\n" + fragment), "lit");
+        require(plain_[night].build(instanced, fragment), "plain");
+        require(skinned_lit_[night].build(skinned, fragment), "skinned lit");
     }
-    require(depth_.build(k_instanced_vertex, k_depth_fragment), "depth");
-    require(skinned_depth_.build(k_skinned_vertex, k_depth_fragment), "skinned depth");
+    require(depth_.build(instanced, k_depth_fragment), "depth");
+    require(skinned_depth_.build(skinned, k_depth_fragment), "skinned depth");
     require(sky_.build(k_sky_vertex, k_sky_fragment), "sky");
 
     glGenTextures(1, &shadow_texture_);
