@@ -44,24 +44,55 @@ protected:
 
 TEST_F(CameraClearanceTest, AWallBehindThePlayerPullsTheCameraInFrontOfItAtOnce) {
     const float wanted = glm::length(Vec3(0, 1.6f, -6));
+    const Quat scene_turn = euler(15, 0, 0);
+    camera_object.set_local_rotation(scene_turn);
     step();
     EXPECT_NEAR(distance(), wanted, 1e-3f) << "nothing in the way: where the scene puts it";
+    EXPECT_NEAR(glm::dot(camera_object.forward(), forward_of(scene_turn)), 1.0f, 1e-5f);
 
     // A building face 2 m behind him: the camera would stand 4 m inside it.
     block("building", {0, 5, -7}, {20, 10, 10}, k_buildings);
     step();
     step();
-    const Vec3 at = camera_object.position();
-    EXPECT_GT(at.z, -2.0f) << "in front of the face";
-    EXPECT_LT(distance(), wanted * 0.5f);
-    // Still on the line from the player to the wanted spot, so he stays where he was framed.
-    const Vec3 line = glm::normalize(Vec3(0, 1.6f, -6));
-    EXPECT_NEAR(glm::length(glm::cross(at - Vec3(0, 1.4f, 0), line)), 0.0f, 1e-3f);
+    EXPECT_GT(camera_object.position().z, -2.0f) << "in front of the face";
+    EXPECT_LT(clearance.distance(), wanted * 0.5f);
+    EXPECT_NEAR(clearance.wanted_distance(), wanted, 1e-3f);
 
-    // Right against the wall the camera keeps its least distance.
+    // Right against the wall there is no room behind him: the camera rises, still in front of
+    // the face, until he is a whole figure seen from above, not a back filling the screen,
+    // looking down at him.
     player.set_position({0, 0, -1.9f});
     step();
-    EXPECT_NEAR(distance(), clearance.min_distance, 1e-3f);
+    EXPECT_LT(clearance.distance(), clearance.min_distance);
+    const Vec3 at = camera_object.position();
+    const Vec3 target = player.position() + Vec3(0, 1.4f, 0);
+    EXPECT_GT(at.z, -2.0f);
+    EXPECT_NEAR(distance(), clearance.rise_distance, 1e-3f);
+    EXPECT_GT(at.y, target.y + 2.5f);
+    EXPECT_NEAR(glm::dot(camera_object.forward(), glm::normalize(target - at)), 1.0f, 1e-4f);
+    EXPECT_NEAR(camera_object.right().y, 0.0f, 1e-4f) << "no roll";
+    EXPECT_FALSE(clearance.is_faded(player));
+
+    // Out in the open again it comes back down to where the scene framed him, turned as it was.
+    player.set_position({0, 0, 10});
+    run_seconds(3.0);
+    EXPECT_NEAR(distance(), wanted, 0.02f);
+    EXPECT_NEAR(clearance.rise(), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::dot(camera_object.forward(), forward_of(scene_turn)), 1.0f, 1e-5f);
+}
+
+// Backed against a wall under a low roof (an arcade), the camera cannot rise: it stops under the
+// roof, and the player, too close to read, is drawn see-through.
+TEST_F(CameraClearanceTest, WithNoHeadRoomTheCameraStaysUnderTheRoofAndThePlayerFades) {
+    block("building", {0, 5, -7}, {20, 10, 10}, k_buildings);
+    block("arcade_roof", {0, 2.9f, 0}, {20, 0.4f, 10}, k_buildings);
+    player.set_position({0, 0, -1.9f});
+    step();
+    step();
+    EXPECT_LT(camera_object.position().y + clearance.radius, 2.7f + 1e-3f) << "under the roof";
+    EXPECT_GE(distance(), clearance.min_distance - 1e-3f);
+    EXPECT_LT(distance(), clearance.fade_distance);
+    EXPECT_TRUE(clearance.is_faded(player));
 }
 
 // Once the way is clear it eases back out over game time, the same at any frame rate.
@@ -69,7 +100,7 @@ TEST_F(CameraClearanceTest, TheWayBackOutEasesInGameTimeAtAnyFrameRate) {
     SceneObject& wall = block("building", {0, 5, -7}, {20, 10, 10}, k_buildings);
     step();
     step(); // the wall is among the colliders from the first physics step on
-    const float near = distance();
+    const float near = clearance.distance();
     wall.set_active(false);
     struct Run {
         double frame;
@@ -81,13 +112,13 @@ TEST_F(CameraClearanceTest, TheWayBackOutEasesInGameTimeAtAnyFrameRate) {
         wall.set_active(true);
         step();
         step();
-        ASSERT_NEAR(distance(), near, 1e-3f);
+        ASSERT_NEAR(clearance.distance(), near, 1e-3f);
         wall.set_active(false);
         frame_time = r.frame;
         run_seconds(0.25);
-        r.after_quarter = distance();
+        r.after_quarter = clearance.distance();
         run_seconds(1.75);
-        r.after_two = distance();
+        r.after_two = clearance.distance();
     }
     const float wanted = glm::length(Vec3(0, 1.6f, -6));
     EXPECT_GT(runs[0].after_quarter, near + 0.3f * (wanted - near)) << "on its way out";
