@@ -159,10 +159,13 @@ def main_menu():
         bound_button("Close", centred((0, -140), (240, 60)), "Close", "AboutScript",
                      "AboutScript", "close_action"),
     ])
+    # Numbered from the side the UI reads from: in Arabic the grid starts at the right.
     extras = [bound_button(f"scene_{n}",
                            centred((-300 + 120 * ((n - 1) % 6), 110 - 90 * ((n - 1) // 6)),
                                    (100, 70)),
                            str(n), "SCENES", "SCENES", f"scene{n}") for n in range(1, 15)]
+    for button in extras:
+        button["components"].append({"type": "RightToLeftMirror"})
     extras_panel = modal_panel("extras_panel", centred((0, 0), (820, 460)), [
         label("title", "Extras", centred((0, 180), (760, 60)), font=40),
         *extras,

@@ -4,6 +4,7 @@
 #include "platform/ui/arabic_text.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/right_to_left_mirror.h"
 #include "platform/ui/selectable.h"
 
 namespace toni {
@@ -17,6 +18,7 @@ void register_ui_types() {
     r.add<Button>("Button");
     r.add<Toggle>("Toggle");
     r.add<ArabicText>("ArabicText");
+    r.add<RightToLeftMirror>("RightToLeftMirror");
 }
 
 } // namespace toni

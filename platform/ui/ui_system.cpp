@@ -2,6 +2,7 @@
 
 #include "platform/core/world.h"
 #include "platform/ui/arabic_text.h"
+#include "platform/ui/right_to_left_mirror.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/string_table.h"
 
@@ -28,6 +29,17 @@ void UiSystem::set_reference_height(float units) {
 void UiSystem::set_right_to_left(bool on) {
     if (on && !strings_) strings_ = &StringTable::shared();
     right_to_left_ = on;
+    follow_reading_direction();
+}
+
+void UiSystem::follow_reading_direction() {
+    for (const Ref<SceneObject>& root : roots_)
+        if (root) follow_reading_direction(*root);
+}
+
+void UiSystem::follow_reading_direction(SceneObject& object) {
+    if (auto* mirror = object.get_component<RightToLeftMirror>()) mirror->follow(right_to_left_);
+    for (SceneObject* child : object.children()) follow_reading_direction(*child);
 }
 
 const UiSystem::Translation& UiSystem::translation(std::string_view english) const {

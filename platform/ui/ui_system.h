@@ -66,7 +66,8 @@ public:
     // The UI reads right to left (Arabic): a label with an English text that the string table
     // has is drawn in Arabic (the label itself keeps its text; labels with a shaping component
     // of their own are left to it), and what is drawn in a screen corner outside the UI tree
-    // (the minimap) takes the other side. Set by the game; kept across scenes. Turning it on
+    // (the minimap) takes the other side, and what is marked RightToLeftMirror is laid out left
+    // for right. Set by the game; kept across scenes. Turning it on
     // loads the string table: throws StringTableError when it cannot be used.
     void set_right_to_left(bool on);
     bool right_to_left() const { return right_to_left_; }
@@ -102,7 +103,10 @@ public:
     void refresh_roots();
 
     void ui_phase() override;
-    void on_scene_loaded() override { refresh_roots(); }
+    void on_scene_loaded() override {
+        refresh_roots();
+        follow_reading_direction();
+    }
     void on_scene_unloaded() override;
 
 private:
@@ -116,6 +120,9 @@ private:
     template <class Visit>
     void walk_object(SceneObject& object, const ScreenRect& parent, Visit& visit) const;
     void collect_roots(SceneObject& object);
+    // Brings every RightToLeftMirror in the UI tree, active or not, to the reading direction.
+    void follow_reading_direction();
+    void follow_reading_direction(SceneObject& object);
 
     Vec2 screen_size_{1280.0f, 720.0f};
     float reference_height_ = 720.0f;

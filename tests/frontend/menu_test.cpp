@@ -221,6 +221,43 @@ TEST_F(MenuTest, AboutAndExtrasOpenAndClose) {
     }
 }
 
+// The Extras grid reads from the side the UI reads from: 1 at the left and 6 at the right of the
+// first row in English, the other way round in Arabic, and back again on a switch.
+TEST_F(MenuTest, TheExtrasGridReadsFromTheRightInArabic) {
+    auto centre_x = [&](int n) {
+        const ScreenRect r = object("Canvas/extras_panel/scene_" + std::to_string(n))
+                                 .get_component<RectTransform>()
+                                 ->screen_rect(ui().screen_size(), ui().scale());
+        return (r.min.x + r.max.x) / 2;
+    };
+    struct Row {
+        const char* language_button; // before opening the grid; null: the stored language
+        bool first_at_right;
+    };
+    store.set_string(k_language.name, "EN");
+    open_menu();
+    for (Row row : {Row{nullptr, false}, Row{"Arabic", true}, Row{"Arabic", true},
+                    Row{"English", false}, Row{"Arabic", true}}) {
+        if (row.language_button) {
+            tap("Canvas/Menu/Language");
+            tap(std::string("Canvas/lang_panel/") + row.language_button);
+        }
+        tap("Canvas/Menu/Extras");
+        const float middle = ui().screen_size().x / 2;
+        EXPECT_EQ(centre_x(1) > middle, row.first_at_right) << row.language_button;
+        EXPECT_EQ(centre_x(6) < middle, row.first_at_right);
+        EXPECT_EQ(centre_x(1) > centre_x(2), row.first_at_right);
+        EXPECT_NEAR(centre_x(1) + centre_x(6), 2 * middle, 1.0f) << "the grid stays centred";
+        EXPECT_NEAR(centre_x(7), centre_x(1), 1.0f) << "rows start on the same side";
+        tap("Canvas/extras_panel/Close");
+    }
+    // Back to the menu with Arabic chosen, it starts out read from the right.
+    world.load_scene("MainMenu");
+    step();
+    step();
+    EXPECT_GT(centre_x(1), centre_x(6));
+}
+
 TEST_F(MenuTest, TheEmblemTurnsAboutItsUpAxisAt45DegreesASecond) {
     open_menu();
     const float from = object("emblem").local_euler_angles().y;
