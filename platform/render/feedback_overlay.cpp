@@ -4,6 +4,7 @@
 #include "platform/core/world.h"
 #include "platform/render/frame_view.h"
 #include "platform/ui/arabic_text.h"
+#include "platform/ui/ui_system.h"
 
 #include <algorithm>
 #include <cmath>
@@ -162,7 +163,7 @@ void FeedbackOverlay::draw_hud(ImDrawList& list, const World& world, const Frame
     const auto* board = world.system<FeedbackBoard>();
     if (!board) return;
     const Vec2 size = view.drawable_size;
-    const float k = size.y / k_reference_h;
+    const float k = ui_scale(size, k_reference_h);
 
     // The health bar, under the heart's label.
     if (board->health() >= 0.0f) {
@@ -237,7 +238,7 @@ void FeedbackOverlay::draw_over(ImDrawList& list, const World& world, const Fram
     if (!board) return;
     const double now = world.time_seconds();
     const Vec2 size = view.drawable_size;
-    const float k = size.y / k_reference_h;
+    const float k = ui_scale(size, k_reference_h);
 
     // The player hurt: red closing in from the edges.
     if (const FeedbackEvent* hurt = board->latest(FeedbackKind::hurt)) {

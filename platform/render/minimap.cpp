@@ -6,6 +6,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/physics/collider.h"
+#include "platform/ui/ui_system.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,7 @@ namespace toni {
 
 namespace {
 
-// Sizes at a 720-pixel-high screen; taller screens scale them.
+// Sizes at a 720-pixel-high screen; other screens scale them as the UI is (ui_scale).
 constexpr float k_side = 180.0f;      // pixels
 constexpr float k_top = 80.0f;        // pixels from the top (below the HUD's top panel)
 constexpr float k_right = 16.0f;      // pixels from the right (or left) edge
@@ -113,14 +114,14 @@ void Minimap::visit(const SceneObject& object) {
 }
 
 void Minimap::screen_box(Vec2 drawable, bool on_left, Vec2& top_left, Vec2& bottom_right) {
-    const float scale = drawable.y / k_reference_h;
+    const float scale = ui_scale(drawable, k_reference_h);
     const float side = k_side * scale, margin = k_right * scale;
     top_left = Vec2(on_left ? margin : drawable.x - margin - side, k_top * scale);
     bottom_right = top_left + Vec2(side);
 }
 
 MinimapProjection Minimap::projection(Vec2 drawable, bool on_left) const {
-    const float scale = drawable.y / k_reference_h;
+    const float scale = ui_scale(drawable, k_reference_h);
     MinimapProjection p;
     p.half_side = 0.5f * k_side * scale;
     Vec2 top_left, bottom_right;
@@ -134,7 +135,7 @@ MinimapProjection Minimap::projection(Vec2 drawable, bool on_left) const {
 void Minimap::draw(ImDrawList& list, Vec2 drawable, bool on_left) const {
     if (!has_player_) return;
     const MinimapProjection p = projection(drawable, on_left);
-    const float scale = drawable.y / k_reference_h;
+    const float scale = ui_scale(drawable, k_reference_h);
     const Vec2 lo = p.screen_centre - Vec2(p.half_side), hi = p.screen_centre + Vec2(p.half_side);
     const float rounding = 8.0f * scale;
     list.AddRectFilled(im(lo), im(hi), k_background, rounding);

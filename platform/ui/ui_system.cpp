@@ -18,7 +18,7 @@ UiSystem::UiSystem() {
 
 void UiSystem::set_screen_size(Vec2 pixels) {
     screen_size_ = pixels;
-    scale_ = reference_height_ > 0 ? pixels.y / reference_height_ : 1.0f;
+    scale_ = ui_scale(pixels, reference_height_);
 }
 
 void UiSystem::set_reference_height(float units) {

@@ -7,6 +7,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,16 @@ namespace toni {
 
 class Selectable;
 class StringTable;
+
+// Pixels per canvas unit on a screen of `pixels`, for a canvas laid out `reference_height` units
+// tall at its narrowest aspect, 4:3: a taller screen scales it up, and one narrower than 4:3 (a
+// phone held upright) scales it by its width instead, so that what sits at the left and right
+// edges still fits side by side. What is drawn outside the UI tree (the minimap, the feedback)
+// scales by it too.
+inline float ui_scale(Vec2 pixels, float reference_height = 720.0f) {
+    if (reference_height <= 0) return 1.0f;
+    return std::min(pixels.y, pixels.x * 0.75f) / reference_height;
+}
 
 // Drawn over the whole screen right behind a modal panel.
 inline constexpr const char* k_modal_backdrop_sprite = "modal_backdrop";
@@ -60,7 +71,8 @@ public:
     // ---- screen
     void set_screen_size(Vec2 pixels);
     Vec2 screen_size() const { return screen_size_; }
-    // Canvas units are laid out for a screen this tall; a taller screen scales them up.
+    // Canvas units are laid out for a screen this tall; a taller screen scales them up (see
+    // ui_scale).
     void set_reference_height(float units);
     float scale() const { return scale_; } // pixels per canvas unit
     // The UI reads right to left (Arabic): a label with an English text that the string table

@@ -82,7 +82,7 @@ protected:
                 }
             // The objective line, drawn over the HUD just under the top panel, and the player,
             // whom the riding cameras hold in the middle of the screen: a message covers neither.
-            const float k = screen.y / 720.0f;
+            const float k = ui_scale(screen);
             placed.push_back({"objective line",
                               {0.5f * screen.x - 200.0f * k, screen.y - 110.0f * k},
                               {0.5f * screen.x + 200.0f * k, screen.y - 66.0f * k}});
@@ -107,8 +107,11 @@ protected:
 };
 
 // One scene a world: a scene loaded beside another would leave the first one's canvas in it.
+// From 4:3 to 21:9, a phone on its side (2400 x 1080), and held upright, where the UI scales by
+// the width.
 TEST_P(HudLayout, NoTwoControlsOverlapAndAllStayOnScreenAtEveryShape) {
-    const Vec2 shapes[] = {{960, 720}, {1280, 720}, {1560, 720}, {1680, 720}};
+    const Vec2 shapes[] = {{960, 720},   {1280, 720},  {1560, 720}, {1680, 720},
+                           {2400, 1080}, {1080, 2400}, {432, 960},  {720, 720}};
     world.load_scene_now(GetParam());
     step();
     for (bool mirrored : {false, true})
