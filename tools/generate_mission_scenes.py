@@ -180,6 +180,12 @@ def slot_x(k, count):
     return (2 * k - count + 1) * SLOT_STEP // 2
 
 
+def reading_order(element):
+    """Filled from the side the HUD reads from: in Arabic the first slot is the right-most."""
+    element["components"].append({"type": "RightToLeftMirror"})
+    return element
+
+
 def slot_panel_size(count):
     return (count * SLOT_STEP + 24, SLOT_PANEL_HEIGHT)
 
@@ -250,13 +256,15 @@ def ui(scene_title, manager_kind):
     bag_panel = {"name": "bag_panel", "active": False, "components": [
         rect((0.5, 1), (0.5, 1), (0, -BAG_TOP), slot_panel_size(6), pivot=(0.5, 1)),
         {"type": "Panel", "sprite": "panel"}], "children": [
-        image(f"slot_{k}", "slot_empty", (*CENTRE, (slot_x(k, 6), 0)), (SLOT, SLOT), active=False)
+        reading_order(image(f"slot_{k}", "slot_empty", (*CENTRE, (slot_x(k, 6), 0)), (SLOT, SLOT),
+                            active=False))
         for k in range(6)]}
     # Below the bag panel: eight slots, filled in pickup order.
     pickup_panel = {"name": "pickup_panel", "active": False, "components": [
         rect((0.5, 1), (0.5, 1), (0, -PICKUP_TOP), slot_panel_size(8), pivot=(0.5, 1)),
         {"type": "Panel", "sprite": "panel"}], "children": [
-        image(f"slot_{k}", "slot_empty", (*CENTRE, (slot_x(k, 8), 0)), (SLOT, SLOT), active=False)
+        reading_order(image(f"slot_{k}", "slot_empty", (*CENTRE, (slot_x(k, 8), 0)), (SLOT, SLOT),
+                            active=False))
         for k in range(8)]}
     level_panel = {"name": "level_panel", "active": False, "components": [
         rect(*CENTRE, (0, 0), (900, 360)), {"type": "Panel", "sprite": "panel"}], "children": [

@@ -5,6 +5,8 @@
 #include "game/state/game_state.h"
 #include "platform/ui/arabic_text.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_system.h"
 #include "tests/missions/mission_world.h"
 
 #include <algorithm>
@@ -133,6 +135,7 @@ struct LanguageCase {
     bool english_text;
     bool arabic_text;
     bool log_shaping_enabled;
+    bool reads_from_right; // the HUD, and the bag and pickup slots filled from the right
 };
 
 class MissionLanguageTest : public MissionLoadingTest,
@@ -152,6 +155,19 @@ TEST_P(MissionLanguageTest, TextsGoWhereTheLanguageSays) {
     EXPECT_EQ(source_of("Canvas/level_panel/text_ar"), c.arabic_text ? arabic : "");
     EXPECT_EQ(object("Canvas/txt_Log").get_component<ArabicText>()->enabled(),
               c.log_shaping_enabled);
+    const UiSystem& ui = *world.system<UiSystem>();
+    auto centre_x = [&](const std::string& path) {
+        const ScreenRect r =
+            object(path).get_component<RectTransform>()->screen_rect(ui.screen_size(), ui.scale());
+        return (r.min.x + r.max.x) / 2;
+    };
+    for (auto [panel, last] :
+         {std::pair{"Canvas/bag_panel/slot_", "5"}, std::pair{"Canvas/pickup_panel/slot_", "7"}}) {
+        const std::string slot = panel;
+        EXPECT_EQ(centre_x(slot + "0") > centre_x(slot + "1"), c.reads_from_right) << panel;
+        EXPECT_NEAR(centre_x(slot + "0") + centre_x(slot + last), ui.screen_size().x, 1.0f)
+            << panel << ": still centred";
+    }
 
     // Once the title is up, the shaping component has shaped the Arabic text into its label.
     run_seconds(1.1);
@@ -159,10 +175,10 @@ TEST_P(MissionLanguageTest, TextsGoWhereTheLanguageSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MissionLanguageTest,
-                         ::testing::Values(LanguageCase{nullptr, false, true, true},
-                                           LanguageCase{"AR", false, true, true},
-                                           LanguageCase{"EN", true, false, false},
-                                           LanguageCase{"BI", true, true, false}));
+                         ::testing::Values(LanguageCase{nullptr, false, true, true, true},
+                                           LanguageCase{"AR", false, true, true, true},
+                                           LanguageCase{"EN", true, false, false, false},
+                                           LanguageCase{"BI", true, true, false, false}));
 
 // ---- what the start hook reads back
 
