@@ -75,7 +75,7 @@ int run_window(World& world, const Options& options, Autopilot* autopilot) {
         }
         renderer.render(world, real_dt);
         for (; next_screenshot < screenshots.size() &&
-               screenshots[next_screenshot].first <= world.time_seconds();
+               screenshots[next_screenshot].first <= world.time_seconds() + paused_seconds;
              ++next_screenshot) {
             const std::string& path = screenshots[next_screenshot].second;
             if (renderer.save_screenshot(path))

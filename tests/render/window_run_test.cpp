@@ -46,7 +46,8 @@ TEST(WindowRun, ScreenshotsAtTheirGameTimesThenTheRunEnds) {
 }
 
 // A game paused in the window stands still in game time; the time it stands paused counts
-// towards --seconds, so the run still ends.
+// towards --seconds, so the run still ends, and towards --screenshot-at, so the pause menu
+// can be shown.
 TEST(WindowRun, APausedGameStillEndsItsRun) {
     const std::filesystem::path dir = std::filesystem::path(TONI_SCREENSHOT_DIR) / "window_run";
     std::filesystem::create_directories(dir);
@@ -57,12 +58,16 @@ TEST(WindowRun, APausedGameStillEndsItsRun) {
                R"({"time": 0.5, "tap": "Canvas/top_panel/pause_button"}]})",
                f);
     std::fclose(f);
+    const std::string paused = (dir / "paused.png").string();
+    std::filesystem::remove(paused);
     const ProgramRun r =
         run_toni("--scene 1 --seconds 1.5 --vsync off --fps-cap 0 --focus-pause off "
                  "--prefs :memory: --log-level debug --input " +
-                 script);
+                 script + " --screenshot-at 1.2:" + paused);
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output; // the tap found its button
+    EXPECT_NE(r.output.find("screenshot: " + paused), std::string::npos) << r.output;
+    EXPECT_TRUE(std::filesystem::exists(paused));
 }
 
 // In the window the autopilot starts the game from the main menu as it does headless.
