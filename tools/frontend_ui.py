@@ -55,6 +55,13 @@ def panel(name, layout, children, active=True, sprite="panel"):
                    active=active)
 
 
+def reading_order(element):
+    """Laid out left for right while the UI reads right to left (Arabic): a row's first slot, a
+    grid's first number, "Next" and "Back" go to the side the reader starts from."""
+    element["components"].append({"type": "RightToLeftMirror"})
+    return element
+
+
 def modal_panel(name, layout, children):
     """A dialog over a menu: opaque, the screen behind it dimmed, and taking every tap there."""
     return element(name, layout, {"type": "Panel", "sprite": "panel_modal",
@@ -98,11 +105,19 @@ def bind_switch_graphics(objects, path=""):
         bind_switch_graphics(o.get("children", []), here)
 
 
+def over_the_game(top_panel, pause_panels):
+    """The HUD's top bar between the pause panel and its options: paused, the game and its
+    controls are dimmed and take no taps, while the bar (and its pause button, which continues
+    the game as the back key does) stays as it is; the options cover it too."""
+    pause_panel, option_panel = pause_panels
+    return [pause_panel, top_panel, option_panel]
+
+
 def pause_menu(canvas="Canvas", theme="theme", manager="Main/gate", name="pause_menu"):
     """The pause menu of a play scene: the PauseMenuBehaviour object and the two panels, both
     inactive at load, each with its unscaled panel animator. `theme` is the path of the scene's
     theme AudioSource object, `manager` the object that carries the level manager."""
-    pause_panel = panel("pausepanel", centred((0, 0), (460, 420)), [
+    pause_panel = modal_panel("pausepanel", centred((0, 0), (460, 420)), [
         label("title", "Paused", centred((0, 150), (400, 60)), font=40),
         bound_button("Continue", centred((0, 70), (300, 60)), "Continue", name,
                      "PauseMenuBehaviour", "continuegame"),
@@ -112,7 +127,7 @@ def pause_menu(canvas="Canvas", theme="theme", manager="Main/gate", name="pause_
                      "PauseMenuBehaviour", "restartGame"),
         bound_button("Quit", centred((0, -140), (300, 60)), "Quit", name,
                      "PauseMenuBehaviour", "exit"),
-    ], active=False)
+    ])
     pause_panel["components"].append({"type": "Animator", "controller": "pause_panel"})
     option_panel = modal_panel("optionpanel", centred((0, 0), (460, 360)), [
         label("title", "Options", centred((0, 120), (400, 60)), font=40),

@@ -17,7 +17,8 @@ import json
 from pathlib import Path
 
 from frontend_ui import (bind_switch_graphics, bound_button, centred, element, full_screen,
-                         label, modal_panel, panel, pause_menu, rect, switch, write_scene)
+                         label, modal_panel, over_the_game, panel, pause_menu, rect, reading_order,
+                         switch, write_scene)
 from generate_mission_scenes import appearance, car, driving_controls
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -57,8 +58,8 @@ def scenes_object():
 
 
 def back_button(layout=None):
-    return bound_button("Back", layout or rect((0, 1), (0, 1), (110, -50), (180, 60)), "Back",
-                        "SCENES", "SCENES", "scenemenu")
+    return reading_order(bound_button("Back", layout or rect((0, 1), (0, 1), (110, -50), (180, 60)),
+                                      "Back", "SCENES", "SCENES", "scenemenu"))
 
 
 def title(text, y=-60):
@@ -164,8 +165,7 @@ def main_menu():
                            centred((-300 + 120 * ((n - 1) % 6), 110 - 90 * ((n - 1) // 6)),
                                    (100, 70)),
                            str(n), "SCENES", "SCENES", f"scene{n}") for n in range(1, 15)]
-    for button in extras:
-        button["components"].append({"type": "RightToLeftMirror"})
+    extras = [reading_order(button) for button in extras]
     extras_panel = modal_panel("extras_panel", centred((0, 0), (820, 460)), [
         label("title", "Extras", centred((0, 180), (760, 60)), font=40),
         *extras,
@@ -217,10 +217,10 @@ def dance():
         label("Dancetxt", "Dance : Hip Hop", rect((0.5, 1), (0.5, 1), (0, -60), (800, 70)),
               font=44),
         label("music_credit", "", rect((0.5, 0), (0.5, 0), (0, 150), (900, 50)), font=28),
-        bound_button("Previous", rect((0.5, 0), (0.5, 0), (-140, 70), (220, 70)), "Previous",
-                     "z_dance", "z_dance", "prev_dance"),
-        bound_button("Next", rect((0.5, 0), (0.5, 0), (140, 70), (220, 70)), "Next",
-                     "z_dance", "z_dance", "next_dance"),
+        reading_order(bound_button("Previous", rect((0.5, 0), (0.5, 0), (-140, 70), (220, 70)),
+                                   "Previous", "z_dance", "z_dance", "prev_dance")),
+        reading_order(bound_button("Next", rect((0.5, 0), (0.5, 0), (140, 70), (220, 70)), "Next",
+                                   "z_dance", "z_dance", "next_dance")),
         back_button(),
     )
     return [
@@ -350,7 +350,7 @@ def pause_fixture():
         {"name": "Main", "children": [{"name": "gate", "components": [
             {"type": "TestLevelManager", "loading_panel": "Canvas/loading_panel"}]}]},
         *objects,
-        canvas(top_panel, loading, *panels),
+        canvas(loading, *over_the_game(top_panel, panels)),
     ]
 
 

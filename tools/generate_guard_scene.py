@@ -16,8 +16,8 @@ import json
 from pathlib import Path
 
 from generate_mission_scenes import appearance
-from frontend_ui import (CENTRE, bound_button, element, full_screen, label, panel, pause_menu,
-                         rect, write_scene)
+from frontend_ui import (CENTRE, bound_button, element, full_screen, label, over_the_game, panel,
+                         pause_menu, rect, write_scene)
 from generate_mission_scenes import (BAG_TOP, CAMERA_CLEARANCE, LOG_FONT, LOG_HEIGHT,
                                      LOG_MARGIN, LOG_TOP, SLOT, boundary, fall_guard,
                                      hud_top_panel, slot_panel_size, slot_x, walled_ground_size)
@@ -284,8 +284,8 @@ def hud(pause_panels):
     back = bound_button("Back", rect((0, 1), (0, 1), (110, -310), (180, 60)), "Back", "SCENES",
                         "SCENES", "scenemenu")
     return element("Canvas", full_screen(), children=[
-        top_panel, walk_controls, joystick, bag_panel, log, level_panel, back, *pause_panels,
-        loading_panel])
+        walk_controls, joystick, bag_panel, log, level_panel, back,
+        *over_the_game(top_panel, pause_panels), loading_panel])
 
 
 def guard_scene():

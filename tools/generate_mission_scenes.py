@@ -14,7 +14,7 @@ its waypoints). Run it from anywhere; it rewrites its output in place.
 import json
 from pathlib import Path
 
-from frontend_ui import pause_menu
+from frontend_ui import over_the_game, pause_menu, reading_order
 
 ASSETS = Path(__file__).resolve().parent.parent / "assets"
 
@@ -180,12 +180,6 @@ def slot_x(k, count):
     return (2 * k - count + 1) * SLOT_STEP // 2
 
 
-def reading_order(element):
-    """Filled from the side the HUD reads from: in Arabic the first slot is the right-most."""
-    element["components"].append({"type": "RightToLeftMirror"})
-    return element
-
-
 def slot_panel_size(count):
     return (count * SLOT_STEP + 24, SLOT_PANEL_HEIGHT)
 
@@ -292,11 +286,12 @@ def ui(scene_title, manager_kind):
                 font=LOG_FONT, active=False, arabic=True, color=(1, 0.95, 0.6, 1))
     log["components"][0]["pivot"] = [0.5, 1]
     log["components"][1]["plate"] = "message_plate"
-    # The pause menu's panels come last: shown, they cover everything and take every tap.
+    # The pause menu's panels come last: shown, they cover everything but the top bar and take
+    # every tap.
     return {"name": "Canvas", "components": [rect((0, 0), (1, 1), (0, 0), (0, 0))],
-            "children": [top_panel, walk_controls, joystick, driving_controls(), bag_panel,
+            "children": [walk_controls, joystick, driving_controls(), bag_panel,
                          pickup_panel, marker,
-                         log, level_panel, loading_panel, *PAUSE_PANELS]}
+                         log, level_panel, loading_panel, *over_the_game(top_panel, PAUSE_PANELS)]}
 
 
 # ---- templates

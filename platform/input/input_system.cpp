@@ -401,15 +401,21 @@ void InputSystem::pointer_down(int pointer, Vec2 point) {
             break;
         }
     ScreenRect r;
+    // Behind a modal panel (the pause menu) the stick and the held buttons are not there.
+    UiSystem* u = ui();
+    auto reachable = [&](const Component& c) {
+        return rect_of(c.object(), r) && r.contains(point) &&
+               !(u && u->covered_by_modal(c.object()));
+    };
     // The latest control is drawn on top.
     for (auto it = joysticks_.rbegin(); free && it != joysticks_.rend(); ++it)
-        if (rect_of((*it)->object(), r) && r.contains(point)) {
+        if (reachable(**it)) {
             *free = {true, pointer, *it, nullptr};
             set_joystick(true, (*it)->deflection_at(point, r, ui()->scale()));
             return;
         }
     for (auto it = buttons_.rbegin(); free && it != buttons_.rend(); ++it)
-        if (rect_of((*it)->object(), r) && r.contains(point)) {
+        if (reachable(**it)) {
             TouchButton& b = **it;
             *free = {true, pointer, nullptr, &b};
             if (b.presses_++ == 0) b.axis_ = virtual_axis(b.axis_name);
@@ -419,7 +425,7 @@ void InputSystem::pointer_down(int pointer, Vec2 point) {
             if (v.main >= 0) use(v.main, touch);
             return;
         }
-    if (UiSystem* u = ui()) u->tap_at(point);
+    if (u) u->tap_at(point);
 }
 
 void InputSystem::pointer_move(int pointer, Vec2 point) {

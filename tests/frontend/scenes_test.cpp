@@ -1,5 +1,6 @@
 #include "platform/core/assets.h"
 #include "platform/core/scene_file.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
 #include "tests/frontend/menu_world.h"
 
@@ -86,6 +87,28 @@ TEST_F(NavigationTest, EveryOtherSceneHasABackButtonToTheMainMenu) {
         tap("Canvas/Back");
         EXPECT_EQ(world.scene_name(), "MainMenu") << c.file;
     }
+}
+
+// In Arabic the small scenes read from the right: their Back button stands at the top right,
+// and the dance scene's Next at the left of Previous.
+TEST_F(NavigationTest, InArabicBackIsAtTheRightAndNextAtTheLeft) {
+    auto centre_x = [&](const char* path) {
+        const ScreenRect r = world.find(path)->get_component<RectTransform>()->screen_rect(
+            ui().screen_size(), ui().scale());
+        return (r.min.x + r.max.x) / 2;
+    };
+    for (bool arabic : {false, true})
+        for (const SceneCase& c : k_scenes) {
+            if (std::string(c.key) == "MainMenu") continue;
+            ui().set_right_to_left(arabic);
+            world.load_scene(c.key); // the last scene goes first
+            step();
+            step();
+            EXPECT_EQ(centre_x("Canvas/Back") > ui().screen_size().x / 2, arabic) << c.file;
+            if (std::string(c.key) == "3") {
+                EXPECT_EQ(centre_x("Canvas/Next") < centre_x("Canvas/Previous"), arabic);
+            }
+        }
 }
 
 TEST_F(NavigationTest, TheSmallScenesQuitAndTurnTheirDecoration) {

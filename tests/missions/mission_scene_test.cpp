@@ -7,6 +7,7 @@
 #include "platform/core/assets.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene_file.h"
+#include "platform/input/input_system.h"
 #include "platform/input/virtual_joystick.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
@@ -255,13 +256,44 @@ class MissionScenePause : public testing::MissionWorld,
 TEST_P(MissionScenePause, TheHudPauseButtonPausesAndContinueGoesOn) {
     world.load_scene_now(GetParam());
     step();
+    for (int i = 0; i < 60 * 10 && !GameManager::GAME_STARTED; ++i) step();
+    ASSERT_TRUE(GameManager::GAME_STARTED) << "in play, with the controls up";
     auto* ui = world.system<UiSystem>();
     ui->tap(*world.find("Canvas/top_panel/pause_button"));
     step();
     EXPECT_EQ(world.time_scale(), 0.0f);
     SceneObject* panel = world.find("Canvas/pausepanel");
     ASSERT_NE(panel, nullptr);
+    // Paused, the controls of the game behind the panel take no taps, by name or at their
+    // place on screen: no shot, punch or car taken while the world stands still.
+    for (const char* control : {"Canvas/walk_controls/Jump", "Canvas/walk_controls/Punch",
+                                "Canvas/walk_controls/Fire", "Canvas/walk_controls/Take car"}) {
+        SceneObject* o = world.find(control);
+        ASSERT_NE(o, nullptr) << control;
+        EXPECT_FALSE(ui->tap(*o)) << control;
+        const ScreenRect r =
+            o->get_component<RectTransform>()->screen_rect(ui->screen_size(), ui->scale());
+        EXPECT_FALSE(ui->tap_at((r.min + r.max) * 0.5f)) << control;
+    }
+    // A finger on the stick's top edge does not push it.
+    auto& input = *world.system<InputSystem>();
+    const ScreenRect stick = world.find("Canvas/joystick")
+                                 ->get_component<RectTransform>()
+                                 ->screen_rect(ui->screen_size(), ui->scale());
+    input.push(InputEvent::pointer_event(InputEvent::Kind::pointer_down, 1,
+                                         {(stick.min.x + stick.max.x) / 2, stick.max.y - 5}));
+    step();
+    EXPECT_FALSE(input.joystick_moved());
+    EXPECT_EQ(input.axis("Vertical"), 0.0f);
+    input.push(InputEvent::pointer_event(InputEvent::Kind::pointer_up, 1, {}));
     ui->tap(*world.find("Canvas/pausepanel/Continue"));
+    step();
+    EXPECT_EQ(world.time_scale(), 1.0f);
+    // The pause button stays above the panel: it pauses and continues, as the back key does.
+    ui->tap(*world.find("Canvas/top_panel/pause_button"));
+    step();
+    EXPECT_EQ(world.time_scale(), 0.0f);
+    EXPECT_TRUE(ui->tap(*world.find("Canvas/top_panel/pause_button")));
     step();
     EXPECT_EQ(world.time_scale(), 1.0f);
 }
