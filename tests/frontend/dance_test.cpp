@@ -1,5 +1,6 @@
 #include "game/frontend/z_dance.h"
 #include "platform/animation/animator.h"
+#include "platform/ui/string_table.h"
 #include "tests/frontend/menu_world.h"
 
 #include <array>
@@ -36,6 +37,14 @@ TEST_F(DanceTest, OpensOnTheFirstDanceWithoutSettingAnything) {
     EXPECT_EQ(dance_label(), "Dance : Hip Hop");
     expect_all_dancing(0);
     for (const std::string& line : log_texts()) EXPECT_FALSE(line.starts_with("Dance:"));
+}
+
+// In Arabic every dance's title and the music credit are drawn in Arabic.
+TEST_F(DanceTest, EveryTitleHasItsArabic) {
+    std::string arabic;
+    for (const char* name : k_names)
+        EXPECT_TRUE(StringTable::shared().arabic(std::string("Dance : ") + name, arabic)) << name;
+    EXPECT_TRUE(StringTable::shared().arabic(z_dance::k_music_credit, arabic));
 }
 
 TEST_F(DanceTest, PreviousFromTheStartWrapsToTheLastDance) {
