@@ -255,8 +255,8 @@ def car_test():
         test_car,
         scenes_object(),
         canvas(title("Car test"), back_button(),
-               bound_button("Test", rect((1, 1), (1, 1), (-110, -50), (180, 60)), "Test", "car",
-                            "testSCENEB", "test_now"),
+               reading_order(bound_button("Test", rect((1, 1), (1, 1), (-110, -50), (180, 60)),
+                                          "Test", "car", "testSCENEB", "test_now")),
                driving_controls(leave_car=False)),
     ]
 
@@ -326,8 +326,9 @@ def small_scene(n):
         canvas(
             title(f"Scene {n}"),
             back_button(),
-            bound_button("Quit", rect((1, 1), (1, 1), (-110, -50), (180, 60)), "Quit",
-                         "ApplicationManager", "ApplicationManager", "Quit"),
+            reading_order(bound_button("Quit", rect((1, 1), (1, 1), (-110, -50), (180, 60)),
+                                       "Quit", "ApplicationManager", "ApplicationManager",
+                                       "Quit")),
         ),
     ]
 

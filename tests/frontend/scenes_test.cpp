@@ -5,6 +5,8 @@
 #include "tests/frontend/menu_world.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace toni {
 namespace {
@@ -89,6 +91,16 @@ TEST_F(NavigationTest, EveryOtherSceneHasABackButtonToTheMainMenu) {
     }
 }
 
+// The active buttons under `object`, with their places on screen.
+void collect_buttons(const SceneObject& object,
+                     std::vector<std::pair<std::string, ScreenRect>>& out, const UiSystem& ui) {
+    if (!object.active_in_hierarchy()) return;
+    if (object.get_component<Button>())
+        out.emplace_back(object.name(), object.get_component<RectTransform>()->screen_rect(
+                                            ui.screen_size(), ui.scale()));
+    for (const SceneObject* child : object.children()) collect_buttons(*child, out, ui);
+}
+
 // In Arabic the small scenes read from the right: their Back button stands at the top right,
 // and the dance scene's Next at the left of Previous.
 TEST_F(NavigationTest, InArabicBackIsAtTheRightAndNextAtTheLeft) {
@@ -105,6 +117,16 @@ TEST_F(NavigationTest, InArabicBackIsAtTheRightAndNextAtTheLeft) {
             step();
             step();
             EXPECT_EQ(centre_x("Canvas/Back") > ui().screen_size().x / 2, arabic) << c.file;
+            // No button hides another, either way round.
+            std::vector<std::pair<std::string, ScreenRect>> buttons;
+            collect_buttons(*world.find("Canvas"), buttons, ui());
+            for (size_t i = 0; i < buttons.size(); ++i)
+                for (size_t j = i + 1; j < buttons.size(); ++j) {
+                    const ScreenRect &a = buttons[i].second, &b = buttons[j].second;
+                    EXPECT_FALSE(a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y &&
+                                 b.min.y < a.max.y)
+                        << c.file << ": " << buttons[i].first << " and " << buttons[j].first;
+                }
             if (std::string(c.key) == "3") {
                 EXPECT_EQ(centre_x("Canvas/Next") < centre_x("Canvas/Previous"), arabic);
             }
