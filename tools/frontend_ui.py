@@ -55,6 +55,15 @@ def panel(name, layout, children, active=True, sprite="panel"):
                    active=active)
 
 
+# A fingertip, in canvas units: about 48 CSS pixels on a phone held sideways (390 tall).
+FINGER = 88
+
+
+def finger_margin(size):
+    """The tap margin that makes a control `size` units across a finger's size to hit."""
+    return max(0, (FINGER - size) // 2)
+
+
 def reading_order(element):
     """Laid out left for right while the UI reads right to left (Arabic): a row's first slot, a
     grid's first number, "Next" and "Back" go to the side the reader starts from."""
@@ -85,7 +94,7 @@ def bound_button(name, layout, text, target, component, operation, argument=None
 def switch(name, layout, text):
     """A toggle, on at load (the menus' start hooks invert it to show a stored "off"), with its
     caption on the left; the check mark shows only while it is on."""
-    box = {"type": "Image", "sprite": "toggle_box"}
+    box = {"type": "Image", "sprite": "toggle_box", "tap_margin": finger_margin(56)}
     toggle = {"type": "Toggle", "is_on": True, "graphic": None}
     o = element(name, layout, box, toggle, children=[
         element("check", rect((0, 0), (1, 1), (0, 0), (0, 0)),

@@ -16,9 +16,9 @@ level manager is the tests' own. Run it from anywhere; it rewrites its output in
 import json
 from pathlib import Path
 
-from frontend_ui import (bind_switch_graphics, bound_button, centred, element, full_screen,
-                         label, modal_panel, over_the_game, panel, pause_menu, rect, reading_order,
-                         switch, write_scene)
+from frontend_ui import (bind_switch_graphics, bound_button, centred, element, finger_margin,
+                         full_screen, label, modal_panel, over_the_game, panel, pause_menu, rect,
+                         reading_order, switch, write_scene)
 from generate_mission_scenes import appearance, car, driving_controls
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -57,9 +57,16 @@ def scenes_object():
     return {"name": "SCENES", "components": [{"type": "SCENES"}]}
 
 
+def corner_button(name, layout, text, target, component, operation):
+    """A button in a top corner, 60 high: hit a finger's height; in Arabic, in the other corner."""
+    b = bound_button(name, layout, text, target, component, operation)
+    b["components"][1]["tap_margin"] = finger_margin(60)
+    return reading_order(b)
+
+
 def back_button(layout=None):
-    return reading_order(bound_button("Back", layout or rect((0, 1), (0, 1), (110, -50), (180, 60)),
-                                      "Back", "SCENES", "SCENES", "scenemenu"))
+    return corner_button("Back", layout or rect((0, 1), (0, 1), (110, -50), (180, 60)), "Back",
+                         "SCENES", "SCENES", "scenemenu")
 
 
 def title(text, y=-60):
@@ -67,10 +74,14 @@ def title(text, y=-60):
 
 
 def column(names_and_calls, x=0, top=170, step=70, width=320):
-    """Buttons one under another: (name, caption, target, component, operation)."""
-    return [bound_button(name, centred((x, top - step * i), (width, 60)), caption, target,
-                         component, operation)
-            for i, (name, caption, target, component, operation) in enumerate(names_and_calls)]
+    """Buttons one under another: (name, caption, target, component, operation); each is hit
+    up to the middle of the gap to the next."""
+    buttons = [bound_button(name, centred((x, top - step * i), (width, 60)), caption, target,
+                            component, operation)
+               for i, (name, caption, target, component, operation) in enumerate(names_and_calls)]
+    for b in buttons:
+        b["components"][1]["tap_margin"] = (step - 60) // 2
+    return buttons
 
 
 # ---- "MainMenu"
@@ -255,8 +266,8 @@ def car_test():
         test_car,
         scenes_object(),
         canvas(title("Car test"), back_button(),
-               reading_order(bound_button("Test", rect((1, 1), (1, 1), (-110, -50), (180, 60)),
-                                          "Test", "car", "testSCENEB", "test_now")),
+               corner_button("Test", rect((1, 1), (1, 1), (-110, -50), (180, 60)), "Test", "car",
+                             "testSCENEB", "test_now"),
                driving_controls(leave_car=False)),
     ]
 
@@ -326,9 +337,8 @@ def small_scene(n):
         canvas(
             title(f"Scene {n}"),
             back_button(),
-            reading_order(bound_button("Quit", rect((1, 1), (1, 1), (-110, -50), (180, 60)),
-                                       "Quit", "ApplicationManager", "ApplicationManager",
-                                       "Quit")),
+            corner_button("Quit", rect((1, 1), (1, 1), (-110, -50), (180, 60)), "Quit",
+                          "ApplicationManager", "ApplicationManager", "Quit"),
         ),
     ]
 

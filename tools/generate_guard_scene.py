@@ -16,8 +16,8 @@ import json
 from pathlib import Path
 
 from generate_mission_scenes import appearance
-from frontend_ui import (CENTRE, bound_button, element, full_screen, label, over_the_game, panel,
-                         pause_menu, rect, write_scene)
+from frontend_ui import (CENTRE, bound_button, element, finger_margin, full_screen, label,
+                         over_the_game, panel, pause_menu, rect, write_scene)
 from generate_mission_scenes import (BAG_TOP, CAMERA_CLEARANCE, LOG_FONT, LOG_HEIGHT,
                                      LOG_MARGIN, LOG_TOP, SLOT, boundary, fall_guard,
                                      hud_top_panel, slot_panel_size, slot_x, walled_ground_size)
@@ -283,6 +283,7 @@ def hud(pause_panels):
     # Under the minimap's place, which is on the left in Arabic.
     back = bound_button("Back", rect((0, 1), (0, 1), (110, -310), (180, 60)), "Back", "SCENES",
                         "SCENES", "scenemenu")
+    back["components"][1]["tap_margin"] = finger_margin(60)
     return element("Canvas", full_screen(), children=[
         walk_controls, joystick, bag_panel, log, level_panel, back,
         *over_the_game(top_panel, pause_panels), loading_panel])

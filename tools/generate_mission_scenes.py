@@ -14,7 +14,7 @@ its waypoints). Run it from anywhere; it rewrites its output in place.
 import json
 from pathlib import Path
 
-from frontend_ui import over_the_game, pause_menu, reading_order
+from frontend_ui import finger_margin, over_the_game, pause_menu, reading_order
 
 ASSETS = Path(__file__).resolve().parent.parent / "assets"
 
@@ -202,6 +202,8 @@ def hud_top_panel():
                       image("heart", "heart", ((0, 0.5), (0, 0.5), (-28, 0)), (40, 40))),
         button("pause_button", "icon_pause", ((1, 0.5), (1, 0.5), (-48, 0)), (56, 56)),
     ]}
+    # The pause button is drawn small in the bar; a finger finds it all the same.
+    top_panel["children"][2]["components"][1]["tap_margin"] = finger_margin(56)
     pause_click = top_panel["children"][2]["components"][2]
     pause_click.update({"on_click_objects": ["pause_menu"],
                         "on_click_components": ["PauseMenuBehaviour"],

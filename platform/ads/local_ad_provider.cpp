@@ -169,7 +169,9 @@ SceneObject& LocalAdProvider::build_full_screen(AdId ad, AdFormat format) {
     close_rect.set_pivot({1.0f, 1.0f});
     close_rect.set_anchored_position({-24.0f, -24.0f});
     close_rect.set_size({72.0f, 72.0f});
-    close_button.add_component<Image>().set_sprite("icon_close");
+    auto& close_image = close_button.add_component<Image>();
+    close_image.set_sprite("icon_close");
+    close_image.set_tap_margin(8.0f); // a finger's size to hit on a phone
     close_button.add_component<Button>().on_click().add([this, ad] { close(ad); });
     return root;
 }

@@ -10,13 +10,16 @@
 namespace toni {
 
 // Anything the UI draws on its object's rectangle. A graphic that is a tap target catches taps
-// over its rectangle (and hands them to the nearest button or toggle at or above it).
+// over its rectangle (and hands them to the nearest button or toggle at or above it), and as far
+// around it as its tap margin reaches: a small control is still a finger's size to hit.
 class Graphic : public Component {
 public:
     const Color& color() const { return color_; }
     void set_color(const Color& c) { color_ = c; }
     bool tap_target() const { return tap_target_; }
     void set_tap_target(bool on) { tap_target_ = on; }
+    float tap_margin() const { return tap_margin_ > 0 ? tap_margin_ : 0.0f; }
+    void set_tap_margin(float units) { tap_margin_ = units; }
 
 protected:
     Graphic(Color color, bool tap_target) : color_(color), tap_target_(tap_target) {}
@@ -24,12 +27,14 @@ protected:
     template <class T>
     static void declare_graphic(TypeBuilder<T>& type) {
         type.template field<Color>("color", &Graphic::color_)
-            .template field<bool>("tap_target", &Graphic::tap_target_);
+            .template field<bool>("tap_target", &Graphic::tap_target_)
+            .template field<float>("tap_margin", &Graphic::tap_margin_);
     }
 
 private:
-    Color color_;     // "color", r g b a in 0..1, multiplies the sprite's own colours
-    bool tap_target_; // "tap_target"
+    Color color_;             // "color", r g b a in 0..1, multiplies the sprite's own colours
+    bool tap_target_;         // "tap_target"
+    float tap_margin_ = 0.0f; // "tap_margin": canvas units the tap area reaches past each side
 };
 
 // How an image is cut down by its fill amount ("none": drawn whole).

@@ -20,6 +20,13 @@ struct ScreenRect {
     // The four corners after the turn: bottom-left, bottom-right, top-right, top-left of the box.
     void corners(Vec2 out[4]) const;
     bool contains(Vec2 point) const;
+    // The same box with `by` pixels more on each side, turned the same way.
+    ScreenRect grown(float by) const {
+        ScreenRect r = *this;
+        r.min -= Vec2(by);
+        r.max += Vec2(by);
+        return r;
+    }
 };
 
 // Where a UI element sits inside its parent's rectangle (the screen for an element whose

@@ -202,7 +202,7 @@ bool UiSystem::tap_at(Vec2 point) {
     walk([&](SceneObject& object, const Graphic& g, const ScreenRect& r) {
         if (auto* panel = dynamic_cast<const Panel*>(&g); panel && panel->modal())
             hit = &object; // the whole screen is its backdrop
-        else if (g.tap_target() && r.contains(point))
+        else if (g.tap_target() && r.grown(g.tap_margin() * scale_).contains(point))
             hit = &object;
     });
     return hit && tap(*hit);

@@ -4,11 +4,13 @@
 #include "platform/input/virtual_joystick.h"
 #include "platform/render/minimap.h"
 #include "platform/runtime/services.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/ui_system.h"
 #include "tests/support/test_world.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -105,6 +107,32 @@ protected:
         }
     }
 };
+
+// On a phone held sideways (844 x 390 CSS pixels) every control of the HUD, walking and
+// driving, is a fingertip's size to hit: 44 pixels or more across, its tap margin counted.
+TEST_P(HudLayout, EveryControlIsAFingerWideOnAPhone) {
+    world.load_scene_now(GetParam());
+    step();
+    UiSystem& ui = *world.system<UiSystem>();
+    ui.set_screen_size({844, 390});
+    SceneObject* canvas = world.find("Canvas");
+    ASSERT_NE(canvas, nullptr);
+    for (const char* part : {"walk_controls", "joystick", "driving_controls", "Back", "top_panel"})
+        if (SceneObject* o = canvas->find_child(part)) {
+            o->set_active(true);
+            std::vector<Placed> placed;
+            collect(*o, placed);
+            for (const Placed& p : placed) {
+                float margin = 0;
+                const SceneObject* control = o->name() == p.name ? o : o->find_child(p.name);
+                ASSERT_NE(control, nullptr) << p.name;
+                for (auto& c : control->components())
+                    if (auto* g = dynamic_cast<const Graphic*>(c.get())) margin = g->tap_margin();
+                const Vec2 size = p.max - p.min + Vec2(2 * margin * ui.scale());
+                EXPECT_GE(std::min(size.x, size.y), 44.0f) << part << "/" << p.name;
+            }
+        }
+}
 
 // One scene a world: a scene loaded beside another would leave the first one's canvas in it.
 // From 4:3 to 21:9, a phone on its side (2400 x 1080), and held upright, where the UI scales by

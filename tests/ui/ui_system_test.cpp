@@ -122,6 +122,30 @@ TEST_F(UiSystemTest, ATapAtAPointGoesToTheTopmostTargetAndFromItToItsControl) {
     EXPECT_TRUE(ui.tap_at({800, 250}));
 }
 
+// A small control reaches past its drawing by its tap margin (in canvas units, scaled with the
+// screen), and a control drawn later still takes what lies on it.
+TEST_F(UiSystemTest, ASmallControlIsHitWithinItsTapMargin) {
+    SceneObject& pause = element("pause", nullptr, {40, 40}, {300, 0}); // centred at (800, 250)
+    pause.add_component<Image>().set_tap_margin(20);
+    int pauses = 0, fires = 0;
+    pause.add_component<Button>().on_click().add([&] { ++pauses; });
+    SceneObject& fire = element("fire", nullptr, {40, 40}, {360, 0}); // centred at (860, 250)
+    fire.add_component<Image>();
+    fire.add_component<Button>().on_click().add([&] { ++fires; });
+    EXPECT_TRUE(ui.tap_at({800, 289}));  // 19 past its top edge
+    EXPECT_FALSE(ui.tap_at({800, 292})); // past the margin
+    EXPECT_TRUE(ui.tap_at({845, 250}));  // in the margin, but on fire's drawing: fire's
+    step();
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(fires, 1);
+    const Vec2 screen = ui.screen_size();
+    ui.set_screen_size(screen * 2.0f); // twice the pixels: twice the margin
+    const Vec2 centre = screen + Vec2(600, 0);
+    EXPECT_TRUE(ui.tap_at(centre + Vec2(0, 40 + 38)));
+    step();
+    EXPECT_EQ(pauses, 2);
+}
+
 TEST_F(UiSystemTest, ATurnedButtonIsHitWhereItIsDrawn) {
     SceneObject& o = element("lever", nullptr, {200, 20});
     o.add_component<Image>();
