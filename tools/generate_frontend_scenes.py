@@ -69,6 +69,11 @@ def back_button(layout=None):
                          "SCENES", "SCENES", "scenemenu")
 
 
+# Where the scenes that show ads start their titles: under the ad network's banner (320 x 50
+# at the top edge).
+BELOW_BANNER = 56
+
+
 def title(text, y=-60):
     return label("title", text, rect((0.5, 1), (0.5, 1), (0, y), (900, 80)), font=48)
 
@@ -121,7 +126,8 @@ def menu_backdrop():
 
 def main_menu():
     menu = element("Menu", full_screen(), children=[
-        label("title", "TONI", rect((0.5, 1), (0.5, 1), (0, -90), (800, 120)), font=96),
+        label("title", "TONI", rect((0.5, 1), (0.5, 1), (0, -BELOW_BANNER - 60), (800, 120)),
+              font=96),
         *column([
             ("Play", "Play", "MenuBehaviour", "MenuBehaviour", "startGame"),
             ("Store", "Store", "MenuBehaviour", "MenuBehaviour", "store"),
@@ -225,8 +231,8 @@ def dance():
                                appearance("figure", outfit="dancer")]}
                for k in range(1, 5)]
     ui = canvas(
-        label("Dancetxt", "Dance : Hip Hop", rect((0.5, 1), (0.5, 1), (0, -60), (800, 70)),
-              font=44),
+        label("Dancetxt", "Dance : Hip Hop",
+              rect((0.5, 1), (0.5, 1), (0, -BELOW_BANNER - 35), (800, 70)), font=44),
         label("music_credit", "", rect((0.5, 0), (0.5, 0), (0, 150), (900, 50)), font=28),
         reading_order(bound_button("Previous", rect((0.5, 0), (0.5, 0), (-140, 70), (220, 70)),
                                    "Previous", "z_dance", "z_dance", "prev_dance")),
@@ -291,7 +297,7 @@ def online():
         {"name": "Ads", "components": [{"type": "z_Ads"}]},
         scenes_object(),
         # The no-connection panel comes last so that it covers everything while shown.
-        canvas(title("Online"), back_button(), no_connection),
+        canvas(title("Online", y=-BELOW_BANNER - 40), back_button(), no_connection),
     ]
 
 

@@ -1,5 +1,7 @@
+#include "platform/ads/ad_provider.h"
 #include "platform/core/assets.h"
 #include "platform/core/scene_file.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
 #include "tests/frontend/menu_world.h"
@@ -131,6 +133,35 @@ TEST_F(NavigationTest, InArabicBackIsAtTheRightAndNextAtTheLeft) {
                 EXPECT_EQ(centre_x("Canvas/Next") < centre_x("Canvas/Previous"), arabic);
             }
         }
+}
+
+// The scenes that show ads keep their texts and buttons out from under the banner the ad
+// network docks at the top edge.
+TEST_F(NavigationTest, NothingShownLiesUnderTheAdBanner) {
+    for (const char* key : {"MainMenu", "3", "5"}) {
+        world.load_scene(key);
+        step();
+        step();
+        const Vec2 screen = ui().screen_size();
+        const Vec2 half = 0.5f * ui().scale() *
+                          Vec2(k_standard_banner.width, k_standard_banner.height) * Vec2(1, 2);
+        const Vec2 lo(screen.x / 2 - half.x, screen.y - half.y),
+            hi(screen.x / 2 + half.x, screen.y);
+        std::vector<std::pair<std::string, ScreenRect>> shown;
+        collect_buttons(*world.find("Canvas"), shown, ui());
+        // And every text shown that is not a button's caption.
+        auto texts = [&](auto& self, const SceneObject& o) -> void {
+            if (!o.active_in_hierarchy() || o.get_component<Button>()) return;
+            if (auto* t = o.get_component<Text>(); t && !t->text().empty())
+                shown.emplace_back(
+                    o.name(), o.get_component<RectTransform>()->screen_rect(screen, ui().scale()));
+            for (const SceneObject* child : o.children()) self(self, *child);
+        };
+        texts(texts, *world.find("Canvas"));
+        for (const auto& [name, r] : shown)
+            EXPECT_FALSE(r.min.x < hi.x && lo.x < r.max.x && r.min.y < hi.y && lo.y < r.max.y)
+                << key << ": " << name;
+    }
 }
 
 TEST_F(NavigationTest, TheSmallScenesQuitAndTurnTheirDecoration) {
