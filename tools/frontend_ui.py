@@ -93,7 +93,7 @@ def bound_button(name, layout, text, target, component, operation, argument=None
 
 def switch(name, layout, text):
     """A toggle, on at load (the menus' start hooks invert it to show a stored "off"), with its
-    caption on the left; the check mark shows only while it is on."""
+    caption on the left (on the right in Arabic); the check mark shows only while it is on."""
     box = {"type": "Image", "sprite": "toggle_box", "tap_margin": finger_margin(56)}
     toggle = {"type": "Toggle", "is_on": True, "graphic": None}
     o = element(name, layout, box, toggle, children=[
@@ -101,7 +101,7 @@ def switch(name, layout, text):
                 {"type": "Image", "sprite": "toggle_check", "tap_target": False}),
         label("caption", text, rect((0, 0.5), (0, 0.5), (-130, 0), (200, 48)), font=28),
     ])
-    return o
+    return reading_order(o)
 
 
 def bind_switch_graphics(objects, path=""):
@@ -138,11 +138,12 @@ def pause_menu(canvas="Canvas", theme="theme", manager="Main/gate", name="pause_
                      "PauseMenuBehaviour", "exit"),
     ])
     pause_panel["components"].append({"type": "Animator", "controller": "pause_panel"})
-    option_panel = modal_panel("optionpanel", centred((0, 0), (460, 360)), [
-        label("title", "Options", centred((0, 120), (400, 60)), font=40),
-        switch("music_toggle", centred((80, 40), (56, 56)), "Music"),
-        switch("sound_toggle", centred((80, -40), (56, 56)), "Sound"),
-        bound_button("Back", centred((0, -120), (300, 60)), "Back", name,
+    # The size of the pause panel, which stays up behind it: none of that shows round its edges.
+    option_panel = modal_panel("optionpanel", centred((0, 0), (460, 420)), [
+        label("title", "Options", centred((0, 150), (400, 60)), font=40),
+        switch("music_toggle", centred((80, 50), (56, 56)), "Music"),
+        switch("sound_toggle", centred((80, -30), (56, 56)), "Sound"),
+        bound_button("Back", centred((0, -140), (300, 60)), "Back", name,
                      "PauseMenuBehaviour", "close_options"),
     ])
     option_panel["components"].append({"type": "Animator", "controller": "option_panel"})

@@ -222,13 +222,16 @@ TEST_F(MenuTest, AboutAndExtrasOpenAndClose) {
 }
 
 // The Extras grid reads from the side the UI reads from: 1 at the left and 6 at the right of the
-// first row in English, the other way round in Arabic, and back again on a switch.
+// first row in English, the other way round in Arabic, and back again on a switch; so do the
+// options' switches.
 TEST_F(MenuTest, TheExtrasGridReadsFromTheRightInArabic) {
-    auto centre_x = [&](int n) {
-        const ScreenRect r = object("Canvas/extras_panel/scene_" + std::to_string(n))
-                                 .get_component<RectTransform>()
-                                 ->screen_rect(ui().screen_size(), ui().scale());
+    auto centre_of = [&](const std::string& path) {
+        const ScreenRect r = object(path).get_component<RectTransform>()->screen_rect(
+            ui().screen_size(), ui().scale());
         return (r.min.x + r.max.x) / 2;
+    };
+    auto centre_x = [&](int n) {
+        return centre_of("Canvas/extras_panel/scene_" + std::to_string(n));
     };
     struct Row {
         const char* language_button; // before opening the grid; null: the stored language
@@ -250,6 +253,11 @@ TEST_F(MenuTest, TheExtrasGridReadsFromTheRightInArabic) {
         EXPECT_NEAR(centre_x(1) + centre_x(6), 2 * middle, 1.0f) << "the grid stays centred";
         EXPECT_NEAR(centre_x(7), centre_x(1), 1.0f) << "rows start on the same side";
         tap("Canvas/extras_panel/Close");
+        // A switch's caption is read before its box: at its right in Arabic.
+        tap("Canvas/Menu/Options");
+        EXPECT_EQ(centre_of(std::string(k_music) + "/caption") > centre_of(k_music),
+                  row.first_at_right);
+        tap("Canvas/option_panel/Back");
     }
     // Back to the menu with Arabic chosen, it starts out read from the right.
     world.load_scene("MainMenu");
