@@ -212,7 +212,7 @@ def bench():
     return m
 
 
-SIGNAL_TOP = 3.8  # the red lens's height; amber and green below it, 0.3 m apart
+SIGNAL_TOP = 3.81  # the red lens's height; amber and green below it, 0.31 m apart
 
 
 def traffic_light():
@@ -220,19 +220,19 @@ def traffic_light():
     (signal_red, signal_amber, signal_green) that the light's cycle shows in front of it."""
     m = Model("traffic_light")
     part(m, "metal", [0.18, 0.2, 0.2], tube(0, 3.2, 0.07, 0.06, 8))
-    part(m, "metal", [0.12, 0.13, 0.13], box([0.38, 1.0, 0.26], (0, 3.5, 0)))
-    part(m, "backplate", [0.9, 0.75, 0.1], box([0.52, 1.12, 0.03], (0, 3.5, 0.14)))
+    part(m, "metal", [0.12, 0.13, 0.13], box([0.42, 1.04, 0.26], (0, 3.5, 0)))
+    part(m, "backplate", [0.9, 0.75, 0.1], box([0.58, 1.16, 0.03], (0, 3.5, 0.14)))
     for k in range(3):
-        y = SIGNAL_TOP - k * 0.3
-        part(m, "lens", [0.1, 0.1, 0.1], sphere([0.1, 0.1, 0.04], (0, y, -0.13), 2, 8))
-        part(m, "metal", [0.12, 0.13, 0.13], box([0.28, 0.03, 0.16], (0, y + 0.13, -0.2)))
+        y = SIGNAL_TOP - k * 0.31
+        part(m, "lens", [0.1, 0.1, 0.1], sphere([0.12, 0.12, 0.04], (0, y, -0.13), 2, 8))
+        part(m, "metal", [0.12, 0.13, 0.13], box([0.32, 0.03, 0.16], (0, y + 0.14, -0.2)))
     return m
 
 
 def signal(k, color):
     """Lens k of the traffic light, lit: drawn over the dark one."""
     m = Model(f"signal_{k}")
-    part(m, "signal", color, sphere([0.105, 0.105, 0.045], (0, SIGNAL_TOP - k * 0.3, -0.135),
+    part(m, "signal", color, sphere([0.125, 0.125, 0.045], (0, SIGNAL_TOP - k * 0.31, -0.135),
                                     2, 8))
     return m
 
@@ -322,10 +322,11 @@ def base():
     for sx, sz, w, d in ((0, 3.05, 6.3, 0.2), (0, -3.05, 6.3, 0.2), (3.05, 0, 0.2, 6.3),
                          (-3.05, 0, 0.2, 6.3)):
         part(m, "rim", rim, box([w, 0.01, d], (sx, 0.065, sz)))
-    # A painted star in the middle of the yard.
-    for k in range(5):
-        part(m, "rim", rim, place(box([0.34, 0.01, 1.5], (0, 0.065, 0.55)), (0, 0, 0),
-                                  quat([0, 1, 0], k * 72)))
+    # A painted star in the middle of the yard, its points 1.3 m out.
+    points = [[math.sin(math.radians(k * 36)) * (1.3 if k % 2 == 0 else 0.52), 0.065,
+               math.cos(math.radians(k * 36)) * (1.3 if k % 2 == 0 else 0.52)] for k in range(10)]
+    part(m, "rim", rim, ([[0, 0.065, 0]] + points, [[0, 1, 0]] * 11,
+                         [(0, 1 + k, 1 + (k + 1) % 10) for k in range(10)]))
     sand = [0.62, 0.55, 0.38]
     for sx in (-1, 1):
         for sz in (-1, 1):
@@ -336,10 +337,10 @@ def base():
                 part(m, "sandbags", sand, box([0.6 - inset, h, 1.5 - inset],
                                               (sx * 3.5, y, sz * 2.55)))
     # The flag on the north-east corner.
-    part(m, "metal", [0.75, 0.75, 0.78], place(tube(0, 7.0, 0.06, 0.045, 8), (3.5, 0, 3.5)))
-    part(m, "metal", [0.9, 0.8, 0.3], sphere([0.09, 0.09, 0.09], (3.5, 7.05, 3.5), 3, 6))
+    part(m, "metal", [0.75, 0.75, 0.78], place(tube(0, 5.4, 0.06, 0.045, 8), (3.5, 0, 3.5)))
+    part(m, "metal", [0.9, 0.8, 0.3], sphere([0.09, 0.09, 0.09], (3.5, 5.45, 3.5), 3, 6))
     for k, color in enumerate(([0.1, 0.45, 0.2], WHITE, [0.1, 0.1, 0.1])):
-        part(m, f"flag_{k}", color, box([0.03, 0.4, 1.8], (3.5, 6.65 - 0.4 * k, 2.55)))
+        part(m, f"flag_{k}", color, box([0.03, 0.38, 1.8], (3.5, 5.1 - 0.38 * k, 2.55)))
     # The arch over the south entrance: two posts, a beam, the board on the beam.
     post = [0.25, 0.3, 0.22]
     for x in (-3.4, 3.4):
