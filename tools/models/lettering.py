@@ -16,8 +16,11 @@ except ImportError:  # Debian's package, seen from a Python installed beside the
     from fontTools.pens.basePen import BasePen
 
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
-BANDS_PER_CAPITAL = 24  # horizontal bands the outlines are cut into, per capital's height
-CURVE_STEPS = 6  # straight pieces per curve of an outline
+# The outlines are cut into horizontal bands, this many to a capital's height, none thinner
+# than the least band (metres): small writing is seen from afar.
+BANDS_PER_CAPITAL = 20
+LEAST_BAND = 0.014
+CURVE_STEPS = 4  # straight pieces per curve of an outline
 
 # Letters that join only to the letter before them; the other Arabic letters join both ways.
 RIGHT_JOINING = set("\u0622\u0623\u0625\u0627\u062f\u0630\u0631\u0632\u0648\u0624\u0629\u0649")
@@ -193,7 +196,8 @@ def writing(text, height, centre=(0, 0, 0), facing="-z"):
     mirror = -1 if facing == "+z" else 1
     normal = [0, 0, 1 if facing == "+z" else -1]
     p, n, t = [], [], []
-    for y0, y1, l0, r0, l1, r1 in trapezoids(contours, em * 0.73 / BANDS_PER_CAPITAL):
+    band = max(height / BANDS_PER_CAPITAL, LEAST_BAND) / s
+    for y0, y1, l0, r0, l1, r1 in trapezoids(contours, band):
         def at(x, y):
             return [cx + mirror * (x - advance / 2) * s, cy + (y - em * 0.36) * s, cz]
         base = len(p)
