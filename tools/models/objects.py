@@ -217,15 +217,15 @@ SIGNAL_TOP = 3.81  # the red lens's height; amber and green below it, 0.31 m apa
 
 def traffic_light():
     """A signal on its pole facing -z, its three lenses dark: the lit one is a model of its own
-    (signal_red, signal_amber, signal_green) that the light's cycle shows in front of it."""
+    (signal_red, signal_amber, signal_green) that the light's cycle shows in front of it. Few
+    vertices: there is one on every other corner."""
     m = Model("traffic_light")
-    part(m, "metal", [0.18, 0.2, 0.2], tube(0, 3.2, 0.07, 0.06, 8))
+    part(m, "metal", [0.18, 0.2, 0.2], tube(0, 3.0, 0.07, 0.06, 6, caps=False))
     part(m, "metal", [0.12, 0.13, 0.13], box([0.42, 1.04, 0.26], (0, 3.5, 0)))
     part(m, "backplate", [0.9, 0.75, 0.1], box([0.58, 1.16, 0.03], (0, 3.5, 0.14)))
     for k in range(3):
-        y = SIGNAL_TOP - k * 0.31
-        part(m, "lens", [0.1, 0.1, 0.1], sphere([0.12, 0.12, 0.04], (0, y, -0.13), 2, 8))
-        part(m, "metal", [0.12, 0.13, 0.13], box([0.32, 0.03, 0.16], (0, y + 0.14, -0.2)))
+        part(m, "lens", [0.1, 0.1, 0.1], sphere([0.12, 0.12, 0.04],
+                                                (0, SIGNAL_TOP - k * 0.31, -0.13), 2, 6))
     return m
 
 
@@ -233,7 +233,7 @@ def signal(k, color):
     """Lens k of the traffic light, lit: drawn over the dark one."""
     m = Model(f"signal_{k}")
     part(m, "signal", color, sphere([0.125, 0.125, 0.045], (0, SIGNAL_TOP - k * 0.31, -0.135),
-                                    2, 8))
+                                    2, 6))
     return m
 
 
