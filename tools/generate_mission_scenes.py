@@ -96,12 +96,31 @@ def walled_ground_size(size):
     return size + 2 * WALL_BLOCK
 
 
+WALL_LENGTH = 10.0  # metres: one length of the wall model
+
+
+def wall_lengths(side, length, height):
+    """The wall model along one side of `length` metres, its face towards the city, in lengths
+    stretched to fit; positions relative to the side's collider (its middle, `height` up)."""
+    n = max(1, round(length / WALL_LENGTH))
+    along_x = side in ("north", "south")
+    yaw = {"north": 0, "south": 180, "east": 90, "west": -90}[side]
+    out = []
+    for k in range(n):
+        d = (k + 0.5) * length / n - length / 2
+        out.append({"name": f"wall_{k:02d}",
+                    "position": r([d if along_x else 0, -height / 2, 0 if along_x else d]),
+                    "rotation": [0, yaw, 0], "scale": r([length / n / WALL_LENGTH, 1, 1]),
+                    "components": [appearance("wall")]})
+    return out
+
+
 def boundary(centre_x, centre_z, size):
     """Four walls round the playable square of `size` metres about (centre_x, centre_z), 3 m
     high on the buildings layer, so that nobody walks or drives off the ground and the navmesh
     and cameras take them for walls; the square's walkable area stays as it was. One box a side
     (the north and south ones across the corners): a seam between two boxes would catch a body
-    walking into it."""
+    walking into it. The boxes are drawn as the city's wall, by their children."""
     block, height = WALL_BLOCK, 3.0
     offset = size / 2 + block / 2
     long_side, short_side = size + 2 * block, size
@@ -110,7 +129,8 @@ def boundary(centre_x, centre_z, size):
     return {"name": "boundary", "children": [
         {"name": f"boundary_{side}", "layer": "buildings",
          "position": r([centre_x + dx, height / 2, centre_z + dz]),
-         "components": [{"type": "BoxCollider", "size": r([sx, height, sz])}]}
+         "components": [{"type": "BoxCollider", "size": r([sx, height, sz])}, appearance("none")],
+         "children": wall_lengths(side, max(sx, sz), height)}
         for side, (dx, dz), (sx, sz) in walls]}
 
 
@@ -633,10 +653,59 @@ def points(parent, positions, prefix):
         {"name": f"{prefix}{k:02d}", "position": r(p)} for k, p in enumerate(positions)]}
 
 
+# The cycle of the lights at a crossing: the north-south pair's green and amber while the
+# east-west one shows red, then the other way round.
+LIGHT_CYCLE = {"green": 8, "amber": 2, "red": 10}
+STREET_NAMES = ["street_sign_palm", "street_sign_market", "street_sign_harbour"]
+SHOP_SIGNS = ["sign_cafe", "sign_pharmacy", "sign_bakery", "sign_market"]
+
+
+def traffic_lights(name, x, z):
+    """Two lights on opposite corners of the crossing at (x, z): one facing south down the
+    road along z, one facing west down the road along x, half a cycle apart."""
+    out = []
+    for k, (dx, dz, yaw, offset) in enumerate(((4.4, -4.4, 0, 0), (-4.4, 4.4, 90, 10))):
+        light = {"name": f"traffic_light_{name}_{k}", "position": r([x + dx, 0.14, z + dz]),
+                 "rotation": [0, yaw, 0], "components": [
+                     appearance("traffic_light"),
+                     {"type": "TrafficLight", **LIGHT_CYCLE, "offset": offset}],
+                 "children": [{"name": lamp, "components": [appearance(f"signal_{lamp}")]}
+                              for lamp in ("red", "amber", "green")]}
+        out.append(light)
+    return out
+
+
+def street_sign(name, x, z, b):
+    """The name of the road along x through crossing row b, on the crossing's north-east
+    corner."""
+    return {"name": name, "position": r([x + 4.3, 0.14, z + 4.3]),
+            "components": [appearance(STREET_NAMES[b % len(STREET_NAMES)])]}
+
+
+def shop_signs(city):
+    """Shop names over the ground floor of some buildings, on the side facing south (the way
+    the player first looks) or west."""
+    out = []
+    for i in range(city.blocks):
+        for j in range(city.blocks):
+            if (3 * i + 5 * j) % 4 != 1:
+                continue
+            x, z = city.block_centre(i), city.block_centre(j)
+            kind = SHOP_SIGNS[(i + 2 * j) % len(SHOP_SIGNS)]
+            if (i + j) % 2:
+                at, yaw = [x + 1.5, 2.9, z - 5.06], 0
+            else:
+                at, yaw = [x - 5.06, 2.9, z - 1.5], 90
+            out.append({"name": f"shop_sign_{i}_{j}", "position": r(at), "rotation": [0, yaw, 0],
+                        "components": [appearance(kind)]})
+    return out
+
+
 def street_furniture(city):
     """What dresses the city and stands in no one's way (no colliders): a pavement round each
-    block, a street lamp on each block's east side facing the road, trees, benches and traffic
-    lights here and there; palms beside the base."""
+    block, a street lamp on each block's east side facing the road, trees, benches, crossings
+    with zebras and traffic lights, street names and shop signs here and there; palms beside
+    the base."""
     out = []
     for i in range(city.blocks):
         for j in range(city.blocks):
@@ -654,11 +723,14 @@ def street_furniture(city):
                             "rotation": [0, 180, 0], "components": [appearance("bench")]})
     for a in range(city.blocks - 1):
         for b in range(city.blocks - 1):
+            x, _, z = city.crossing(a, b)
             if (a + b) % 3 == 0:
-                x, _, z = city.crossing(a, b)
-                out.append({"name": f"traffic_light_{a}_{b}", "position": r([x + 4.4, 0.14,
-                                                                            z - 4.4]),
-                            "rotation": [0, 180, 0], "components": [appearance("traffic_light")]})
+                out.append({"name": f"crossing_{a}_{b}", "position": r([x, 0, z]),
+                            "components": [appearance("crossing")]})
+                out += traffic_lights(f"{a}_{b}", x, z)
+            elif (a + 2 * b) % 5 == 1:
+                out.append(street_sign(f"street_sign_{a}_{b}", x, z, b))
+    out += shop_signs(city)
     for k, (dx, dz) in enumerate(((-4.5, -4.5), (4.5, -4.5), (-4.5, 4.5), (4.5, 4.5))):
         out.append({"name": f"palm_{k}", "position": [dx, 0, dz],
                     "components": [appearance("palm", color=[0.2, 0.55, 0.2])]})

@@ -3,6 +3,7 @@
 #include "game/missions/FallGuard.h"
 #include "game/missions/Scene14_2Manager.h"
 #include "game/missions/SceneAManager.h"
+#include "game/missions/traffic_light.h"
 #include "game/state/game_state.h"
 #include "platform/core/registry.h"
 #include "platform/vehicles/car_engine_sound.h"
@@ -14,6 +15,7 @@ void register_missions_types() {
     r.add<SceneAManager>("SceneAManager");
     r.add<Scene14_2Manager>("Scene14_2Manager");
     r.add<FallGuard>("FallGuard");
+    r.add<TrafficLight>("TrafficLight");
     // The level managers' mission loading is what closes the car engines' gate.
     engine_sound_gate = &game_state.start_audio;
 }

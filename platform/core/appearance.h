@@ -12,7 +12,8 @@ namespace toni {
 // so headless scenes load it too; objects without one draw their solid box colliders.
 class Appearance : public Component {
 public:
-    // "model": "figure", "car", "base", "road", or a model of assets/models by its file's name
+    // "model": "figure", "car", "road", "none" (its children draw it), or a model of
+    // assets/models by its file's name
     std::string model;
     std::string outfit;      // "outfit": a figure's clothes ("player", "soldier", "civilian", ...)
     Color color{0, 0, 0, 0}; // "color": a model's paint or a figure's shirt; alpha 0: its own

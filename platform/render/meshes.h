@@ -10,7 +10,8 @@ namespace toni {
 struct ModelData;
 
 // The materials of the static models that are lights: at night they shine in their own colour.
-inline constexpr const char* k_glowing_materials[] = {"light", "headlight", "taillight", "flame"};
+inline constexpr const char* k_glowing_materials[] = {"light", "headlight", "taillight", "flame",
+                                                      "signal"};
 
 // A mesh with its own instance buffer: one draw call for every copy of it. Its vertices carry a
 // colour; where their alpha is 1 (procedural meshes, a model's "paint") the copy's colour shows.

@@ -27,7 +27,6 @@ namespace {
 constexpr Color k_ground{0.36f, 0.47f, 0.30f, 1};
 constexpr Color k_road{0.22f, 0.22f, 0.24f, 1};
 constexpr Color k_default_box{0.55f, 0.55f, 0.58f, 1};
-constexpr Color k_base{0.78f, 0.22f, 0.16f, 1};
 constexpr Color k_white{1.0f, 1.0f, 1.0f, 1};
 constexpr Color k_pickup_color{1.0f, 0.85f, 0.2f, 1}; // a pickup that gives no colour
 constexpr const char* k_car_bodies[] = {"car_sedan", "car_hatch", "car_pickup"};
@@ -207,8 +206,8 @@ void SceneInstances::add_appearance(const SceneObject& object, const Appearance&
         add_figure(object, look);
     } else if (look.model == "car") {
         add_car(object);
-    } else if (look.model == "base") {
-        if (const auto* box = object.get_component<BoxCollider>()) add_base(object, *box);
+    } else if (look.model == "none") {
+        // drawn by its children
     } else if (look.model == "road") {
         push_flat(scaled(pose_of(object), Vec3(0), object.lossy_scale() * Vec3(1, 0.02f, 1)),
                   k_road, Surface::road);
@@ -248,25 +247,6 @@ void SceneInstances::add_static_box(const SceneObject& object) {
         else
             push(MeshKind::box, model, color, surface);
     }
-}
-
-// The base is a volume the player walks into: a pad on the ground with a post at each corner,
-// so the view from inside it stays clear.
-void SceneInstances::add_base(const SceneObject& object, const BoxCollider& box) {
-    const glm::mat4 pose = pose_of(object);
-    const Vec3 size = box.size * object.lossy_scale();
-    const Vec3 centre = box.center * object.lossy_scale();
-    const float floor = centre.y - size.y * 0.5f;
-    constexpr float k_pad = 0.06f, k_post = 0.25f;
-    push_flat(
-        scaled(pose, Vec3(centre.x, floor + k_pad * 0.5f, centre.z), Vec3(size.x, k_pad, size.z)),
-        k_base);
-    for (const float sx : {-0.5f, 0.5f})
-        for (const float sz : {-0.5f, 0.5f}) {
-            const Vec3 at(centre.x + sx * (size.x - k_post), centre.y,
-                          centre.z + sz * (size.z - k_post));
-            push(MeshKind::box, scaled(pose, at, Vec3(k_post, size.y, k_post)), k_base);
-        }
 }
 
 void SceneInstances::add_car(const SceneObject& object) {

@@ -102,7 +102,6 @@ private:
     void visit(const SceneObject& object);
     void add_appearance(const SceneObject& object, const Appearance& look);
     void add_static_box(const SceneObject& object);
-    void add_base(const SceneObject& object, const BoxCollider& box);
     void add_car(const SceneObject& object);
     void add_figure(const SceneObject& object, const Appearance& look);
     void add_model(const SceneObject& object, const Appearance& look, int id);

@@ -3,14 +3,17 @@
 #include "game/frontend/loadingbar.h"
 #include "game/frontend/loadingcolorful.h"
 #include "game/frontend/rotatetotate.h"
+#include "game/missions/traffic_light.h"
 #include "platform/animation/animator.h"
 #include "platform/core/appearance.h"
+#include "platform/core/assets.h"
 #include "platform/physics/collider.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "tests/missions/mission_world.h"
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 namespace toni {
@@ -145,6 +148,39 @@ TEST_F(SceneContentsTest, TheDancersStandOnTheStage) {
         EXPECT_LT(std::abs(feet.x - centre.x), half.x);
         EXPECT_LT(std::abs(feet.z - centre.z), half.z);
     }
+}
+
+// Every model the mission scenes name is shipped; the city's traffic lights show one lamp at a
+// time, each another one ten seconds on.
+TEST_F(SceneContentsTest, TheCitysModelsAreShippedAndItsTrafficLightsChange) {
+    for (const char* scene : {"1", "14", "2"}) {
+        open(scene);
+        for (const SceneObject* o : world.all_objects())
+            if (const Appearance* look = o->get_component<Appearance>()) {
+                const std::string& m = look->model;
+                if (m == "figure" || m == "car" || m == "road" || m == "none") continue;
+                EXPECT_TRUE(std::filesystem::exists(asset_path("models/" + m + ".glb")))
+                    << scene << ": " << o->name() << ": " << m;
+            }
+    }
+    open("1");
+    run_seconds(1);
+    const auto lit = [](const TrafficLight& light) {
+        std::string shown;
+        for (const char* lamp : {"red", "amber", "green"})
+            if (light.object().find_child(lamp)->active_self()) shown += lamp;
+        return shown;
+    };
+    std::vector<std::pair<const TrafficLight*, std::string>> lights;
+    for (const SceneObject* o : world.all_objects())
+        if (const auto* light = o->get_component<TrafficLight>()) {
+            const std::string shown = lit(*light);
+            EXPECT_TRUE(shown == "red" || shown == "amber" || shown == "green") << o->name();
+            lights.emplace_back(light, shown);
+        }
+    EXPECT_GE(lights.size(), 20u);
+    run_seconds(10);
+    for (const auto& [light, before] : lights) EXPECT_NE(lit(*light), before);
 }
 
 } // namespace

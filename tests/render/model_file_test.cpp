@@ -54,11 +54,41 @@ std::string model_path(const std::string& name) {
 
 // Every model of the game loads, with triangles inside its vertices and known materials.
 TEST(ModelFile, EveryShippedModelLoads) {
-    for (const char* name :
-         {"humanoid", "car_sedan", "car_hatch",     "car_pickup", "wheel",       "coin",
-          "jar",      "lamp",      "skull",         "money_bag",  "coke_bag",    "medical_bag",
-          "case",     "folder",    "saw",           "shopping",   "street_lamp", "tree",
-          "palm",     "bench",     "traffic_light", "barrier",    "sign",        "wall"}) {
+    for (const char* name : {"humanoid",
+                             "car_sedan",
+                             "car_hatch",
+                             "car_pickup",
+                             "wheel",
+                             "coin",
+                             "jar",
+                             "lamp",
+                             "skull",
+                             "money_bag",
+                             "coke_bag",
+                             "medical_bag",
+                             "case",
+                             "folder",
+                             "saw",
+                             "shopping",
+                             "street_lamp",
+                             "tree",
+                             "palm",
+                             "bench",
+                             "traffic_light",
+                             "barrier",
+                             "wall",
+                             "base",
+                             "crossing",
+                             "signal_red",
+                             "signal_amber",
+                             "signal_green",
+                             "sign_cafe",
+                             "sign_pharmacy",
+                             "sign_bakery",
+                             "sign_market",
+                             "street_sign_palm",
+                             "street_sign_market",
+                             "street_sign_harbour"}) {
         SCOPED_TRACE(name);
         const ModelData m = load_model(model_path(name));
         ASSERT_FALSE(m.indices.empty());

@@ -1,4 +1,6 @@
 #include "platform/animation/animator.h"
+#include "platform/animation/animator_controller.h"
+#include "platform/animation/animator_state.h"
 #include "platform/core/appearance.h"
 #include "platform/core/camera.h"
 #include "platform/core/layers.h"
@@ -6,6 +8,7 @@
 #include "platform/physics/collider.h"
 #include "platform/render/model_library.h"
 #include "platform/render/scene_instances.h"
+#include "platform/render/skeleton_pose.h"
 #include "platform/runtime/services.h"
 #include "tests/support/test_world.h"
 
@@ -112,6 +115,62 @@ TEST_F(SceneInstancesTest, WhatIsDrawnForAnAppearance) {
     look.model = "no such model";
     instances.gather(world);
     EXPECT_EQ(instances.of(MeshKind::gem).size(), 1u) << "a missing model still shows";
+}
+
+// A character cross-fades from one clip to the next for its transition's duration: halfway, its
+// skin is the two clips' poses blended half and half, unlike either; once it is over, the new
+// clip's alone.
+TEST_F(SceneInstancesTest, ACharacterCrossFadesForItsTransitionsDuration) {
+    const std::string text = R"({
+      "parameters": [{"name": "run", "type": "bool"}],
+      "default_state": "Idle",
+      "states": [{"name": "Idle", "clip": {"name": "Idle", "length": 2.0, "loop": true}},
+                 {"name": "Running", "clip": {"name": "Running", "length": 0.8, "loop": true}}],
+      "transitions": [{"from": "Idle", "to": "Running", "duration": 0.4,
+                       "conditions": [{"parameter": "run", "mode": "true"}]}]})";
+    SceneObject& walker = character("civilian_01(Clone)", "civilian");
+    auto& animator = walker.add_component<Animator>();
+    animator.set_controller(std::make_shared<const AnimatorController>(
+        parse_animator_controller(text, "fade", "fade")));
+    const ModelData& human = instances.models().at(instances.humanoid());
+    const size_t rows = human.joints.size() * 3;
+    // The skin of the clip `clip` at `seconds`, blended by `weight` towards `other` at
+    // `other_seconds`.
+    const auto skin = [&](const char* clip, float seconds, const char* other, float other_seconds,
+                          float weight) {
+        SkeletonPose pose, next;
+        rest_pose(human, pose);
+        sample_clip(*human.clip(clip), seconds, pose);
+        rest_pose(human, next);
+        sample_clip(*human.clip(other), other_seconds, next);
+        blend_pose(pose, next, weight, human.joints.size());
+        std::vector<glm::vec4> out(rows);
+        skin_rows(human, pose, glm::mat4(1.0f), out.data());
+        return out;
+    };
+    const auto largest_difference = [&](const std::vector<glm::vec4>& a) {
+        instances.gather(world);
+        float d = 0;
+        for (size_t k = 0; k < rows; ++k)
+            d = std::max(d, glm::length(instances.figure_texels()[k] - a[k]));
+        return d;
+    };
+    step(0.5);
+    animator.set_bool("run", true);
+    step(0.2);
+    const AnimatorState& state = *animator.state();
+    ASSERT_TRUE(state.in_transition());
+    ASSERT_NEAR(state.transition_progress(), 0.5f, 1e-3f);
+    const float idle = static_cast<float>(state.normalized_time() * 2.0);
+    const float running = static_cast<float>(state.next_state_time());
+    EXPECT_LT(largest_difference(skin("Idle", idle, "Running", running, 0.5f)), 1e-4f);
+    EXPECT_GT(largest_difference(skin("Idle", idle, "Running", running, 0.0f)), 0.02f);
+    EXPECT_GT(largest_difference(skin("Idle", idle, "Running", running, 1.0f)), 0.02f);
+    step(0.3);
+    ASSERT_FALSE(state.in_transition());
+    ASSERT_TRUE(state.is_state("Running"));
+    const float now = static_cast<float>(std::fmod(state.normalized_time() * 0.8, 0.8));
+    EXPECT_LT(largest_difference(skin("Running", now, "Running", now, 0.0f)), 1e-4f);
 }
 
 // With a view, what it cannot see nor shade is left out: a lamp behind the camera and far from

@@ -4,7 +4,8 @@ takes the colour the game gives each copy."""
 import math
 
 from glb import Model
-from shapes import along, box, place, quat, sphere, tube
+from lettering import writing
+from shapes import along, box, flat, place, quat, sphere, tube
 
 GLASS = [0.1, 0.14, 0.2]
 TRIM = [0.08, 0.08, 0.09]
@@ -211,12 +212,28 @@ def bench():
     return m
 
 
+SIGNAL_TOP = 3.81  # the red lens's height; amber and green below it, 0.31 m apart
+
+
 def traffic_light():
+    """A signal on its pole facing -z, its three lenses dark: the lit one is a model of its own
+    (signal_red, signal_amber, signal_green) that the light's cycle shows in front of it. Few
+    vertices: there is one on every other corner."""
     m = Model("traffic_light")
-    part(m, "metal", [0.18, 0.2, 0.2], tube(0, 3.2, 0.07, 0.06, 8))
-    part(m, "metal", [0.12, 0.13, 0.13], box([0.35, 0.95, 0.3], (0, 3.5, 0)))
-    for k, c in enumerate(([1, 0.1, 0.08], [1, 0.75, 0.1], [0.15, 1, 0.3])):
-        part(m, f"lamp_{k}", c, sphere([0.1, 0.1, 0.05], (0, 3.8 - k * 0.3, 0.15), 2, 8))
+    part(m, "metal", [0.18, 0.2, 0.2], tube(0, 3.0, 0.07, 0.06, 6, caps=False))
+    part(m, "metal", [0.12, 0.13, 0.13], box([0.42, 1.04, 0.26], (0, 3.5, 0)))
+    part(m, "backplate", [0.9, 0.75, 0.1], box([0.58, 1.16, 0.03], (0, 3.5, 0.14)))
+    for k in range(3):
+        part(m, "lens", [0.1, 0.1, 0.1], sphere([0.12, 0.12, 0.04],
+                                                (0, SIGNAL_TOP - k * 0.31, -0.13), 2, 6))
+    return m
+
+
+def signal(k, color):
+    """Lens k of the traffic light, lit: drawn over the dark one."""
+    m = Model(f"signal_{k}")
+    part(m, "signal", color, sphere([0.125, 0.125, 0.045], (0, SIGNAL_TOP - k * 0.31, -0.135),
+                                    2, 6))
     return m
 
 
@@ -257,21 +274,131 @@ def stage():
     return m
 
 
-def sign():
-    """A shop sign on two posts; its board takes the copy's colour, its writing is the game's."""
-    m = Model("sign")
-    for x in (-1.1, 1.1):
-        part(m, "metal", [0.2, 0.2, 0.22], place(tube(0, 2.6, 0.05, 0.05, 6), (x, 0, 0)))
-    part(m, "paint", [1, 1, 1], box([2.6, 0.9, 0.08], (0, 2.5, 0)))
+# ---- signs: their writing is the font's outlines (lettering.py)
+
+WHITE = [0.96, 0.96, 0.94]
+
+
+def board_with_writing(m, lines, size, centre, board_color, ink, faces=("-z",)):
+    """A board of `size` (width, height, depth) about `centre` with `lines` of (text, letter
+    height, lift from the middle) written on the faces named."""
+    part(m, "board", board_color, box(size, centre))
+    part(m, "frame", ink, box([size[0] + 0.08, size[1] + 0.08, size[2] * 0.6], centre))
+    for face in faces:
+        z = centre[2] + (size[2] / 2 + 0.006) * (1 if face == "+z" else -1)
+        for text, height, lift in lines:
+            shape, width = writing(text, height, (centre[0], centre[1] + lift, z), face)
+            if width > size[0] - 0.1:
+                raise ValueError(f"{m.name}: {text!r} is {width:.2f} m wide, the board "
+                                 f"{size[0]} m")
+            part(m, "writing", ink, shape)
+
+
+def shop_sign(name, arabic, english, board_color, ink):
+    """A shop's name board, flat on a wall over its window (the wall behind, +z), its foot at
+    the origin: Arabic above, English below."""
+    m = Model(name)
+    board_with_writing(m, [(arabic, 0.34, 0.17), (english, 0.2, -0.27)], [3.4, 1.05, 0.1],
+                       (0, 0.525, 0), board_color, ink)
+    return m
+
+
+def street_sign(name, arabic, english):
+    """A street's name on a post, written on both faces (across z)."""
+    m = Model(name)
+    part(m, "metal", [0.3, 0.32, 0.34], tube(0, 2.5, 0.045, 0.045, 6))
+    board_with_writing(m, [(arabic, 0.16, 0.09), (english, 0.11, -0.15)], [1.9, 0.56, 0.05],
+                       (0, 2.75, 0), [0.1, 0.3, 0.6], WHITE, ("-z", "+z"))
+    return m
+
+
+def base():
+    """The base: a concrete yard 6 m square with a painted rim (the base's volume), sandbag
+    walls at its corners, a flag, and its name on an arch over the south entrance, read from
+    both sides. The origin at the middle of the yard's floor."""
+    m = Model("base")
+    part(m, "yard", [0.56, 0.55, 0.5], box([6.4, 0.06, 6.4], (0, 0.03, 0)))
+    rim = [0.95, 0.75, 0.1]
+    for sx, sz, w, d in ((0, 3.05, 6.3, 0.2), (0, -3.05, 6.3, 0.2), (3.05, 0, 0.2, 6.3),
+                         (-3.05, 0, 0.2, 6.3)):
+        part(m, "rim", rim, box([w, 0.01, d], (sx, 0.065, sz)))
+    # A painted star in the middle of the yard, its points 1.3 m out.
+    points = [[math.sin(math.radians(k * 36)) * (1.3 if k % 2 == 0 else 0.52), 0.065,
+               math.cos(math.radians(k * 36)) * (1.3 if k % 2 == 0 else 0.52)] for k in range(10)]
+    part(m, "rim", rim, ([[0, 0.065, 0]] + points, [[0, 1, 0]] * 11,
+                         [(0, 1 + k, 1 + (k + 1) % 10) for k in range(10)]))
+    sand = [0.62, 0.55, 0.38]
+    for sx in (-1, 1):
+        for sz in (-1, 1):
+            # Two courses of bags along each side of the corner, 1.5 m each way.
+            for y, h, inset in ((0.25, 0.5, 0.0), (0.7, 0.4, 0.06)):
+                part(m, "sandbags", sand, box([1.5 - inset, h, 0.6 - inset],
+                                              (sx * 2.55, y, sz * 3.5)))
+                part(m, "sandbags", sand, box([0.6 - inset, h, 1.5 - inset],
+                                              (sx * 3.5, y, sz * 2.55)))
+    # The flag on the north-east corner.
+    part(m, "metal", [0.75, 0.75, 0.78], place(tube(0, 5.4, 0.06, 0.045, 8), (3.5, 0, 3.5)))
+    part(m, "metal", [0.9, 0.8, 0.3], sphere([0.09, 0.09, 0.09], (3.5, 5.45, 3.5), 3, 6))
+    for k, color in enumerate(([0.1, 0.45, 0.2], WHITE, [0.1, 0.1, 0.1])):
+        part(m, f"flag_{k}", color, box([0.03, 0.38, 1.8], (3.5, 5.1 - 0.38 * k, 2.55)))
+    # The arch over the south entrance: two posts, a beam, the board on the beam.
+    post = [0.25, 0.3, 0.22]
+    for x in (-3.4, 3.4):
+        part(m, "posts", post, box([0.3, 3.7, 0.3], (x, 1.85, -3.4)))
+    part(m, "posts", post, box([7.1, 0.3, 0.34], (0, 3.55, -3.4)))
+    board_with_writing(m, [("القاعدة", 0.44, 0.14), ("BASE", 0.26, -0.34)], [3.0, 1.15, 0.14],
+                       (0, 4.25, -3.4), [0.1, 0.32, 0.18], WHITE, ("-z", "+z"))
+    return m
+
+
+def crossing():
+    """The markings of a crossing of two 10 m roads, about its middle: a zebra across each of
+    the four roads just outside the crossing and a stop line before it, painted 3.5 cm up."""
+    m = Model("crossing")
+    paint = [0.9, 0.9, 0.86]
+    y = 0.035
+    for k in range(4):
+        q = quat([0, 1, 0], 90 * k)
+        for s in range(8):  # stripes 0.45 m wide, 3 m long, along the road
+            part(m, "markings", paint, place(flat([0.45, 3.0], (-3.15 + s * 0.9, y, 6.2)),
+                                             (0, 0, 0), q))
+        # The stop line across the lane coming in (the right-hand one, towards -z).
+        part(m, "markings", paint, place(flat([3.6, 0.4], (-1.9, y, 8.2)), (0, 0, 0), q))
     return m
 
 
 def wall():
-    """A length of the city's edge wall, 1 m long (the game stretches it), 3 m high."""
+    """A 10 m length of the city's wall, 3 m high and as deep as the boundary (10 m): a
+    crenellated face towards the city (-z), a buttress at its west end, a parapet on the far
+    side, so that its top reads as a rampart. The game stretches it along x to fit a side."""
     m = Model("wall")
-    part(m, "paint", [1, 1, 1], box([1.0, 3.0, 0.5], (0, 1.5, 0)))
-    part(m, "coping", [0.6, 0.58, 0.52], box([1.0, 0.15, 0.7], (0, 3.07, 0)))
+    plaster = [0.88, 0.78, 0.62]
+    stone = [0.66, 0.58, 0.47]
+    part(m, "plaster", plaster, box([10.0, 3.0, 10.0], (0, 1.5, 0)))
+    part(m, "stone", stone, box([10.0, 0.5, 0.12], (0, 0.25, -5.06)))
+    part(m, "stone", stone, box([10.0, 0.2, 0.4], (0, 3.1, -4.85)))
+    for k in range(5):
+        part(m, "plaster", plaster, box([1.1, 0.55, 0.4], (-4 + 2 * k, 3.47, -4.85)))
+    part(m, "stone", stone, box([0.9, 3.7, 0.45], (-4.55, 1.85, -5.1)))
+    part(m, "plaster", plaster, box([10.0, 0.9, 0.6], (0, 3.45, 4.7)))
     return m
+
+
+# Shop signs and street names, Arabic and English.
+SIGNS = {
+    "sign_cafe": lambda: shop_sign("sign_cafe", "مقهى", "CAFE", [0.45, 0.16, 0.1],
+                                   [1.0, 0.85, 0.45]),
+    "sign_pharmacy": lambda: shop_sign("sign_pharmacy", "صيدلية", "PHARMACY",
+                                       [0.12, 0.5, 0.25], WHITE),
+    "sign_bakery": lambda: shop_sign("sign_bakery", "مخبز", "BAKERY", [0.9, 0.8, 0.55],
+                                     [0.35, 0.15, 0.05]),
+    "sign_market": lambda: shop_sign("sign_market", "سوق", "MARKET", [0.15, 0.25, 0.5],
+                                     [1.0, 0.9, 0.3]),
+    "street_sign_palm": lambda: street_sign("street_sign_palm", "شارع النخيل", "Palm St"),
+    "street_sign_market": lambda: street_sign("street_sign_market", "شارع السوق", "Market St"),
+    "street_sign_harbour": lambda: street_sign("street_sign_harbour", "شارع الميناء",
+                                               "Harbour St"),
+}
 
 
 MODELS = {
@@ -284,6 +411,10 @@ MODELS = {
     "medical_bag": lambda: sack("medical_bag", [0.9, 0.1, 0.1], "cross"),
     "case": case, "folder": folder, "saw": saw, "shopping": shopping,
     "street_lamp": street_lamp, "tree": tree, "palm": palm, "bench": bench,
-    "traffic_light": traffic_light, "barrier": barrier, "sign": sign, "wall": wall,
-    "pavement": pavement, "stage": stage,
+    "traffic_light": traffic_light, "barrier": barrier, "wall": wall,
+    "pavement": pavement, "stage": stage, "base": base, "crossing": crossing,
+    "signal_red": lambda: signal(0, [1.0, 0.12, 0.08]),
+    "signal_amber": lambda: signal(1, [1.0, 0.7, 0.1]),
+    "signal_green": lambda: signal(2, [0.2, 1.0, 0.4]),
+    **SIGNS,
 }

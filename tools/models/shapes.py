@@ -126,3 +126,12 @@ def sphere(radii, centre=(0, 0, 0), rings=6, sides=10, top=1.0):
             b, c, d = a + 1, a + sides + 1, a + sides + 2
             t += [(a, b, d), (a, d, c)]
     return p, n, t
+
+
+def flat(size, centre=(0, 0, 0)):
+    """A level rectangle of `size` (x, z) facing up: paint on the ground."""
+    hx, hz = size[0] / 2, size[1] / 2
+    cx, cy, cz = centre
+    p = [[cx - hx, cy, cz + hz], [cx + hx, cy, cz + hz], [cx + hx, cy, cz - hz],
+         [cx - hx, cy, cz - hz]]
+    return p, [[0, 1, 0]] * 4, [(0, 1, 2), (0, 2, 3)]
