@@ -401,7 +401,7 @@ void SceneRenderer::draw_figures(const ShaderProgram& program, const SkinnedMesh
     glActiveTexture(GL_TEXTURE0);
 }
 
-FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
+FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size, GLuint framebuffer) {
     FrameView view;
     view.drawable_size = drawable_size;
     const float aspect = drawable_size.y > 0 ? drawable_size.x / drawable_size.y : 1.0f;
@@ -454,7 +454,7 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
                  instances_.figure_count());
     glCullFace(GL_BACK);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, static_cast<GLsizei>(drawable_size.x), static_cast<GLsizei>(drawable_size.y));
     glClearColor(light.horizon.x, light.horizon.y, light.horizon.z, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
