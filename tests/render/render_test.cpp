@@ -168,10 +168,13 @@ TEST_F(RenderTest, TheCityShowsThePlayerInFrontOfTheCamera) {
         "city walk"));
     start_scene("1");
     run_game_seconds(10.5);
+    // The sky's colour, where the UI's top panel does not cover it.
+    renderer->render_scene(world, frame_time);
+    const Rgb sky = pixel(renderer->pixels(), k_width / 2, 2);
+    renderer->present();
     const Pixels p = shoot("city_player");
     ASSERT_FALSE(p.rgba.empty());
     // The middle of the screen is street, buildings and the player, not sky.
-    const Rgb sky = pixel(p, k_width / 2, 2);
     const int cx0 = k_width * 2 / 5, cx1 = k_width * 3 / 5, cy0 = k_height * 2 / 5,
               cy1 = k_height * 3 / 5;
     const int sky_like = count_pixels(p, cx0, cy0, cx1, cy1, [&](Rgb px) {
@@ -253,7 +256,7 @@ TEST_F(RenderTest, ThePlayerInACarIsSeenThroughTheCarCamera) {
             if (glm::length(Vec3(m.model[3]) - car.position()) < 0.1f) paint = m.color;
     ASSERT_NE(paint, Color{}) << "no body drawn for the car";
     const int body = count_pixels(p, 0, k_height / 3, k_width, k_height,
-                                  [&](Rgb px) { return same_hue(px, paint); });
+                                  [&](Rgb px) { return same_hue(px, shown_by_day(paint)); });
     EXPECT_GT(body, k_width * k_height / 60) << "the car body fills the lower screen";
 }
 
