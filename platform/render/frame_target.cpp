@@ -7,6 +7,12 @@
 
 namespace toni {
 
+int default_msaa(const std::string& gl_renderer) {
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "SwiftShader"})
+        if (gl_renderer.find(software) != std::string::npos) return 1;
+    return 4;
+}
+
 FrameTarget::FrameTarget(int samples) {
     GLint most = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &most);

@@ -3,7 +3,13 @@
 #include "platform/core/math.h"
 #include "platform/render/gl.h"
 
+#include <string>
+
 namespace toni {
+
+// Samples a pixel when the player asks for none in particular: 4, or 1 on a software renderer
+// (the CPU draws each sample: it nearly halves the frame rate).
+int default_msaa(const std::string& gl_renderer);
 
 // Where the scene pass draws. With more than one sample a frame, a multisample colour and depth
 // buffer of the drawable's size that resolve() blits into the window's back buffer, on which the

@@ -10,7 +10,8 @@ namespace toni {
 
 Renderer::Renderer(Window& window, int msaa)
     : window_(window), scene_(std::make_unique<SceneRenderer>()),
-      target_(std::make_unique<FrameTarget>(msaa)) {}
+      target_(std::make_unique<FrameTarget>(msaa > 0 ? msaa : default_msaa(window.gl_renderer()))) {
+}
 
 Renderer::~Renderer() = default;
 

@@ -21,7 +21,8 @@ class World;
 // whole life.
 class Renderer {
 public:
-    // `msaa`: samples a pixel of the scene (1: none; cut to what the GL offers).
+    // `msaa`: samples a pixel of the scene (1: none; 0: default_msaa for the window's GL; cut
+    // to what the GL offers).
     explicit Renderer(Window& window, int msaa = 1);
     ~Renderer();
 

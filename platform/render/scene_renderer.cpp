@@ -213,11 +213,17 @@ void main() {
     // lamps and car lights shine in their own colour.
     vec3 lamps = vec3(0.0);
 #ifdef NIGHT
+    // A lamp shines mostly down, out to 10 m: a pool on the street under it, less on the walls
+    // beside it, darker street between the lamps.
     for (int i = 0; i < u_lamp_count; ++i) {
         vec3 to_lamp = u_lamps[i] - v_world;
         float d2 = dot(to_lamp, to_lamp);
-        float facing = max(dot(n, to_lamp) * inversesqrt(d2), 0.0) * 0.7 + 0.3;
-        lamps += to_linear(vec3(1.0, 0.78, 0.45)) * facing * 30.0 / (d2 + 6.0) * max(1.0 - d2 / 256.0, 0.0);
+        float r = inversesqrt(d2);
+        float facing = max(dot(n, to_lamp) * r, 0.0) * 0.7 + 0.3;
+        float below = clamp(to_lamp.y * r, 0.0, 1.0);
+        float down = 0.15 + 0.85 * below * below;
+        lamps += vec3(1.0, 0.58, 0.17) * facing * down * 200.0 / (d2 + 6.0) *
+                 max(1.0 - d2 / 100.0, 0.0);
     }
 #endif
     glow += u_night * v_glow * (base * 1.4 + 0.25);
