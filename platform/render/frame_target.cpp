@@ -7,6 +7,24 @@
 
 namespace toni {
 
+namespace {
+
+// The resolve must write the back buffer's own format: OpenGL ES (WebGL 2) refuses a blit out of
+// samples into another, and a page's canvas drawn without alpha is RGB.
+GLenum back_buffer_format() {
+#ifdef __EMSCRIPTEN__
+    GLint alpha = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK,
+                                          GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alpha);
+    return alpha > 0 ? GL_RGBA8 : GL_RGB8;
+#else
+    return GL_RGBA8;
+#endif
+}
+
+} // namespace
+
 int default_msaa(const std::string& gl_renderer) {
     for (const char* software : {"llvmpipe", "softpipe", "swrast", "SwiftShader"})
         if (gl_renderer.find(software) != std::string::npos) return 1;
@@ -38,11 +56,12 @@ GLuint FrameTarget::begin(Vec2 size) {
     const int w = std::max(1, static_cast<int>(size.x)), h = std::max(1, static_cast<int>(size.y));
     if (samples_ > 1 && (w != width_ || h != height_)) {
         release();
+        const GLenum format = back_buffer_format();
         glGenFramebuffers(1, &framebuffer_);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         glGenRenderbuffers(1, &color_);
         glBindRenderbuffer(GL_RENDERBUFFER, color_);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, w, h);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, format, w, h);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
         glGenRenderbuffers(1, &depth_);
         glBindRenderbuffer(GL_RENDERBUFFER, depth_);
