@@ -111,7 +111,6 @@ const std::string& FeedbackOverlay::Shaped::get(const std::string& text, bool ri
 
 void FeedbackOverlay::draw_world(ImDrawList& list, std::vector<float>& z, const World& world,
                                  const FrameView& view) {
-    set_depth(list, z, -1.0f);
     const auto* board = world.system<FeedbackBoard>();
     if (!board || !view.has_camera) return;
     const double now = world.time_seconds();
