@@ -131,6 +131,14 @@ const std::vector<OptionSpec>& specs() {
          }},
         {"--fps-cap", "N", "window: at most N frames a second, 0 for no cap (default 60)",
          [](Options& o, const std::string& v) { return read_int(v, 0, 1000, o.fps_cap); }},
+        {"--msaa", "N|auto",
+         "window: smooth the scene's edges with N (1, 2, 4, 8 or 16) samples a pixel, 1 for "
+         "none (default auto: 4, or 1 on a software renderer, where it nearly halves the frame "
+         "rate)",
+         [](Options& o, const std::string& v) {
+             if (v == "auto") return (o.msaa = 0) == 0;
+             return read_int(v, 1, 16, o.msaa) && (o.msaa & (o.msaa - 1)) == 0;
+         }},
         {"--screenshot-at", "T:PATH",
          "window: save the frame as PNG once game time reaches T seconds (repeatable)",
          [](Options& o, const std::string& v) {

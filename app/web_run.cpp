@@ -108,7 +108,7 @@ int run_window(World& world, const Options& options, Autopilot* autopilot) {
         delete run;
         return 1;
     }
-    run->renderer = std::make_unique<Renderer>(*run->window);
+    run->renderer = std::make_unique<Renderer>(*run->window, options.msaa);
     world.system<InputSystem>()->add_device(
         std::make_unique<SdlInputDevice>(run->window->drawable_size()));
     run->focus = std::make_unique<FocusPause>(world);

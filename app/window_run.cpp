@@ -31,7 +31,7 @@ int run_window(World& world, const Options& options, Autopilot* autopilot) {
         std::cerr << "toni: " << error << " (try --headless)\n";
         return 1;
     }
-    Renderer renderer(*window);
+    Renderer renderer(*window, options.msaa);
     world.system<InputSystem>()->add_device(
         std::make_unique<SdlInputDevice>(window->drawable_size()));
 

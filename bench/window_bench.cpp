@@ -1,7 +1,8 @@
-// toni-window-bench [--civilians C] [--frames N] [--scene-only]: the drawn frame's cost. Opens the
-// 1280 x 720 window (vsync off, no cap) on the city at mission 13 with C civilians in all (240 by
-// default), then times N frames of the scene pass, the UI pass and the swap (the simulation between
-// them is not timed) and prints one JSON line: median and 95th percentile in milliseconds, and the
+// toni-window-bench [--civilians C] [--frames N] [--msaa S] [--scene-only]: the drawn frame's cost.
+// Opens the 1280 x 720 window (vsync off, no cap) on the city at mission 13 with C civilians in all
+// (240 by default), the scene drawn with S samples a pixel (1 by default: no multisampling), then
+// times N frames of the scene pass, the UI pass and the swap (the simulation between them is not
+// timed) and prints one JSON line: median and 95th percentile in milliseconds, the samples and the
 // GL renderer.
 #include "app/register_types.h"
 #include "game/missions/LevelManager.h"
@@ -64,21 +65,24 @@ double percentile(std::vector<double> v, double q) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int civilians = 240, frames = 300;
+    int civilians = 240, frames = 300, msaa = 1;
     bool scene_only = false; // --scene-only: the UI pass left out, to see what it costs
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--scene-only") == 0) {
             scene_only = true;
             continue;
         }
-        const bool known =
-            std::strcmp(argv[i], "--civilians") == 0 || std::strcmp(argv[i], "--frames") == 0;
+        const bool known = std::strcmp(argv[i], "--civilians") == 0 ||
+                           std::strcmp(argv[i], "--frames") == 0 ||
+                           std::strcmp(argv[i], "--msaa") == 0;
         if (!known || i + 1 >= argc || std::atoi(argv[i + 1]) <= 0) {
-            std::fprintf(stderr,
-                         "usage: toni-window-bench [--civilians C] [--frames N] [--scene-only]\n");
+            std::fprintf(stderr, "usage: toni-window-bench [--civilians C] [--frames N] [--msaa S] "
+                                 "[--scene-only]\n");
             return 2;
         }
-        (std::strcmp(argv[i], "--civilians") == 0 ? civilians : frames) = std::atoi(argv[i + 1]);
+        (std::strcmp(argv[i], "--civilians") == 0 ? civilians
+         : std::strcmp(argv[i], "--frames") == 0  ? frames
+                                                  : msaa) = std::atoi(argv[i + 1]);
         ++i;
     }
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -100,7 +104,7 @@ int main(int argc, char** argv) {
     try {
         World world;
         install_services(world);
-        Renderer renderer(*window);
+        Renderer renderer(*window, msaa);
         world.load_scene_now("1");
         while (world.time_seconds() < k_mission_loaded) world.step(k_frame);
         // On to mission 13 the way a completed mission moves on: the number counted up, the
@@ -138,13 +142,13 @@ int main(int argc, char** argv) {
         }
         std::printf("{\"workload\": \"window-city\", \"mission\": %d, \"civilians\": %d, "
                     "\"soldiers\": %d, \"ui\": %s, \"frames\": %d, \"width\": %d, \"height\": %d, "
-                    "\"median_ms\": %.3f, "
+                    "\"msaa\": %d, \"median_ms\": %.3f, "
                     "\"p95_ms\": %.3f, \"gl_renderer\": \"%s\", \"video_driver\": \"%s\"}\n",
                     GameManager::general_mission_number, count_on_layer(world, k_layer_civilians),
                     count_on_layer(world, k_layer_soldiers), scene_only ? "false" : "true", frames,
                     static_cast<int>(window->drawable_size().x),
-                    static_cast<int>(window->drawable_size().y), percentile(ms, 0.5),
-                    percentile(ms, 0.95), window->gl_renderer().c_str(),
+                    static_cast<int>(window->drawable_size().y), renderer.msaa(),
+                    percentile(ms, 0.5), percentile(ms, 0.95), window->gl_renderer().c_str(),
                     window->video_driver().c_str());
     } catch (const SceneError& e) {
         std::fprintf(stderr, "toni-window-bench: %s\n", e.what());

@@ -36,6 +36,13 @@ ImU32 rgba(int r, int g, int b, float alpha) {
     return IM_COL32(r, g, b, static_cast<int>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f));
 }
 
+// How far an effect's depth is brought towards the camera (metres), so that it stands in front
+// of the body or the gun it is drawn on rather than inside it.
+constexpr float k_line_lift = 0.15f;
+constexpr float k_flash_lift = 0.25f;
+constexpr float k_hit_lift = 0.6f; // the flash is drawn at the soldier's middle
+constexpr float k_mark_lift = 0.3f;
+
 // A world point on screen (pixels, top-left origin); false behind the camera.
 bool project(const FrameView& view, const Vec3& p, Vec2& out) {
     const glm::vec4 clip = view.projection * view.view * glm::vec4(p, 1.0f);
@@ -44,6 +51,35 @@ bool project(const FrameView& view, const Vec3& p, Vec2& out) {
     out = Vec2((ndc.x * 0.5f + 0.5f) * view.drawable_size.x,
                (0.5f - ndc.y * 0.5f) * view.drawable_size.y);
     return true;
+}
+
+// The normalised device depth of world point `p` brought `lift` metres towards `eye`.
+float depth_of(const FrameView& view, const Vec3& eye, const Vec3& p, float lift) {
+    const Vec3 to_eye = eye - p;
+    const float d = glm::length(to_eye);
+    const Vec3 q = d > lift ? p + to_eye * (lift / d) : p;
+    const glm::vec4 clip = view.projection * view.view * glm::vec4(q, 1.0f);
+    return clip.w > 1e-4f ? clip.z / clip.w : -1.0f;
+}
+
+// The vertices added since the last call all get depth `d`.
+void set_depth(const ImDrawList& list, std::vector<float>& z, float d) {
+    z.resize(static_cast<size_t>(list.VtxBuffer.Size), d);
+}
+
+// The vertices added since the last call, along a line on screen from `a` (depth `da`) to `b`
+// (`db`): device depth runs linearly across the screen along a straight line.
+void set_line_depth(const ImDrawList& list, std::vector<float>& z, Vec2 a, Vec2 b, float da,
+                    float db) {
+    const Vec2 d = b - a;
+    const float length2 = glm::dot(d, d);
+    for (size_t i = z.size(); i < static_cast<size_t>(list.VtxBuffer.Size); ++i) {
+        const ImVec2 p = list.VtxBuffer[static_cast<int>(i)].pos;
+        const float t = length2 > 0.0f
+                            ? std::clamp(glm::dot(Vec2(p.x, p.y) - a, d) / length2, 0.0f, 1.0f)
+                            : 0.0f;
+        z.push_back(da + (db - da) * t);
+    }
 }
 
 // Pixels a metre measures at world point `p`, for sizing billboards with distance.
@@ -74,10 +110,12 @@ const std::string& FeedbackOverlay::Shaped::get(const std::string& text, bool ri
     return drawn;
 }
 
-void FeedbackOverlay::draw_world(ImDrawList& list, const World& world, const FrameView& view) {
+void FeedbackOverlay::draw_world(ImDrawList& list, std::vector<float>& z, const World& world,
+                                 const FrameView& view) {
     const auto* board = world.system<FeedbackBoard>();
     if (!board || !view.has_camera) return;
     const double now = world.time_seconds();
+    const Vec3 eye(glm::inverse(view.view)[3]);
     board->each([&](const FeedbackEvent& e) {
         const float age = static_cast<float>(now - e.time);
         if (age < 0.0f) return;
@@ -88,6 +126,8 @@ void FeedbackOverlay::draw_world(ImDrawList& list, const World& world, const Fra
                 const float fade = 1.0f - age / static_cast<float>(k_tracer_seconds);
                 list.AddLine(im(a), im(b), rgba(255, 235, 150, 0.9f * fade), 3.0f);
                 list.AddLine(im(a), im(b), rgba(255, 255, 255, fade), 1.2f);
+                set_line_depth(list, z, a, b, depth_of(view, eye, e.at, k_line_lift),
+                               depth_of(view, eye, e.to, k_line_lift));
             }
             if (age < k_flash_seconds && project(view, e.at, a)) {
                 const float r = std::clamp(0.12f * pixels_per_metre(view, e.at), 4.0f, 14.0f);
@@ -95,6 +135,7 @@ void FeedbackOverlay::draw_world(ImDrawList& list, const World& world, const Fra
                 list.AddCircleFilled(im(a), r, rgba(255, 240, 170, 0.95f), 20);
                 star(list, a, r * 0.8f, r * 2.4f, 6, static_cast<float>(e.time) * 7.0f,
                      rgba(255, 220, 120, 0.9f), 2.5f);
+                set_depth(list, z, depth_of(view, eye, e.at, k_flash_lift));
             }
             break;
         }
@@ -109,6 +150,7 @@ void FeedbackOverlay::draw_world(ImDrawList& list, const World& world, const Fra
             list.AddCircleFilled(im(a), r * (0.6f + 0.6f * t), rgba(255, 60, 40, 0.7f * (1 - t)),
                                  24);
             list.AddCircle(im(a), r * (0.8f + 1.4f * t), rgba(255, 255, 255, 1.0f - t), 24, 3.0f);
+            set_depth(list, z, depth_of(view, eye, at, k_hit_lift));
             break;
         }
         case FeedbackKind::punch: {
@@ -118,6 +160,7 @@ void FeedbackOverlay::draw_world(ImDrawList& list, const World& world, const Fra
             star(list, a, r * (0.3f + 0.6f * t), r * (0.9f + 0.8f * t), 8, 0.2f,
                  rgba(255, 255, 255, 1.0f - t), 3.0f);
             list.AddCircleFilled(im(a), r * 0.45f * (1.0f - t), rgba(255, 210, 90, 0.9f), 16);
+            set_depth(list, z, depth_of(view, eye, e.at, k_mark_lift));
             break;
         }
         case FeedbackKind::pickup: {
@@ -129,6 +172,7 @@ void FeedbackOverlay::draw_world(ImDrawList& list, const World& world, const Fra
                  rgba(255, 220, 60, 1.0f - t), 2.5f);
             star(list, a, r * 0.1f, r * (0.3f + 0.5f * t), 4, 0.4f - t,
                  rgba(255, 255, 255, 1.0f - t), 2.0f);
+            set_depth(list, z, depth_of(view, eye, at, k_mark_lift));
             break;
         }
         case FeedbackKind::chase: {
@@ -146,6 +190,7 @@ void FeedbackOverlay::draw_world(ImDrawList& list, const World& world, const Fra
                                rgba(255, 255, 255, fade));
             list.AddCircleFilled(im(a + Vec2(0.0f, 0.45f) * r), 0.15f * r,
                                  rgba(255, 255, 255, fade), 10);
+            set_depth(list, z, depth_of(view, eye, at, k_mark_lift));
             break;
         }
         case FeedbackKind::hurt:

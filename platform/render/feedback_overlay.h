@@ -4,6 +4,7 @@
 #include "platform/ui/ui_system.h"
 
 #include <string>
+#include <vector>
 
 struct ImDrawList;
 struct ImFont;
@@ -27,14 +28,17 @@ struct FeedbackPlacement {
 
 // What the game's feedback board says, drawn over the scene: the effects in the world (the
 // muzzle flash and tracer of a shot, the flash on a soldier hit, a punch's impact, a pickup's
-// sparkle, the mark over a soldier that gives chase) projected through the camera under the
-// UI; with the HUD, the health bar beside the heart and the objective line with its arrow; and
-// over the UI the player's hurt flash at the screen's edges and the banner. Effects last a fixed
-// game time from their event, so a paused game holds them.
+// sparkle, the mark over a soldier that gives chase) projected through the camera, each vertex
+// with its depth so that the scene's depth test hides what stands behind a wall; with the HUD, the
+// health bar beside the heart and the objective line with its arrow; and over the UI the player's
+// hurt flash at the screen's edges and the banner. Effects last a fixed game time from their event,
+// so a paused game holds them.
 class FeedbackOverlay {
 public:
-    // Under the UI tree.
-    void draw_world(ImDrawList& list, const World& world, const FrameView& view);
+    // The world's effects, in pixels; `z` gets the normalised device depth of every vertex
+    // added to `list`.
+    void draw_world(ImDrawList& list, std::vector<float>& z, const World& world,
+                    const FrameView& view);
     void begin_frame();
     // Right after the UI item the board names as the health's anchor (the heart's label), so
     // that whatever the UI draws later (menus, panels) covers it: the health bar, the

@@ -100,12 +100,6 @@ GLuint element_buffer(const std::vector<uint32_t>& indices) {
     return buffer;
 }
 
-bool glows_at_night(const ModelMaterial& m) {
-    for (const char* name : k_glowing_materials)
-        if (m.name == name) return true;
-    return false;
-}
-
 void* offset(size_t bytes) {
     return reinterpret_cast<void*>(bytes);
 }
@@ -141,9 +135,9 @@ InstancedMesh::InstancedMesh(const ModelData& model) {
     for (const ModelVertex& v : model.vertices) {
         const ModelMaterial& m = model.materials[v.material];
         // The paint is the copy's own colour; lights keep theirs and glow at night.
-        const Color color = m.name == "paint"   ? Color(1.0f)
-                            : glows_at_night(m) ? Color(Vec3(m.color), -1.0f)
-                                                : Color(Vec3(m.color), 0.0f);
+        const Color color = m.name == "paint" ? Color(1.0f)
+                            : m.glows         ? Color(Vec3(m.color), -1.0f)
+                                              : Color(Vec3(m.color), 0.0f);
         vertices.push_back({v.position, v.normal, color});
     }
     build(vertices, model.indices);

@@ -9,12 +9,9 @@ namespace toni {
 
 struct ModelData;
 
-// The materials of the static models that are lights: at night they shine in their own colour.
-inline constexpr const char* k_glowing_materials[] = {"light", "headlight", "taillight", "flame",
-                                                      "signal"};
-
 // A mesh with its own instance buffer: one draw call for every copy of it. Its vertices carry a
-// colour; where their alpha is 1 (procedural meshes, a model's "paint") the copy's colour shows.
+// colour; where their alpha is 1 (procedural meshes, a model's "paint") the copy's colour shows,
+// and a model's lights (its glowing materials) shine in theirs at night.
 class InstancedMesh {
 public:
     explicit InstancedMesh(MeshKind kind);

@@ -6,6 +6,7 @@
 #define TINYGLTF_NO_EXTERNAL_IMAGE
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -165,7 +166,9 @@ public:
             const auto& f = m.pbrMetallicRoughness.baseColorFactor;
             Color c(1.0f);
             if (f.size() == 4) c = Color(f[0], f[1], f[2], f[3]);
-            out_.materials.push_back({m.name, c});
+            const bool glows = std::any_of(m.emissiveFactor.begin(), m.emissiveFactor.end(),
+                                           [](double e) { return e > 0.0; });
+            out_.materials.push_back({m.name, c, glows});
         }
         if (model_.skins.size() > 1) reader_.fail("skins", "at most one skin");
         if (!model_.skins.empty()) read_skin(model_.skins[0]);

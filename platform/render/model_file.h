@@ -27,7 +27,8 @@ struct ModelVertex {
 
 struct ModelMaterial {
     std::string name;
-    Color color{1.0f}; // the base colour factor
+    Color color{1.0f};  // the base colour factor
+    bool glows = false; // an emissive colour in the file: a light, which shines at night
 };
 
 // A joint of the skin, parents before children, with its rest pose (relative to its parent).

@@ -18,6 +18,20 @@ constexpr GLsizei k_shadow_size = 2048;    // texels a side
 constexpr float k_shadow_radius = 45.0f;   // metres around the camera's target
 constexpr float k_target_distance = 14.0f; // metres ahead of the camera
 
+// Colours are authored as they look on screen (sRGB); light adds up in linear terms, and a
+// filmic curve (a fit of ACES's) brings the sum back to the screen, rolling bright light off
+// instead of clipping it, before the encode. Both ways the sRGB curve is taken as a gamma of 2:
+// a square and a square root, which cost a pixel far less than the exact curve's powers.
+constexpr const char* k_color_space = R"(
+uniform float u_exposure;
+vec3 to_linear(vec3 c) { return c * c; }
+vec3 to_screen(vec3 c) {
+    c *= u_exposure;
+    c = clamp(c * (2.51 * c + 0.03) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
+    return sqrt(c);
+}
+)";
+
 // What both vertex programs hand the lit and the depth programs.
 constexpr const char* k_vertex_outputs = R"(
 uniform mat4 u_view_projection;
@@ -71,7 +85,7 @@ void main() {
     v_world = world.xyz;
     v_normal = mat3(model) * a_normal;
     // Alpha below 0: a lamp's own colour, which glows at night.
-    v_color = vec4(mix(a_vertex_color.rgb, a_color.rgb, max(a_vertex_color.a, 0.0)), 1.0);
+    v_color = vec4(to_linear(mix(a_vertex_color.rgb, a_color.rgb, max(a_vertex_color.a, 0.0))), 1.0);
     v_glow = step(a_vertex_color.a, -0.5);
     pattern(vec3(length(a_model0.xyz), length(a_model1.xyz), length(a_model2.xyz)));
     v_light_position = u_light_view_projection * world;
@@ -100,7 +114,7 @@ void main() {
     vec3 world = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
     v_world = world;
     v_normal = vec3(dot(r0.xyz, a_normal), dot(r1.xyz, a_normal), dot(r2.xyz, a_normal));
-    v_color = color; // alpha below 1: faded
+    v_color = vec4(to_linear(color.rgb), color.a); // alpha below 1: faded
     v_surface = 0.0;
     v_pattern = vec4(0.0);
     v_glow = 0.0;
@@ -152,18 +166,18 @@ vec3 wall(vec3 base, out vec3 glow) {
     float band = ground * step(2.55, h) * step(h, 2.95);
     float ledge = upper * step(g.y, 0.14);
     float lit = fract((cell.x * 0.618 + cell.y * 0.382 + width * 0.13) * 7.0);
-    glow = u_night * (window * step(0.45, lit) + shop) * vec3(0.9, 0.72, 0.45);
-    vec3 glass = vec3(0.14, 0.18, 0.25) + 0.06 * lit;
+    glow = u_night * (window * step(0.45, lit) + shop) * to_linear(vec3(0.9, 0.72, 0.45));
+    vec3 glass = to_linear(vec3(0.14, 0.18, 0.25) + 0.06 * lit);
     vec3 c = base * (1.0 - 0.15 * ground - 0.2 * ledge - 0.3 * band - 0.1 * (1.0 - upper - ground));
     c = mix(c, glass, clamp(window + shop, 0.0, 1.0));
-    return mix(c, vec3(0.3, 0.19, 0.11), door);
+    return mix(c, to_linear(vec3(0.3, 0.19, 0.11)), door);
 }
 // Asphalt with a dashed centre line and solid edge lines.
 vec3 road(vec3 base) {
     float c = abs(v_pattern.y);
     float centre = step(c, 0.09) * step(mod(v_pattern.x, 6.0), 3.0);
     float edge = step(abs(c - (v_pattern.z - 0.5)), 0.07);
-    return mix(base, vec3(0.85, 0.85, 0.78), max(centre, edge));
+    return mix(base, to_linear(vec3(0.85, 0.85, 0.78)), max(centre, edge));
 }
 #endif
 void main() {
@@ -200,17 +214,23 @@ void main() {
     // lamps and car lights shine in their own colour.
     vec3 lamps = vec3(0.0);
 #ifdef NIGHT
+    // A lamp shines mostly down, out to 10 m: a pool on the street under it, less on the walls
+    // beside it, darker street between the lamps.
     for (int i = 0; i < u_lamp_count; ++i) {
         vec3 to_lamp = u_lamps[i] - v_world;
         float d2 = dot(to_lamp, to_lamp);
-        float facing = max(dot(n, to_lamp) * inversesqrt(d2), 0.0) * 0.7 + 0.3;
-        lamps += vec3(1.0, 0.78, 0.45) * facing * 30.0 / (d2 + 6.0) * max(1.0 - d2 / 256.0, 0.0);
+        float r = inversesqrt(d2);
+        float facing = max(dot(n, to_lamp) * r, 0.0) * 0.7 + 0.3;
+        float below = clamp(to_lamp.y * r, 0.0, 1.0);
+        float down = 0.15 + 0.85 * below * below;
+        lamps += vec3(1.0, 0.58, 0.17) * facing * down * 200.0 / (d2 + 6.0) *
+                 max(1.0 - d2 / 100.0, 0.0);
     }
 #endif
     glow += u_night * v_glow * (base * 1.4 + 0.25);
     vec3 color = base * (ambient + u_light_color * sun + lamps) + glow;
     float fog = clamp(length(v_world - u_eye) / u_fog_distance, 0.0, 1.0);
-    o_color = vec4(mix(color, u_fog_color, fog * fog), 1.0);
+    o_color = vec4(to_screen(mix(color, u_fog_color, fog * fog)), 1.0);
 }
 )";
 
@@ -254,17 +274,19 @@ void main() {
         float star = step(0.996, hash(cell));
         color += vec3(star * u_stars * (0.5 + 0.5 * hash(cell + 7.0)));
     }
-    o_color = vec4(color, 1.0);
+    o_color = vec4(to_screen(color), 1.0);
 }
 )";
 
-// Day and night: what lights the city and what the sky looks like.
+// Day and night: what lights the city and what the sky looks like. The light and the ambient
+// are linear intensities; the sky's colours are as they look on screen (sRGB).
 struct Lighting {
     Vec3 to_light;
     Vec3 light_color;
     Vec3 sky_ambient, ground_ambient;
     Vec3 zenith, horizon;
     float stars;
+    float exposure; // scales the light before the tone curve
 };
 const Lighting k_day{glm::normalize(Vec3(-0.45f, 1.0f, -0.3f)),
                      {0.95f, 0.9f, 0.8f},
@@ -272,17 +294,24 @@ const Lighting k_day{glm::normalize(Vec3(-0.45f, 1.0f, -0.3f)),
                      {0.25f, 0.23f, 0.2f},
                      {0.22f, 0.45f, 0.85f},
                      {0.72f, 0.83f, 0.95f},
-                     0.0f};
+                     0.0f,
+                     0.9f};
 const Lighting k_night{glm::normalize(Vec3(0.3f, 1.0f, 0.4f)),
-                       {0.22f, 0.26f, 0.4f},
-                       {0.1f, 0.11f, 0.18f},
-                       {0.04f, 0.04f, 0.05f},
+                       {0.16f, 0.2f, 0.34f},
+                       {0.07f, 0.08f, 0.13f},
+                       {0.02f, 0.02f, 0.025f},
                        {0.01f, 0.015f, 0.05f},
                        {0.06f, 0.08f, 0.17f},
+                       1.0f,
                        1.0f};
 
 void set_vec3(GLint location, const Vec3& v) {
     glUniform3f(location, v.x, v.y, v.z);
+}
+
+// An sRGB colour as the linear light the shaders add up (as their to_linear).
+void set_linear(GLint location, const Vec3& v) {
+    set_vec3(location, v * v);
 }
 
 void require(const std::string& error, const char* what) {
@@ -297,7 +326,8 @@ void set_light_uniforms(const ShaderProgram& program, const Lighting& light, con
     set_vec3(program.uniform("u_light_color"), light.light_color);
     set_vec3(program.uniform("u_sky_color"), light.sky_ambient);
     set_vec3(program.uniform("u_ground_color"), light.ground_ambient);
-    set_vec3(program.uniform("u_fog_color"), light.horizon);
+    set_linear(program.uniform("u_fog_color"), light.horizon);
+    glUniform1f(program.uniform("u_exposure"), light.exposure);
     set_vec3(program.uniform("u_eye"), eye);
     glUniform1f(program.uniform("u_fog_distance"), fog_distance);
     glUniform1f(program.uniform("u_night"), night ? 1.0f : 0.0f);
@@ -323,17 +353,19 @@ SceneRenderer::SceneRenderer() {
     figures_ = std::make_unique<SkinnedMesh>(models.at(instances_.humanoid()));
     far_figures_ = std::make_unique<SkinnedMesh>(models.at(instances_.humanoid_far()));
     figure_rows_ = std::make_unique<FigureRows>();
-    const std::string instanced = std::string(k_vertex_outputs) + k_instanced_vertex;
-    const std::string skinned = std::string(k_vertex_outputs) + k_skinned_vertex;
+    const std::string instanced =
+        std::string(k_color_space) + k_vertex_outputs + k_instanced_vertex;
+    const std::string skinned = std::string(k_color_space) + k_vertex_outputs + k_skinned_vertex;
     for (size_t night = 0; night < 2; ++night) {
-        const std::string fragment = std::string(night ? "#define NIGHT\n" : "") + k_lit_fragment;
+        const std::string fragment =
+            std::string(night ? "#define NIGHT\n" : "") + k_color_space + k_lit_fragment;
         require(lit_[night].build(instanced, "#define PATTERNED\n" + fragment), "lit");
         require(plain_[night].build(instanced, fragment), "plain");
         require(skinned_lit_[night].build(skinned, fragment), "skinned lit");
     }
     require(depth_.build(instanced, k_depth_fragment), "depth");
     require(skinned_depth_.build(skinned, k_depth_fragment), "skinned depth");
-    require(sky_.build(k_sky_vertex, k_sky_fragment), "sky");
+    require(sky_.build(k_sky_vertex, std::string(k_color_space) + k_sky_fragment), "sky");
 
     glGenTextures(1, &shadow_texture_);
     glBindTexture(GL_TEXTURE_2D, shadow_texture_);
@@ -401,7 +433,7 @@ void SceneRenderer::draw_figures(const ShaderProgram& program, const SkinnedMesh
     glActiveTexture(GL_TEXTURE0);
 }
 
-FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
+FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size, GLuint framebuffer) {
     FrameView view;
     view.drawable_size = drawable_size;
     const float aspect = drawable_size.y > 0 ? drawable_size.x / drawable_size.y : 1.0f;
@@ -454,7 +486,7 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
                  instances_.figure_count());
     glCullFace(GL_BACK);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, static_cast<GLsizei>(drawable_size.x), static_cast<GLsizei>(drawable_size.y));
     glClearColor(light.horizon.x, light.horizon.y, light.horizon.z, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -490,8 +522,9 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
         sky_.use();
         glUniformMatrix4fv(sky_.uniform("u_inverse_view_projection"), 1, GL_FALSE,
                            glm::value_ptr(glm::inverse(view_projection)));
-        set_vec3(sky_.uniform("u_zenith"), light.zenith);
-        set_vec3(sky_.uniform("u_horizon"), light.horizon);
+        set_linear(sky_.uniform("u_zenith"), light.zenith);
+        set_linear(sky_.uniform("u_horizon"), light.horizon);
+        glUniform1f(sky_.uniform("u_exposure"), light.exposure);
         glUniform1f(sky_.uniform("u_stars"), light.stars);
         glBindVertexArray(sky_vao_);
         glDisable(GL_CULL_FACE); // the screen triangle winds the other way

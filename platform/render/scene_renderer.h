@@ -21,8 +21,9 @@ public:
     SceneRenderer();
     ~SceneRenderer();
 
-    // Draws into the bound framebuffer, `drawable_size` pixels; returns the camera's view.
-    FrameView draw(const World& world, Vec2 drawable_size);
+    // Draws into `framebuffer` (0: the window's back buffer), `drawable_size` pixels; returns the
+    // camera's view.
+    FrameView draw(const World& world, Vec2 drawable_size, GLuint framebuffer = 0);
 
     const SceneInstances& instances() const { return instances_; }
 

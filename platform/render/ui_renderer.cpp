@@ -9,6 +9,7 @@
 #include "platform/render/minimap.h"
 #include "platform/render/text_layout.h"
 #include "platform/render/ui_geometry.h"
+#include "platform/render/world_effects.h"
 #include "platform/ui/arabic_text.h"
 #include "platform/ui/sprites.h"
 #include "platform/ui/ui_system.h"
@@ -83,6 +84,10 @@ struct UiRenderer::State {
     std::vector<Line> lines;
     Minimap minimap;
     FeedbackOverlay feedback;
+    // The world's effects: drawn into a list of their own, with a depth a vertex.
+    std::unique_ptr<ImDrawList> effects;
+    std::vector<float> effect_depths;
+    std::unique_ptr<WorldEffectsPass> effects_pass;
     DebugOverlay overlay;
     bool overlay_on = false;
 
@@ -155,6 +160,14 @@ UiRenderer::UiRenderer() : state_(std::make_unique<State>()) {
 #else
     ImGui_ImplOpenGL3_Init("#version 330 core");
 #endif
+    // One empty frame, so that the font texture and the shapes' shared data (the white texel,
+    // the line texels) are there for the world's effects, which are drawn before the UI's frame.
+    io.DisplaySize = ImVec2(1.0f, 1.0f);
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    ImGui::EndFrame();
+    s.effects = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
+    s.effects_pass = std::make_unique<WorldEffectsPass>();
 }
 
 UiRenderer::~UiRenderer() {
@@ -175,6 +188,20 @@ const FeedbackPlacement& UiRenderer::feedback() const {
     return state_->feedback.placement();
 }
 
+void UiRenderer::draw_world_effects(const World& world, const FrameView& view) {
+    State& s = *state_;
+    ImGui::SetCurrentContext(s.context);
+    const Vec2 drawable = glm::max(view.drawable_size, Vec2(1.0f));
+    ImDrawList& list = *s.effects;
+    list._ResetForNewFrame();
+    list.PushClipRect(ImVec2(0, 0), im(drawable));
+    list.PushTextureID(ImGui::GetIO().Fonts->TexID);
+    s.effect_depths.clear();
+    s.feedback.draw_world(list, s.effect_depths, world, view);
+    const auto atlas = static_cast<GLuint>(reinterpret_cast<intptr_t>(ImGui::GetIO().Fonts->TexID));
+    s.effects_pass->draw(list, s.effect_depths, drawable, atlas);
+}
+
 void UiRenderer::draw(World& world, const FrameView& view) {
     State& s = *state_;
     ImGui::SetCurrentContext(s.context);
@@ -189,8 +216,6 @@ void UiRenderer::draw(World& world, const FrameView& view) {
     s.list = ImGui::GetBackgroundDrawList();
     s.height = drawable.y;
 
-    // Under the UI, so that menus and the loading screen cover it.
-    s.feedback.draw_world(*s.list, world, view);
     const UiSystem* ui = world.system<UiSystem>();
     if (s.minimap.gather(world)) s.minimap.draw(*s.list, drawable, ui && ui->right_to_left());
     if (ui) {

@@ -22,6 +22,9 @@ public:
     // Draws the UI tree of world's UiSystem, the minimap (when the scene has a player), and the
     // debug overlay when it is on. Reads the world only. GL state after: anything.
     void draw(World& world, const FrameView& view);
+    // The feedback's effects in the world (muzzle flash, tracer, sparkles, marks), into the
+    // scene's framebuffer before it is resolved, tested against its depth.
+    void draw_world_effects(const World& world, const FrameView& view);
     void toggle_debug_overlay();
     bool debug_overlay() const;
     // Where the last frame put the feedback's arrow, bar and banner.

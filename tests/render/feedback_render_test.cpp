@@ -4,7 +4,9 @@
 #include "game/player/GunShoot.h"
 #include "game/player/player_behaviour.h"
 #include "game/state/GameManager.h"
+#include "platform/core/camera.h"
 #include "platform/core/feedback.h"
+#include "platform/physics/collider.h"
 #include "platform/render/feedback_overlay.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
@@ -83,6 +85,34 @@ TEST_F(FeedbackRenderTest, AShotFlashesAtTheMuzzleLeavesATracerAndFlashesTheSold
                                  [](Rgb px) { return px.r > 200 && px.g < 120 && px.b < 100; });
     EXPECT_GT(flash, 150) << "the muzzle flash and tracer";
     EXPECT_GT(red, 150) << "the flash on the soldier";
+}
+
+// The world's effects are drawn at their depth: a wall between the camera and a shot hides the
+// part of its tracer and the muzzle flash behind it, and the rest still shows.
+TEST_F(FeedbackRenderTest, AWallHidesTheTracerAndTheFlashBehindIt) {
+    SceneObject& eye = world.create_object("eye");
+    eye.add_component<Camera>();
+    SceneObject& wall = world.create_object("wall");
+    wall.add_component<BoxCollider>().size = {2.0f, 3.0f, 0.2f};
+    wall.set_position({0.0f, 1.0f, 6.0f});
+    step();
+    // A shot across the view 4 m behind the wall, from behind its middle to the right.
+    board().post(FeedbackKind::shot, {0.0f, 0.5f, 10.0f}, {6.0f, 0.5f, 10.0f});
+    const Pixels p = shoot("feedback_tracer_behind_wall");
+    const auto bright = [](Rgb px) { return px.r > 230 && px.g > 200 && px.b > 110; };
+    // The wall covers the middle fifth of the screen or so; the flash lies in its middle.
+    const FrameView& view = renderer->render(world, frame_time);
+    renderer->present();
+    const auto column = [&](float x) {
+        const glm::vec4 clip =
+            view.projection * view.view * glm::vec4(x, wall.position().y, wall.position().z, 1);
+        return static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * k_width);
+    };
+    const int left = column(-1.0f) + 4, right = column(1.0f) - 4;
+    ASSERT_LT(left, k_width / 2);
+    ASSERT_GT(right, k_width / 2);
+    EXPECT_EQ(count_pixels(p, left, 0, right, k_height, bright), 0) << "hidden by the wall";
+    EXPECT_GT(count_pixels(p, right + 8, 0, k_width, k_height, bright), 100) << "the rest shows";
 }
 
 TEST_F(FeedbackRenderTest, ThePlayerHurtFlashesTheScreenEdgesAndTheBarShowsTheHealthLeft) {

@@ -98,6 +98,35 @@ TEST(ModelFile, EveryShippedModelLoads) {
     }
 }
 
+// The models' lights are marked in the files themselves (an emissive colour), not by name: the
+// shipped lamps and car lights glow, their other materials do not, and a file decides alone.
+TEST(ModelFile, LightsAreTheMaterialsWithAnEmissiveColour) {
+    struct Case {
+        const char* model;
+        const char* glowing;
+        const char* plain;
+    };
+    for (const Case& c :
+         {Case{"street_lamp", "light", "metal"}, Case{"car_sedan", "headlight", "paint"},
+          Case{"car_hatch", "taillight", "glass"}, Case{"lamp", "flame", "base"}}) {
+        SCOPED_TRACE(c.model);
+        const ModelData m = load_model(model_path(c.model));
+        ASSERT_GE(m.material_index(c.glowing), 0);
+        ASSERT_GE(m.material_index(c.plain), 0);
+        EXPECT_TRUE(m.materials[static_cast<size_t>(m.material_index(c.glowing))].glows);
+        EXPECT_FALSE(m.materials[static_cast<size_t>(m.material_index(c.plain))].glows);
+    }
+    const Bytes edited = with_json(read_bytes(model_path("street_lamp")), [](nlohmann::json& doc) {
+        for (auto& material : doc["materials"]) {
+            if (material["name"] == "light") material.erase("emissiveFactor");
+            if (material["name"] == "metal") material["emissiveFactor"] = {0.2, 0.2, 0.2};
+        }
+    });
+    const ModelData m = parse_model(edited, "edited street_lamp");
+    EXPECT_FALSE(m.materials[static_cast<size_t>(m.material_index("light"))].glows);
+    EXPECT_TRUE(m.materials[static_cast<size_t>(m.material_index("metal"))].glows);
+}
+
 // The humanoid stands 1.8 m tall on the origin, its left arm on -x and its face towards +z, in
 // the game's frame; its bind matrices undo the joints' rest poses.
 TEST(ModelFile, TheHumanoidIsInTheGamesFrame) {

@@ -168,10 +168,13 @@ TEST_F(RenderTest, TheCityShowsThePlayerInFrontOfTheCamera) {
         "city walk"));
     start_scene("1");
     run_game_seconds(10.5);
+    // The sky's colour, where the UI's top panel does not cover it.
+    renderer->render_scene(world, frame_time);
+    const Rgb sky = pixel(renderer->pixels(), k_width / 2, 2);
+    renderer->present();
     const Pixels p = shoot("city_player");
     ASSERT_FALSE(p.rgba.empty());
     // The middle of the screen is street, buildings and the player, not sky.
-    const Rgb sky = pixel(p, k_width / 2, 2);
     const int cx0 = k_width * 2 / 5, cx1 = k_width * 3 / 5, cy0 = k_height * 2 / 5,
               cy1 = k_height * 3 / 5;
     const int sky_like = count_pixels(p, cx0, cy0, cx1, cy1, [&](Rgb px) {
@@ -230,6 +233,78 @@ TEST_F(RenderTest, AtNightTheStreetLampsAreLit) {
     EXPECT_GT(lit_night, lit_day) << "warm light belongs to the night";
 }
 
+// A street lamp in view at night: its head shines, and the street under it lies in a warm pool
+// of light much brighter than the same street halfway to the next lamp; by day neither is warm.
+TEST_F(RenderTest, AStreetLampInViewLightsAWarmPoolOfStreetUnderIt) {
+    start_scene("1");
+    run_game_seconds(10.5);
+    SceneObject* sky = world.find("Sky");
+    ASSERT_NE(sky, nullptr);
+    const SceneObject& lamp = *world.find("lamp_0_1");
+    const SceneObject& next = *world.find("lamp_0_0"); // 20 m down the street
+    SceneObject& eye = world.create_object("eye");
+    eye.add_component<Camera>();
+    const Vec3 along = glm::normalize(next.position() - lamp.position());
+    // On the road (where the lamp's arm reaches), back along the street, looking at the lamp.
+    eye.set_position(lamp.position() - along * 12.0f + lamp.forward() * 4.0f + Vec3(0, 2.5f, 0));
+    const Vec3 look = lamp.position() + along * 3.0f + Vec3(0, 1.5f, 0) - eye.position();
+    eye.set_rotation(euler(-std::asin(look.y / glm::length(look)) / k_deg_to_rad,
+                           std::atan2(look.x, look.z) / k_deg_to_rad, 0.0f));
+    struct Spot {
+        int x, y;
+    };
+    const auto on_screen = [&](const Vec3& p) {
+        const Camera& camera = *active_camera(world);
+        const glm::vec4 clip = camera.projection_matrix(static_cast<float>(k_width) / k_height) *
+                               camera.view_matrix() * glm::vec4(p, 1.0f);
+        EXPECT_GT(clip.w, 0.0f);
+        return Spot{static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * k_width),
+                    static_cast<int>((0.5f - clip.y / clip.w * 0.5f) * k_height)};
+    };
+    // Mean colour of the square of 2r + 1 pixels a side around a spot.
+    const auto mean = [](const Pixels& p, Spot s, int r) {
+        long sum[3] = {0, 0, 0};
+        int n = 0;
+        for (int y = std::max(s.y - r, 0); y <= std::min(s.y + r, p.height - 1); ++y)
+            for (int x = std::max(s.x - r, 0); x <= std::min(s.x + r, p.width - 1); ++x) {
+                const Rgb px = pixel(p, x, y);
+                sum[0] += px.r;
+                sum[1] += px.g;
+                sum[2] += px.b;
+                ++n;
+            }
+        return n ? Rgb{static_cast<int>(sum[0] / n), static_cast<int>(sum[1] / n),
+                       static_cast<int>(sum[2] / n)}
+                 : Rgb{0, 0, 0};
+    };
+    for (SceneObject* s : sky->children()) s->set_active(s->name() == "SkyNight");
+    step();
+    renderer->render_scene(world, frame_time); // the lamps nearest this view
+    renderer->present();
+    ASSERT_FALSE(renderer->instances().lamps().empty());
+    Vec3 head = renderer->instances().lamps()[0];
+    for (const Vec3& l : renderer->instances().lamps())
+        if (glm::distance(l, lamp.position()) < glm::distance(head, lamp.position())) head = l;
+    ASSERT_LT(glm::distance(head, lamp.position()), 6.0f) << "the lamp in view shines";
+    const Vec3 ground(head.x, lamp.position().y, head.z);
+    const Spot pool = on_screen(ground), halfway = on_screen(ground + along * 10.0f),
+               light = on_screen(head);
+    const Pixels night = shoot("city_night_lamp");
+    ASSERT_FALSE(night.rgba.empty());
+    const Rgb under = mean(night, pool, 12), away = mean(night, halfway, 6),
+              bulb = mean(night, light, 2);
+    const auto brightness = [](Rgb c) { return c.r + c.g + c.b; };
+    EXPECT_GT(brightness(under), 2 * brightness(away) + 60) << "the pool of light";
+    EXPECT_GT(under.r, under.b + 40) << "warm";
+    EXPECT_GT(brightness(bulb), 500) << "the lamp's head";
+
+    for (SceneObject* s : sky->children()) s->set_active(s->name() == "SkyDay");
+    step();
+    const Pixels day = shoot("city_day_lamp");
+    const Rgb day_under = mean(day, pool, 12);
+    EXPECT_LT(day_under.r - day_under.b, 40) << "the street by day";
+}
+
 TEST_F(RenderTest, ThePlayerInACarIsSeenThroughTheCarCamera) {
     start_scene("1");
     run_game_seconds(9.0);
@@ -253,7 +328,7 @@ TEST_F(RenderTest, ThePlayerInACarIsSeenThroughTheCarCamera) {
             if (glm::length(Vec3(m.model[3]) - car.position()) < 0.1f) paint = m.color;
     ASSERT_NE(paint, Color{}) << "no body drawn for the car";
     const int body = count_pixels(p, 0, k_height / 3, k_width, k_height,
-                                  [&](Rgb px) { return same_hue(px, paint); });
+                                  [&](Rgb px) { return same_hue(px, shown_by_day(paint)); });
     EXPECT_GT(body, k_width * k_height / 60) << "the car body fills the lower screen";
 }
 
@@ -293,6 +368,49 @@ TEST_F(RenderTest, CarWheelsSteerAndSpin) {
     const Vec3 spoke_after = glm::normalize(Vec3(wheel(2)[1]));
     EXPECT_LT(glm::dot(spoke_before, spoke_after), 0.99f) << "the rear wheel has turned";
     renderer->present();
+}
+
+// With four samples a pixel the slanted edge of a box against the sky is smoothed: the pixels
+// along it take colours between the box's and the sky's; with one, each row steps from one to
+// the other. Only the edge changes.
+TEST_F(RenderTest, MultisamplingSmoothsEdgesAndNothingElse) {
+    SceneObject& eye = world.create_object("eye");
+    eye.add_component<Camera>();
+    SceneObject& box = world.create_object("box");
+    box.add_component<BoxCollider>().size = {2.0f, 2.0f, 0.2f};
+    box.set_position({0.0f, 0.0f, 6.0f});
+    box.set_rotation(euler(0.0f, 0.0f, 12.0f));
+    // Pixels that differ from both their left and right neighbours and lie between them.
+    const auto mixed = [](const Pixels& p) {
+        int n = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 1; x + 1 < p.width; ++x) {
+                const Rgb a = pixel(p, x - 1, y), m = pixel(p, x, y), b = pixel(p, x + 1, y);
+                const int da = std::abs(m.r - a.r) + std::abs(m.g - a.g) + std::abs(m.b - a.b);
+                const int db = std::abs(m.r - b.r) + std::abs(m.g - b.g) + std::abs(m.b - b.b);
+                const int ab = std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+                n += da > 12 && db > 12 && da + db <= ab + 6;
+            }
+        return n;
+    };
+    step();
+    const Pixels hard = shoot("msaa_edge_1");
+    ASSERT_EQ(renderer->msaa(), 1);
+    renderer = std::make_unique<Renderer>(*window, 4);
+    ASSERT_EQ(renderer->msaa(), 4);
+    const Pixels smooth = shoot("msaa_edge_4");
+    ASSERT_FALSE(hard.rgba.empty());
+    ASSERT_FALSE(smooth.rgba.empty());
+    EXPECT_LT(mixed(hard), 40);
+    EXPECT_GT(mixed(smooth), 300) << "the two steep edges, some 200 rows each";
+    // Away from the edges (the sky's top row, the box's middle) the pictures agree.
+    const Rgb sky_hard = pixel(hard, k_width / 2, 0), sky_smooth = pixel(smooth, k_width / 2, 0);
+    const Rgb box_hard = pixel(hard, k_width / 2, k_height / 2),
+              box_smooth = pixel(smooth, k_width / 2, k_height / 2);
+    EXPECT_NEAR(sky_hard.r + sky_hard.g + sky_hard.b, sky_smooth.r + sky_smooth.g + sky_smooth.b,
+                6);
+    EXPECT_NEAR(box_hard.r + box_hard.g + box_hard.b, box_smooth.r + box_smooth.g + box_smooth.b,
+                6);
 }
 
 // Once its lists and buffers have grown, drawing the city allocates nothing.

@@ -80,8 +80,8 @@ TEST(WindowRun, TheAutopilotPlaysInTheWindow) {
 }
 
 TEST(WindowRun, ABadScreenshotOptionIsRefused) {
-    for (const char* bad : {"--screenshot-at 1", "--screenshot-at x:a.png",
-                            "--screenshot-at 1:", "--vsync maybe", "--fps-cap -1"})
+    for (const char* bad : {"--screenshot-at 1", "--screenshot-at x:a.png", "--screenshot-at 1:",
+                            "--vsync maybe", "--fps-cap -1", "--msaa 3", "--msaa 0", "--msaa 32"})
         EXPECT_EQ(run_toni(std::string(bad) + " --prefs :memory:").code, 2) << bad;
 }
 

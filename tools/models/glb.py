@@ -52,12 +52,17 @@ class Model:
     def __init__(self, name):
         self.name = name
         self.materials = {}  # name -> [r, g, b, a]
+        self.glowing = set()  # names of the materials that are lights
         self.primitives = {}  # material -> Primitive
         self.joints = []  # (name, parent index or -1, translation, rotation)
         self.animations = []  # (name, times, {joint: [rotations]}, {joint: [translations]})
 
-    def material(self, name, color):
+    def material(self, name, color, glows=False):
+        """A material by name, made on first use; `glows`: a light, written with an emissive
+        colour (its own), which the game shines at night."""
         self.materials.setdefault(name, list(color) + [1.0] * (4 - len(color)))
+        if glows:
+            self.glowing.add(name)
         return self.primitives.setdefault(name, Primitive(name))
 
     def joint(self, name, parent, translation, rotation=(0, 0, 0, 1)):
@@ -98,7 +103,8 @@ class Writer:
     def write(self, model, bind_globals=None):
         doc = self.doc
         doc["materials"] = [{"name": n, "pbrMetallicRoughness": {
-            "baseColorFactor": c, "metallicFactor": 0.0, "roughnessFactor": 0.8}}
+            "baseColorFactor": c, "metallicFactor": 0.0, "roughnessFactor": 0.8},
+            **({"emissiveFactor": c[:3]} if n in model.glowing else {})}
             for n, c in model.materials.items()]
         material_index = {n: i for i, n in enumerate(model.materials)}
         skinned = bool(model.joints)

@@ -15,9 +15,9 @@ TAILLIGHT = [0.8, 0.05, 0.05]
 GOLD = [1.0, 0.8, 0.2]
 
 
-def part(model, material, color, shape):
+def part(model, material, color, shape, glows=False):
     p, n, t = shape
-    model.material(material, color).add(p, n, t)
+    model.material(material, color, glows).add(p, n, t)
 
 
 def car(name, length, width, body_height, cabin, cabin_height, cabin_back, bed=False):
@@ -51,9 +51,11 @@ def car(name, length, width, body_height, cabin, cabin_height, cabin_back, bed=F
         part(m, "glass", GLASS, box([g, cabin_height * 0.7, cabin * 0.42],
                                     (x, top + cabin_height * 0.5, centre_z - cabin * 0.24)))
         part(m, "headlight", HEADLIGHT, box([0.34, 0.14, 0.04],
-                                            (side * width * 0.33, top - 0.16, length / 2 + 0.01)))
+                                            (side * width * 0.33, top - 0.16, length / 2 + 0.01)),
+             glows=True)
         part(m, "taillight", TAILLIGHT, box([0.3, 0.12, 0.04],
-                                            (side * width * 0.36, top - 0.14, -length / 2 - 0.01)))
+                                            (side * width * 0.36, top - 0.14, -length / 2 - 0.01)),
+             glows=True)
         part(m, "trim", TRIM, box([0.05, 0.08, 0.16], (side * (width / 2 + 0.04),
                                                       top + 0.05, centre_z + cabin / 2 - 0.1)))
         # Wheel arches, dark over the tyres.
@@ -101,7 +103,8 @@ def lamp():
     part(m, "paint", [1, 1, 1], place(tube(0, 0.3, 0.035, 0.035, 6), (0, -0.05, -0.3),
                                       quat([1, 0, 0], -40)))
     part(m, "base", [0.5, 0.3, 0.1], tube(-0.35, -0.25, 0.22, 0.18, 10))
-    part(m, "flame", [1.0, 0.55, 0.1], sphere([0.05, 0.1, 0.05], (0, 0.45, 0.66), 3, 6))
+    part(m, "flame", [1.0, 0.55, 0.1], sphere([0.05, 0.1, 0.05], (0, 0.45, 0.66), 3, 6),
+         glows=True)
     return m
 
 
@@ -176,7 +179,7 @@ def street_lamp():
     part(m, "metal", [0.2, 0.22, 0.25], tube(0, 5.0, 0.09, 0.06, 6, caps=False))
     part(m, "metal", [0.2, 0.22, 0.25], box([0.08, 0.08, 1.0], (0, 5.0, 0.45)))
     part(m, "metal", [0.2, 0.22, 0.25], box([0.3, 0.12, 0.5], (0, 4.95, 0.95)))
-    part(m, "light", [1.0, 0.93, 0.7], box([0.24, 0.03, 0.42], (0, 4.88, 0.95)))
+    part(m, "light", [1.0, 0.93, 0.7], box([0.24, 0.03, 0.42], (0, 4.88, 0.95)), glows=True)
     return m
 
 
@@ -233,7 +236,7 @@ def signal(k, color):
     """Lens k of the traffic light, lit: drawn over the dark one."""
     m = Model(f"signal_{k}")
     part(m, "signal", color, sphere([0.125, 0.125, 0.045], (0, SIGNAL_TOP - k * 0.31, -0.135),
-                                    2, 6))
+                                    2, 6), glows=True)
     return m
 
 

@@ -4,6 +4,7 @@
 #include "game/state/game_state.h"
 #include "platform/runtime/services.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -71,6 +72,17 @@ bool same_hue(Rgb px, const Color& color, float tolerance) {
     const Vec3 na = glm::normalize(a), nb = glm::normalize(b);
     const float grey = glm::length(na - Vec3(0.57735f));
     return glm::length(na - nb) < tolerance && grey > 0.15f;
+}
+
+Color shown_by_day(const Color& color, float light) {
+    constexpr float k_day_exposure = 0.9f;
+    auto channel = [&](float c) {
+        const float x = c * c * light * k_day_exposure;
+        const float toned =
+            std::clamp(x * (2.51f * x + 0.03f) / (x * (2.43f * x + 0.59f) + 0.14f), 0.0f, 1.0f);
+        return std::sqrt(toned);
+    };
+    return {channel(color.x), channel(color.y), channel(color.z), color.w};
 }
 
 } // namespace toni::testing

@@ -49,5 +49,9 @@ int count_pixels(const Pixels& p, int x0, int y0, int x1, int y1,
 // True when the pixel's colour points the same way as `color` (0..1) and is not grey: lighting
 // scales a surface's colour, it rarely turns it.
 bool same_hue(Rgb pixel, const Color& color, float tolerance = 0.08f);
+// How a surface of `color` (sRGB, as authored) shows on screen by day in `light` (the sun's and
+// the sky's sum): the renderer lights in linear terms and brings the sum back through its
+// filmic curve, which pales strong colours a little.
+Color shown_by_day(const Color& color, float light = 1.0f);
 
 } // namespace toni::testing
