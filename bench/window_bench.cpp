@@ -1,8 +1,9 @@
 // toni-window-bench [--civilians C] [--frames N] [--scene-only]: the drawn frame's cost. Opens the
 // 1280 x 720 window (vsync off, no cap) on the city at mission 13 with C civilians in all (240 by
 // default), then times N frames of the scene pass, the UI pass and the swap (the simulation between
-// them is not timed) and prints one JSON line: median and 95th percentile in milliseconds, and the
-// GL renderer.
+// them is not timed) and prints one JSON line: median and 95th percentile in milliseconds, the
+// median processor time a frame takes on all threads (a software GL driver's among them) and on
+// the drawing thread alone, steadier than wall time on a busy machine, and the GL renderer.
 #include "app/register_types.h"
 #include "game/missions/LevelManager.h"
 #include "game/state/GameManager.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,20 @@ void add_civilians(World& world, int wanted) {
         const Vec3 at = loop->child(k % points)->position() + Vec3(1.5f * lane, 0, 1.5f * lane);
         world.instantiate(original, at, k_identity).set_name("Civillian");
     }
+}
+
+// Processor time of every thread of the program (the GL driver's too), in milliseconds.
+double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The calling thread's.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 double percentile(std::vector<double> v, double q) {
@@ -121,11 +137,15 @@ int main(int argc, char** argv) {
             renderer.render(world, k_frame);
             renderer.present();
         }
-        std::vector<double> ms;
+        std::vector<double> ms, cpu_ms, main_ms;
         ms.reserve(static_cast<size_t>(frames));
+        cpu_ms.reserve(static_cast<size_t>(frames));
+        main_ms.reserve(static_cast<size_t>(frames));
         for (int i = 0; i < frames; ++i) {
             world.step(k_frame);
             window->poll_events();
+            const double c0 = process_cpu_ms();
+            const double m0 = thread_cpu_ms();
             const auto t0 = std::chrono::steady_clock::now();
             if (scene_only)
                 renderer.render_scene(world, k_frame);
@@ -135,17 +155,20 @@ int main(int argc, char** argv) {
             ms.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                     .count());
+            cpu_ms.push_back(process_cpu_ms() - c0);
+            main_ms.push_back(thread_cpu_ms() - m0);
         }
         std::printf("{\"workload\": \"window-city\", \"mission\": %d, \"civilians\": %d, "
                     "\"soldiers\": %d, \"ui\": %s, \"frames\": %d, \"width\": %d, \"height\": %d, "
                     "\"median_ms\": %.3f, "
-                    "\"p95_ms\": %.3f, \"gl_renderer\": \"%s\", \"video_driver\": \"%s\"}\n",
+                    "\"p95_ms\": %.3f, \"cpu_ms\": %.3f, \"main_ms\": %.3f, \"gl_renderer\": "
+                    "\"%s\", \"video_driver\": \"%s\"}\n",
                     GameManager::general_mission_number, count_on_layer(world, k_layer_civilians),
                     count_on_layer(world, k_layer_soldiers), scene_only ? "false" : "true", frames,
                     static_cast<int>(window->drawable_size().x),
                     static_cast<int>(window->drawable_size().y), percentile(ms, 0.5),
-                    percentile(ms, 0.95), window->gl_renderer().c_str(),
-                    window->video_driver().c_str());
+                    percentile(ms, 0.95), percentile(cpu_ms, 0.5), percentile(main_ms, 0.5),
+                    window->gl_renderer().c_str(), window->video_driver().c_str());
     } catch (const SceneError& e) {
         std::fprintf(stderr, "toni-window-bench: %s\n", e.what());
         code = 1;

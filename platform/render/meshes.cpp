@@ -2,6 +2,7 @@
 
 #include "platform/render/model_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -110,20 +111,28 @@ void* offset(size_t bytes) {
     return reinterpret_cast<void*>(bytes);
 }
 
-// Makes and binds a vertex array over a new buffer of `vertices`, with their position and normal
-// at locations 0 and 1; the caller describes the rest of its vertex.
+// Makes and binds a vertex array over `buffer` of V, with their position and normal at
+// locations 0 and 1; the caller describes the rest of its vertex.
 template <typename V>
-void upload_vertices(const std::vector<V>& vertices, GLuint& vao, GLuint& buffer) {
+void describe_vertices(GLuint& vao, GLuint buffer) {
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
-    glGenBuffers(1, &buffer);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)),
-                 vertices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(V), offset(offsetof(V, position)));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(V), offset(offsetof(V, normal)));
+}
+
+// Makes and binds a vertex array over a new buffer of `vertices`, with their position and normal
+// at locations 0 and 1; the caller describes the rest of its vertex.
+template <typename V>
+void upload_vertices(const std::vector<V>& vertices, GLuint& vao, GLuint& buffer) {
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)),
+                 vertices.data(), GL_STATIC_DRAW);
+    describe_vertices<V>(vao, buffer);
 }
 
 } // namespace
@@ -152,56 +161,71 @@ InstancedMesh::InstancedMesh(const ModelData& model) {
 void InstancedMesh::build(const std::vector<Vertex>& vertices,
                           const std::vector<uint32_t>& indices) {
     index_count_ = static_cast<GLsizei>(indices.size());
-    upload_vertices(vertices, vao_, vertices_);
-    glEnableVertexAttribArray(7);
-    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          offset(offsetof(Vertex, color)));
+    glBindVertexArray(0); // the index buffer joins no other mesh's vertex array
+    glGenBuffers(1, &vertices_);
+    glBindBuffer(GL_ARRAY_BUFFER, vertices_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
+                 vertices.data(), GL_STATIC_DRAW);
     indices_ = element_buffer(indices);
+    // Each pass its own vertex array over the shared vertices and its own instances.
+    for (Copies& copies : copies_) {
+        describe_vertices<Vertex>(copies.vao, vertices_);
+        glEnableVertexAttribArray(7);
+        glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              offset(offsetof(Vertex, color)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_);
 
-    // Per instance: the model matrix in locations 2..5, the colour in 6, the surface in 8.
-    glGenBuffers(1, &instances_);
-    glBindBuffer(GL_ARRAY_BUFFER, instances_);
-    for (GLuint column = 0; column < 4; ++column) {
-        glEnableVertexAttribArray(2 + column);
-        glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-                              offset(offsetof(MeshInstance, model) + column * sizeof(glm::vec4)));
-        glVertexAttribDivisor(2 + column, 1);
+        // Per instance: the model matrix in locations 2..5, the colour in 6, the surface in 8.
+        glGenBuffers(1, &copies.buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, copies.buffer);
+        for (GLuint column = 0; column < 4; ++column) {
+            glEnableVertexAttribArray(2 + column);
+            glVertexAttribPointer(
+                2 + column, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                offset(offsetof(MeshInstance, model) + column * sizeof(glm::vec4)));
+            glVertexAttribDivisor(2 + column, 1);
+        }
+        glEnableVertexAttribArray(6);
+        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                              offset(offsetof(MeshInstance, color)));
+        glVertexAttribDivisor(6, 1);
+        glEnableVertexAttribArray(8);
+        glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                              offset(offsetof(MeshInstance, surface)));
+        glVertexAttribDivisor(8, 1);
     }
-    glEnableVertexAttribArray(6);
-    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-                          offset(offsetof(MeshInstance, color)));
-    glVertexAttribDivisor(6, 1);
-    glEnableVertexAttribArray(8);
-    glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-                          offset(offsetof(MeshInstance, surface)));
-    glVertexAttribDivisor(8, 1);
     glBindVertexArray(0);
 }
 
 InstancedMesh::~InstancedMesh() {
-    glDeleteBuffers(1, &instances_);
+    for (Copies& copies : copies_) {
+        glDeleteBuffers(1, &copies.buffer);
+        glDeleteVertexArrays(1, &copies.vao);
+    }
     glDeleteBuffers(1, &indices_);
     glDeleteBuffers(1, &vertices_);
-    glDeleteVertexArrays(1, &vao_);
 }
 
-void InstancedMesh::upload(const std::vector<MeshInstance>& instances) {
-    instance_count_ = static_cast<GLsizei>(instances.size());
+void InstancedMesh::upload(Pass pass, const std::vector<MeshInstance>& instances) {
+    Copies& copies = copies_[static_cast<size_t>(pass)];
+    copies.count = static_cast<GLsizei>(instances.size());
     if (instances.empty()) return;
-    glBindBuffer(GL_ARRAY_BUFFER, instances_);
+    glBindBuffer(GL_ARRAY_BUFFER, copies.buffer);
     const auto bytes = static_cast<GLsizeiptr>(instances.size() * sizeof(MeshInstance));
-    if (instances.size() > capacity_) {
-        capacity_ = std::max(instances.size(), capacity_ * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_ * sizeof(MeshInstance)),
-                     nullptr, GL_DYNAMIC_DRAW);
+    if (instances.size() > copies.capacity) {
+        copies.capacity = std::max(instances.size(), copies.capacity * 2);
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(copies.capacity * sizeof(MeshInstance)), nullptr,
+                     GL_DYNAMIC_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, instances.data());
 }
 
-void InstancedMesh::draw() const {
-    if (instance_count_ == 0) return;
-    glBindVertexArray(vao_);
-    glDrawElementsInstanced(GL_TRIANGLES, index_count_, GL_UNSIGNED_INT, nullptr, instance_count_);
+void InstancedMesh::draw(Pass pass) const {
+    const Copies& copies = copies_[static_cast<size_t>(pass)];
+    if (copies.count == 0) return;
+    glBindVertexArray(copies.vao);
+    glDrawElementsInstanced(GL_TRIANGLES, index_count_, GL_UNSIGNED_INT, nullptr, copies.count);
 }
 
 SkinnedMesh::SkinnedMesh(const ModelData& model) {

@@ -3,6 +3,7 @@
 #include "platform/render/gl.h"
 #include "platform/render/scene_instances.h"
 
+#include <array>
 #include <vector>
 
 namespace toni {
@@ -12,8 +13,13 @@ struct ModelData;
 // The materials of the static models that are lights: at night they shine in their own colour.
 inline constexpr const char* k_glowing_materials[] = {"light", "headlight", "taillight", "flame"};
 
-// A mesh with its own instance buffer: one draw call for every copy of it. Its vertices carry a
-// colour; where their alpha is 1 (procedural meshes, a model's "paint") the copy's colour shows.
+// The passes that draw the static meshes, each with copies of its own.
+enum class Pass : uint8_t { lit, shadow };
+inline constexpr size_t k_passes = 2;
+
+// A mesh with an instance buffer for each pass: one draw call for every copy of it in a pass.
+// Its vertices carry a colour; where their alpha is 1 (procedural meshes, a model's "paint") the
+// copy's colour shows.
 class InstancedMesh {
 public:
     explicit InstancedMesh(MeshKind kind);
@@ -22,9 +28,9 @@ public:
     InstancedMesh(const InstancedMesh&) = delete;
     InstancedMesh& operator=(const InstancedMesh&) = delete;
 
-    // The buffer only grows, so a steady scene reuses its storage.
-    void upload(const std::vector<MeshInstance>& instances);
-    void draw() const;
+    // The buffers only grow, so a steady scene reuses their storage.
+    void upload(Pass pass, const std::vector<MeshInstance>& instances);
+    void draw(Pass pass) const;
 
 private:
     struct Vertex {
@@ -34,10 +40,14 @@ private:
     };
     void build(const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices);
 
-    GLuint vao_ = 0, vertices_ = 0, indices_ = 0, instances_ = 0;
+    GLuint vertices_ = 0, indices_ = 0;
     GLsizei index_count_ = 0;
-    GLsizei instance_count_ = 0;
-    size_t capacity_ = 0; // instances
+    struct Copies {
+        GLuint vao = 0, buffer = 0;
+        GLsizei count = 0;
+        size_t capacity = 0; // instances
+    };
+    std::array<Copies, k_passes> copies_;
 };
 
 // The characters' joint rows and palettes, a row of a float texture each (see

@@ -363,41 +363,40 @@ SceneRenderer::~SceneRenderer() {
 }
 
 void SceneRenderer::draw_shadow_casters() const {
-    for (const auto& mesh : meshes_) mesh->draw();
-    for (size_t id = 0; id < model_meshes_.size(); ++id)
-        if (model_meshes_[id] && instances_.casts_shadow(static_cast<int>(id)))
-            model_meshes_[id]->draw();
+    for (const auto& mesh : meshes_) mesh->draw(Pass::shadow);
+    for (const auto& mesh : model_meshes_)
+        if (mesh) mesh->draw(Pass::shadow);
 }
 
 void SceneRenderer::draw_lit_meshes(const ShaderProgram& patterned,
                                     const ShaderProgram& plain) const {
     plain.use();
-    meshes_[static_cast<size_t>(MeshKind::wheel)]->draw();
-    meshes_[static_cast<size_t>(MeshKind::gem)]->draw();
+    meshes_[static_cast<size_t>(MeshKind::wheel)]->draw(Pass::lit);
+    meshes_[static_cast<size_t>(MeshKind::gem)]->draw(Pass::lit);
     for (const auto& mesh : model_meshes_)
-        if (mesh) mesh->draw();
+        if (mesh) mesh->draw(Pass::lit);
     patterned.use();
-    meshes_[static_cast<size_t>(MeshKind::box)]->draw();
-    flat_boxes_->draw();
+    meshes_[static_cast<size_t>(MeshKind::box)]->draw(Pass::lit);
+    flat_boxes_->draw(Pass::lit);
 }
 
 // The characters through `program`, which shares the pass's matrices.
 void SceneRenderer::draw_figures(const ShaderProgram& program, const SkinnedMesh& mesh,
                                  const glm::mat4& view_projection,
-                                 const glm::mat4& light_view_projection, size_t first,
-                                 size_t count) const {
+                                 const glm::mat4& light_view_projection,
+                                 FigureRange figures) const {
     program.use();
     glUniformMatrix4fv(program.uniform("u_view_projection"), 1, GL_FALSE,
                        glm::value_ptr(view_projection));
     glUniformMatrix4fv(program.uniform("u_light_view_projection"), 1, GL_FALSE,
                        glm::value_ptr(light_view_projection));
     glUniform1i(program.uniform("u_figures"), 1);
-    glUniform1i(program.uniform("u_first_row"), static_cast<GLint>(first));
+    glUniform1i(program.uniform("u_first_row"), static_cast<GLint>(figures.first));
     glUniform1i(program.uniform("u_joint_rows"),
                 static_cast<GLint>(instances_.figure_stride() -
                                    instances_.models().at(instances_.humanoid()).materials.size()));
     figure_rows_->bind(GL_TEXTURE1);
-    mesh.draw(count);
+    mesh.draw(figures.count);
     glActiveTexture(GL_TEXTURE0);
 }
 
@@ -415,16 +414,23 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
         target = eye + camera->object().forward() * k_target_distance;
         far_clip = camera->far_clip;
     }
+    const Lighting& light = night_sky(world) ? k_night : k_day;
     // The shadow map's square, seen from any light, lies within this much of its centre.
-    const Culling culling{view.projection * view.view, eye, target, k_shadow_radius * 1.42f};
+    const Culling culling{view.projection * view.view, eye, target, k_shadow_radius * 1.42f,
+                          light.to_light};
     instances_.gather(world, view.has_camera ? &culling : nullptr);
-    for (size_t k = 0; k < k_mesh_kinds; ++k)
-        meshes_[k]->upload(instances_.of(static_cast<MeshKind>(k)));
-    flat_boxes_->upload(instances_.flat_boxes());
+    for (size_t k = 0; k < k_mesh_kinds; ++k) {
+        meshes_[k]->upload(Pass::lit, instances_.of(static_cast<MeshKind>(k)));
+        meshes_[k]->upload(Pass::shadow, instances_.shadow_of(static_cast<MeshKind>(k)));
+    }
+    flat_boxes_->upload(Pass::lit, instances_.flat_boxes());
     for (size_t id = 0; id < model_meshes_.size(); ++id)
-        if (model_meshes_[id]) model_meshes_[id]->upload(instances_.of_model(static_cast<int>(id)));
+        if (model_meshes_[id]) {
+            model_meshes_[id]->upload(Pass::lit, instances_.of_model(static_cast<int>(id)));
+            model_meshes_[id]->upload(Pass::shadow,
+                                      instances_.shadow_of_model(static_cast<int>(id)));
+        }
     figure_rows_->upload(instances_);
-    const Lighting& light = instances_.night() ? k_night : k_day;
 
     // The shadow map: an orthographic view from the light, centred on the camera's target.
     const glm::mat4 light_view =
@@ -450,8 +456,8 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
                        glm::value_ptr(light_view_projection));
     draw_shadow_casters();
     // Shadows need no faces: every character casts through the far mesh.
-    draw_figures(skinned_depth_, *far_figures_, light_view_projection, light_view_projection, 0,
-                 instances_.figure_count());
+    draw_figures(skinned_depth_, *far_figures_, light_view_projection, light_view_projection,
+                 instances_.shadow_figures());
     glCullFace(GL_BACK);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -470,10 +476,10 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
         const ShaderProgram& skinned_lit = skinned_lit_[lit];
         set_light_uniforms(skinned_lit, light, eye, fog_distance, instances_.night(),
                            instances_.lamps());
-        const size_t near = instances_.near_figure_count();
-        draw_figures(skinned_lit, *figures_, view_projection, light_view_projection, 0, near);
-        draw_figures(skinned_lit, *far_figures_, view_projection, light_view_projection, near,
-                     instances_.visible_figure_count() - near);
+        draw_figures(skinned_lit, *figures_, view_projection, light_view_projection,
+                     instances_.near_figures());
+        draw_figures(skinned_lit, *far_figures_, view_projection, light_view_projection,
+                     instances_.far_figures());
         for (const ShaderProgram* program : {&lit_[lit], &plain_[lit]}) {
             set_light_uniforms(*program, light, eye, fog_distance, instances_.night(),
                                instances_.lamps());
