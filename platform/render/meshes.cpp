@@ -264,36 +264,44 @@ void SkinnedMesh::draw(size_t count) const {
                             static_cast<GLsizei>(count));
 }
 
-FigureRows::FigureRows() {
-    glGenTextures(1, &texture_);
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+FigureRows::FigureRows(size_t texels) : texels_(texels) {
+    GLint max_bytes = 0, alignment = 0;
+    glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &max_bytes);
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
+    const size_t figure_bytes = texels_ * sizeof(glm::vec4);
+    per_block_ = std::max<size_t>(static_cast<size_t>(max_bytes) / figure_bytes, 1);
+    const auto align = static_cast<size_t>(std::max(alignment, 1));
+    block_bytes_ = (per_block_ * figure_bytes + align - 1) / align * align;
+    glGenBuffers(1, &buffer_);
 }
 
 FigureRows::~FigureRows() {
-    glDeleteTextures(1, &texture_);
+    glDeleteBuffers(1, &buffer_);
 }
 
 void FigureRows::upload(const SceneInstances& instances) {
-    count_ = static_cast<GLsizei>(instances.figure_count());
-    if (count_ == 0) return;
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    const auto width = static_cast<GLsizei>(instances.figure_stride());
-    if (width != width_ || count_ > rows_) {
-        width_ = width;
-        rows_ = std::max(count_, rows_ * 2);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width_, rows_, 0, GL_RGBA, GL_FLOAT, nullptr);
+    const size_t count = instances.figure_count();
+    if (count == 0) return;
+    glBindBuffer(GL_UNIFORM_BUFFER, buffer_);
+    const size_t blocks = (count + per_block_ - 1) / per_block_;
+    if (blocks > blocks_) {
+        blocks_ = std::max(blocks, blocks_ * 2);
+        glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(blocks_ * block_bytes_), nullptr,
+                     GL_DYNAMIC_DRAW);
     }
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, count_, GL_RGBA, GL_FLOAT,
-                    instances.figure_texels().data());
+    const glm::vec4* texels = instances.figure_texels().data();
+    for (size_t b = 0; b < blocks; ++b) {
+        const size_t first = b * per_block_, n = std::min(per_block_, count - first);
+        glBufferSubData(GL_UNIFORM_BUFFER, static_cast<GLintptr>(b * block_bytes_),
+                        static_cast<GLsizeiptr>(n * texels_ * sizeof(glm::vec4)),
+                        texels + first * texels_);
+    }
 }
 
-void FigureRows::bind(GLenum unit) const {
-    glActiveTexture(unit);
-    glBindTexture(GL_TEXTURE_2D, texture_);
+void FigureRows::bind(size_t block, GLuint binding) const {
+    glBindBufferRange(GL_UNIFORM_BUFFER, binding, buffer_,
+                      static_cast<GLintptr>(block * block_bytes_),
+                      static_cast<GLsizeiptr>(per_block_ * texels_ * sizeof(glm::vec4)));
 }
 
 } // namespace toni

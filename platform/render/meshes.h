@@ -50,24 +50,28 @@ private:
     std::array<Copies, k_passes> copies_;
 };
 
-// The characters' joint rows and palettes, a row of a float texture each (see
-// SceneInstances::figure_texels), which the skinned meshes read by instance.
+// The characters' joint rows and palettes (see SceneInstances::figure_texels) in a uniform
+// buffer, in blocks of `per_block()` characters: a skinned draw reads one block, its copies by
+// instance. Reading a uniform block costs a vertex far less than a texture fetch does.
 class FigureRows {
 public:
-    FigureRows();
+    // `texels`: each character's share, in vec4s; the blocks are as big as the driver allows.
+    explicit FigureRows(size_t texels);
     ~FigureRows();
     FigureRows(const FigureRows&) = delete;
     FigureRows& operator=(const FigureRows&) = delete;
 
-    // The texture only grows, so a steady scene reuses its storage.
+    size_t per_block() const { return per_block_; }
+    // The buffer only grows, so a steady scene reuses its storage.
     void upload(const SceneInstances& instances);
-    void bind(GLenum unit) const;
-    size_t count() const { return static_cast<size_t>(count_); }
+    void bind(size_t block,
+              GLuint binding) const; // the block of characters from block * per_block()
 
 private:
-    GLuint texture_ = 0;
-    GLsizei count_ = 0;
-    GLsizei width_ = 0, rows_ = 0; // the texture's size in texels
+    GLuint buffer_ = 0;
+    size_t texels_ = 0, per_block_ = 0;
+    size_t block_bytes_ = 0; // a block's share of the buffer, aligned as the driver asks
+    size_t blocks_ = 0;      // the buffer's size in blocks
 };
 
 // A humanoid mesh skinned on the GPU: each vertex follows one joint of its copy's row.

@@ -17,6 +17,7 @@ namespace {
 constexpr GLsizei k_shadow_size = 2048;    // texels a side
 constexpr float k_shadow_radius = 45.0f;   // metres around the camera's target
 constexpr float k_target_distance = 14.0f; // metres ahead of the camera
+constexpr GLuint k_figures_binding = 0;    // the uniform buffer binding of the characters
 
 // What both vertex programs hand the lit and the depth programs.
 constexpr const char* k_vertex_outputs = R"(
@@ -80,22 +81,26 @@ void main() {
 )";
 
 // The characters: each vertex follows one joint, whose skinning rows (and the copy's palette)
-// are texels of the copy's row in u_figures. A material the copy does not wear collapses.
+// are in the copy's share of the block of characters (FIGURE_TEXELS, defined before). A material
+// the copy does not wear collapses.
 constexpr const char* k_skinned_vertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in float a_joint;
 layout(location = 3) in float a_material;
-uniform highp sampler2D u_figures;
+layout(std140) uniform Figures {
+    vec4 u_figures[FIGURE_TEXELS];
+};
+uniform int u_figure_texels;
 uniform int u_joint_rows;
 uniform int u_first_row;
 void main() {
-    int joint = int(a_joint + 0.5) * 3;
-    int row = u_first_row + gl_InstanceID;
-    vec4 r0 = texelFetch(u_figures, ivec2(joint, row), 0);
-    vec4 r1 = texelFetch(u_figures, ivec2(joint + 1, row), 0);
-    vec4 r2 = texelFetch(u_figures, ivec2(joint + 2, row), 0);
-    vec4 color = texelFetch(u_figures, ivec2(u_joint_rows + int(a_material + 0.5), row), 0);
+    int row = (u_first_row + gl_InstanceID) * u_figure_texels;
+    int joint = row + int(a_joint + 0.5) * 3;
+    vec4 r0 = u_figures[joint];
+    vec4 r1 = u_figures[joint + 1];
+    vec4 r2 = u_figures[joint + 2];
+    vec4 color = u_figures[row + u_joint_rows + int(a_material + 0.5)];
     vec4 p = vec4(a_position, 1.0);
     vec3 world = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
     v_world = world;
@@ -322,9 +327,12 @@ SceneRenderer::SceneRenderer() {
                                     : nullptr);
     figures_ = std::make_unique<SkinnedMesh>(models.at(instances_.humanoid()));
     far_figures_ = std::make_unique<SkinnedMesh>(models.at(instances_.humanoid_far()));
-    figure_rows_ = std::make_unique<FigureRows>();
+    figure_rows_ = std::make_unique<FigureRows>(instances_.figure_stride());
     const std::string instanced = std::string(k_vertex_outputs) + k_instanced_vertex;
-    const std::string skinned = std::string(k_vertex_outputs) + k_skinned_vertex;
+    const std::string skinned =
+        "#define FIGURE_TEXELS " +
+        std::to_string(figure_rows_->per_block() * instances_.figure_stride()) + "\n" +
+        k_vertex_outputs + k_skinned_vertex;
     for (size_t night = 0; night < 2; ++night) {
         const std::string fragment = std::string(night ? "#define NIGHT\n" : "") + k_lit_fragment;
         require(lit_[night].build(instanced, "#define PATTERNED\n" + fragment), "lit");
@@ -334,6 +342,8 @@ SceneRenderer::SceneRenderer() {
     require(depth_.build(instanced, k_depth_fragment), "depth");
     require(skinned_depth_.build(skinned, k_depth_fragment), "skinned depth");
     require(sky_.build(k_sky_vertex, k_sky_fragment), "sky");
+    for (const ShaderProgram* program : {&skinned_lit_[0], &skinned_lit_[1], &skinned_depth_})
+        program->bind_block("Figures", k_figures_binding);
 
     glGenTextures(1, &shadow_texture_);
     glBindTexture(GL_TEXTURE_2D, shadow_texture_);
@@ -380,7 +390,8 @@ void SceneRenderer::draw_lit_meshes(const ShaderProgram& patterned,
     flat_boxes_->draw(Pass::lit);
 }
 
-// The characters through `program`, which shares the pass's matrices.
+// The characters through `program`, which shares the pass's matrices: a draw for each block of
+// them the run spans.
 void SceneRenderer::draw_figures(const ShaderProgram& program, const SkinnedMesh& mesh,
                                  const glm::mat4& view_projection,
                                  const glm::mat4& light_view_projection,
@@ -390,14 +401,19 @@ void SceneRenderer::draw_figures(const ShaderProgram& program, const SkinnedMesh
                        glm::value_ptr(view_projection));
     glUniformMatrix4fv(program.uniform("u_light_view_projection"), 1, GL_FALSE,
                        glm::value_ptr(light_view_projection));
-    glUniform1i(program.uniform("u_figures"), 1);
-    glUniform1i(program.uniform("u_first_row"), static_cast<GLint>(figures.first));
+    glUniform1i(program.uniform("u_figure_texels"), static_cast<GLint>(instances_.figure_stride()));
     glUniform1i(program.uniform("u_joint_rows"),
                 static_cast<GLint>(instances_.figure_stride() -
                                    instances_.models().at(instances_.humanoid()).materials.size()));
-    figure_rows_->bind(GL_TEXTURE1);
-    mesh.draw(figures.count);
-    glActiveTexture(GL_TEXTURE0);
+    const size_t per_block = figure_rows_->per_block(), end = figures.first + figures.count;
+    for (size_t first = figures.first; first < end;) {
+        const size_t block = first / per_block;
+        const size_t last = std::min(end, (block + 1) * per_block);
+        figure_rows_->bind(block, k_figures_binding);
+        glUniform1i(program.uniform("u_first_row"), static_cast<GLint>(first - block * per_block));
+        mesh.draw(last - first);
+        first = last;
+    }
 }
 
 FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
