@@ -178,6 +178,17 @@ void SceneInstances::gather(const World& world, const Culling* culling) {
     for (const SceneObject* root : world.roots())
         if (root->active_in_hierarchy() && root->name() != "Sky") visit(*root);
     flat_boxes_.insert(flat_boxes_.end(), ground_boxes_.begin(), ground_boxes_.end());
+    if (culling_) {
+        // Near to far, so that the depth test spares what is hidden its shading.
+        const Vec3 eye = culling_->eye;
+        const auto nearer = [&](const MeshInstance& a, const MeshInstance& b) {
+            const Vec3 da = Vec3(a.model[3]) - eye, db = Vec3(b.model[3]) - eye;
+            return glm::dot(da, da) < glm::dot(db, db);
+        };
+        std::sort(lists_[static_cast<size_t>(MeshKind::box)].begin(),
+                  lists_[static_cast<size_t>(MeshKind::box)].end(), nearer);
+        for (auto& list : model_lists_) std::sort(list.begin(), list.end(), nearer);
+    }
     gather_lamps();
     std::array<size_t, 4> runs{};
     for (size_t r = 0; r < figure_runs_.size(); ++r) {

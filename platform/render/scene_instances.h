@@ -73,7 +73,8 @@ public:
     // Walks the active part of the scene; with `culling`, only the characters it may see.
     void gather(const World& world, const Culling* culling = nullptr);
 
-    // What the lit pass draws of each mesh and model, and what the shadow pass draws.
+    // What the lit pass draws of each mesh and model (with culling, the boxes and models near to
+    // far), and what the shadow pass draws.
     const std::vector<MeshInstance>& of(MeshKind kind) const {
         return lists_[static_cast<size_t>(kind)];
     }

@@ -380,13 +380,14 @@ void SceneRenderer::draw_shadow_casters() const {
 
 void SceneRenderer::draw_lit_meshes(const ShaderProgram& patterned,
                                     const ShaderProgram& plain) const {
+    patterned.use();
+    meshes_[static_cast<size_t>(MeshKind::box)]->draw(Pass::lit);
     plain.use();
     meshes_[static_cast<size_t>(MeshKind::wheel)]->draw(Pass::lit);
     meshes_[static_cast<size_t>(MeshKind::gem)]->draw(Pass::lit);
     for (const auto& mesh : model_meshes_)
         if (mesh) mesh->draw(Pass::lit);
     patterned.use();
-    meshes_[static_cast<size_t>(MeshKind::box)]->draw(Pass::lit);
     flat_boxes_->draw(Pass::lit);
 }
 
@@ -487,7 +488,8 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size) {
         glBindTexture(GL_TEXTURE_2D, shadow_texture_);
         const float fog_distance = std::min(far_clip, 260.0f);
         // Near to far, as far as it goes, so that the depth test spares hidden pixels their
-        // shading: the characters, the props, the buildings, then the ground.
+        // shading: the characters, the buildings (which hide more of the props behind them than
+        // the props hide of them), the props, then the ground.
         const size_t lit = instances_.night() ? 1 : 0;
         const ShaderProgram& skinned_lit = skinned_lit_[lit];
         set_light_uniforms(skinned_lit, light, eye, fog_distance, instances_.night(),
