@@ -3,7 +3,9 @@
 // default), then times N frames of the scene pass, the UI pass and the swap (the simulation between
 // them is not timed) and prints one JSON line: median and 95th percentile in milliseconds, the
 // median processor time a frame takes on all threads (a software GL driver's among them) and on
-// the drawing thread alone, steadier than wall time on a busy machine, and the GL renderer.
+// the drawing thread alone, steadier than wall time on a busy machine, the time the models took
+// to read, the renderer to set up (the models among it) and the city to load, and the GL
+// renderer.
 #include "app/register_types.h"
 #include "game/missions/LevelManager.h"
 #include "game/state/GameManager.h"
@@ -12,6 +14,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/prefs/settings_store.h"
+#include "platform/render/model_library.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/runtime/services.h"
@@ -116,8 +119,14 @@ int main(int argc, char** argv) {
     try {
         World world;
         install_services(world);
-        Renderer renderer(*window);
+        const auto setup_start = std::chrono::steady_clock::now();
+        Renderer renderer(*window); // reads the models, builds the meshes and programs
+        const auto scene_start = std::chrono::steady_clock::now();
         world.load_scene_now("1");
+        const auto scene_end = std::chrono::steady_clock::now();
+        const auto ms_between = [](auto from, auto to) {
+            return std::chrono::duration<double, std::milli>(to - from).count();
+        };
         while (world.time_seconds() < k_mission_loaded) world.step(k_frame);
         // On to mission 13 the way a completed mission moves on: the number counted up, the
         // last mission cleared and the next one built by the level manager.
@@ -161,13 +170,16 @@ int main(int argc, char** argv) {
         std::printf("{\"workload\": \"window-city\", \"mission\": %d, \"civilians\": %d, "
                     "\"soldiers\": %d, \"ui\": %s, \"frames\": %d, \"width\": %d, \"height\": %d, "
                     "\"median_ms\": %.3f, "
-                    "\"p95_ms\": %.3f, \"cpu_ms\": %.3f, \"main_ms\": %.3f, \"gl_renderer\": "
+                    "\"p95_ms\": %.3f, \"cpu_ms\": %.3f, \"main_ms\": %.3f, \"models_ms\": %.1f, "
+                    "\"renderer_ms\": %.1f, \"city_load_ms\": %.1f, \"gl_renderer\": "
                     "\"%s\", \"video_driver\": \"%s\"}\n",
                     GameManager::general_mission_number, count_on_layer(world, k_layer_civilians),
                     count_on_layer(world, k_layer_soldiers), scene_only ? "false" : "true", frames,
                     static_cast<int>(window->drawable_size().x),
                     static_cast<int>(window->drawable_size().y), percentile(ms, 0.5),
                     percentile(ms, 0.95), percentile(cpu_ms, 0.5), percentile(main_ms, 0.5),
+                    ModelLibrary::shared().load_seconds() * 1000.0,
+                    ms_between(setup_start, scene_start), ms_between(scene_start, scene_end),
                     window->gl_renderer().c_str(), window->video_driver().c_str());
     } catch (const SceneError& e) {
         std::fprintf(stderr, "toni-window-bench: %s\n", e.what());
