@@ -64,8 +64,8 @@ public:
     size_t per_block() const { return per_block_; }
     // The buffer only grows, so a steady scene reuses its storage.
     void upload(const SceneInstances& instances);
-    void bind(size_t block,
-              GLuint binding) const; // the block of characters from block * per_block()
+    // Binds the block of the characters from block * per_block() on.
+    void bind(size_t block, GLuint binding) const;
 
 private:
     GLuint buffer_ = 0;
