@@ -2,8 +2,10 @@
 // Opens the 1280 x 720 window (vsync off, no cap) on the city at mission 13 with C civilians in all
 // (240 by default), the scene drawn with S samples a pixel (1 by default: no multisampling), then
 // times N frames of the scene pass, the UI pass and the swap (the simulation between them is not
-// timed) and prints one JSON line: median and 95th percentile in milliseconds, the samples and the
-// GL renderer.
+// timed) and prints one JSON line: median and 95th percentile in milliseconds, the median processor
+// time a frame takes on all threads (a software GL driver's among them) and on the drawing thread
+// alone, steadier than wall time on a busy machine, the time the models took to read, the renderer
+// to set up (the models among it) and the city to load, the samples and the GL renderer.
 #include "app/register_types.h"
 #include "game/missions/LevelManager.h"
 #include "game/state/GameManager.h"
@@ -12,6 +14,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/prefs/settings_store.h"
+#include "platform/render/model_library.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/runtime/services.h"
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -55,6 +59,20 @@ void add_civilians(World& world, int wanted) {
         const Vec3 at = loop->child(k % points)->position() + Vec3(1.5f * lane, 0, 1.5f * lane);
         world.instantiate(original, at, k_identity).set_name("Civillian");
     }
+}
+
+// Processor time of every thread of the program (the GL driver's too), in milliseconds.
+double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The calling thread's.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 double percentile(std::vector<double> v, double q) {
@@ -104,8 +122,14 @@ int main(int argc, char** argv) {
     try {
         World world;
         install_services(world);
-        Renderer renderer(*window, msaa);
+        const auto setup_start = std::chrono::steady_clock::now();
+        Renderer renderer(*window, msaa); // reads the models, builds the meshes and programs
+        const auto scene_start = std::chrono::steady_clock::now();
         world.load_scene_now("1");
+        const auto scene_end = std::chrono::steady_clock::now();
+        const auto ms_between = [](auto from, auto to) {
+            return std::chrono::duration<double, std::milli>(to - from).count();
+        };
         while (world.time_seconds() < k_mission_loaded) world.step(k_frame);
         // On to mission 13 the way a completed mission moves on: the number counted up, the
         // last mission cleared and the next one built by the level manager.
@@ -125,11 +149,15 @@ int main(int argc, char** argv) {
             renderer.render(world, k_frame);
             renderer.present();
         }
-        std::vector<double> ms;
+        std::vector<double> ms, cpu_ms, main_ms;
         ms.reserve(static_cast<size_t>(frames));
+        cpu_ms.reserve(static_cast<size_t>(frames));
+        main_ms.reserve(static_cast<size_t>(frames));
         for (int i = 0; i < frames; ++i) {
             world.step(k_frame);
             window->poll_events();
+            const double c0 = process_cpu_ms();
+            const double m0 = thread_cpu_ms();
             const auto t0 = std::chrono::steady_clock::now();
             if (scene_only)
                 renderer.render_scene(world, k_frame);
@@ -139,17 +167,23 @@ int main(int argc, char** argv) {
             ms.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                     .count());
+            cpu_ms.push_back(process_cpu_ms() - c0);
+            main_ms.push_back(thread_cpu_ms() - m0);
         }
         std::printf("{\"workload\": \"window-city\", \"mission\": %d, \"civilians\": %d, "
                     "\"soldiers\": %d, \"ui\": %s, \"frames\": %d, \"width\": %d, \"height\": %d, "
                     "\"msaa\": %d, \"median_ms\": %.3f, "
-                    "\"p95_ms\": %.3f, \"gl_renderer\": \"%s\", \"video_driver\": \"%s\"}\n",
+                    "\"p95_ms\": %.3f, \"cpu_ms\": %.3f, \"main_ms\": %.3f, \"models_ms\": %.1f, "
+                    "\"renderer_ms\": %.1f, \"city_load_ms\": %.1f, \"gl_renderer\": "
+                    "\"%s\", \"video_driver\": \"%s\"}\n",
                     GameManager::general_mission_number, count_on_layer(world, k_layer_civilians),
                     count_on_layer(world, k_layer_soldiers), scene_only ? "false" : "true", frames,
                     static_cast<int>(window->drawable_size().x),
                     static_cast<int>(window->drawable_size().y), renderer.msaa(),
-                    percentile(ms, 0.5), percentile(ms, 0.95), window->gl_renderer().c_str(),
-                    window->video_driver().c_str());
+                    percentile(ms, 0.5), percentile(ms, 0.95), percentile(cpu_ms, 0.5),
+                    percentile(main_ms, 0.5), ModelLibrary::shared().load_seconds() * 1000.0,
+                    ms_between(setup_start, scene_start), ms_between(scene_start, scene_end),
+                    window->gl_renderer().c_str(), window->video_driver().c_str());
     } catch (const SceneError& e) {
         std::fprintf(stderr, "toni-window-bench: %s\n", e.what());
         code = 1;

@@ -2,6 +2,7 @@
 
 #include "platform/render/model_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -104,20 +105,28 @@ void* offset(size_t bytes) {
     return reinterpret_cast<void*>(bytes);
 }
 
-// Makes and binds a vertex array over a new buffer of `vertices`, with their position and normal
-// at locations 0 and 1; the caller describes the rest of its vertex.
+// Makes and binds a vertex array over `buffer` of V, with their position and normal at
+// locations 0 and 1; the caller describes the rest of its vertex.
 template <typename V>
-void upload_vertices(const std::vector<V>& vertices, GLuint& vao, GLuint& buffer) {
+void describe_vertices(GLuint& vao, GLuint buffer) {
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
-    glGenBuffers(1, &buffer);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)),
-                 vertices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(V), offset(offsetof(V, position)));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(V), offset(offsetof(V, normal)));
+}
+
+// Makes and binds a vertex array over a new buffer of `vertices`, with their position and normal
+// at locations 0 and 1; the caller describes the rest of its vertex.
+template <typename V>
+void upload_vertices(const std::vector<V>& vertices, GLuint& vao, GLuint& buffer) {
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)),
+                 vertices.data(), GL_STATIC_DRAW);
+    describe_vertices<V>(vao, buffer);
 }
 
 } // namespace
@@ -146,56 +155,71 @@ InstancedMesh::InstancedMesh(const ModelData& model) {
 void InstancedMesh::build(const std::vector<Vertex>& vertices,
                           const std::vector<uint32_t>& indices) {
     index_count_ = static_cast<GLsizei>(indices.size());
-    upload_vertices(vertices, vao_, vertices_);
-    glEnableVertexAttribArray(7);
-    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          offset(offsetof(Vertex, color)));
+    glBindVertexArray(0); // the index buffer joins no other mesh's vertex array
+    glGenBuffers(1, &vertices_);
+    glBindBuffer(GL_ARRAY_BUFFER, vertices_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
+                 vertices.data(), GL_STATIC_DRAW);
     indices_ = element_buffer(indices);
+    // Each pass its own vertex array over the shared vertices and its own instances.
+    for (Copies& copies : copies_) {
+        describe_vertices<Vertex>(copies.vao, vertices_);
+        glEnableVertexAttribArray(7);
+        glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              offset(offsetof(Vertex, color)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_);
 
-    // Per instance: the model matrix in locations 2..5, the colour in 6, the surface in 8.
-    glGenBuffers(1, &instances_);
-    glBindBuffer(GL_ARRAY_BUFFER, instances_);
-    for (GLuint column = 0; column < 4; ++column) {
-        glEnableVertexAttribArray(2 + column);
-        glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-                              offset(offsetof(MeshInstance, model) + column * sizeof(glm::vec4)));
-        glVertexAttribDivisor(2 + column, 1);
+        // Per instance: the model matrix in locations 2..5, the colour in 6, the surface in 8.
+        glGenBuffers(1, &copies.buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, copies.buffer);
+        for (GLuint column = 0; column < 4; ++column) {
+            glEnableVertexAttribArray(2 + column);
+            glVertexAttribPointer(
+                2 + column, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                offset(offsetof(MeshInstance, model) + column * sizeof(glm::vec4)));
+            glVertexAttribDivisor(2 + column, 1);
+        }
+        glEnableVertexAttribArray(6);
+        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                              offset(offsetof(MeshInstance, color)));
+        glVertexAttribDivisor(6, 1);
+        glEnableVertexAttribArray(8);
+        glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                              offset(offsetof(MeshInstance, surface)));
+        glVertexAttribDivisor(8, 1);
     }
-    glEnableVertexAttribArray(6);
-    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-                          offset(offsetof(MeshInstance, color)));
-    glVertexAttribDivisor(6, 1);
-    glEnableVertexAttribArray(8);
-    glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-                          offset(offsetof(MeshInstance, surface)));
-    glVertexAttribDivisor(8, 1);
     glBindVertexArray(0);
 }
 
 InstancedMesh::~InstancedMesh() {
-    glDeleteBuffers(1, &instances_);
+    for (Copies& copies : copies_) {
+        glDeleteBuffers(1, &copies.buffer);
+        glDeleteVertexArrays(1, &copies.vao);
+    }
     glDeleteBuffers(1, &indices_);
     glDeleteBuffers(1, &vertices_);
-    glDeleteVertexArrays(1, &vao_);
 }
 
-void InstancedMesh::upload(const std::vector<MeshInstance>& instances) {
-    instance_count_ = static_cast<GLsizei>(instances.size());
+void InstancedMesh::upload(Pass pass, const std::vector<MeshInstance>& instances) {
+    Copies& copies = copies_[static_cast<size_t>(pass)];
+    copies.count = static_cast<GLsizei>(instances.size());
     if (instances.empty()) return;
-    glBindBuffer(GL_ARRAY_BUFFER, instances_);
+    glBindBuffer(GL_ARRAY_BUFFER, copies.buffer);
     const auto bytes = static_cast<GLsizeiptr>(instances.size() * sizeof(MeshInstance));
-    if (instances.size() > capacity_) {
-        capacity_ = std::max(instances.size(), capacity_ * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_ * sizeof(MeshInstance)),
-                     nullptr, GL_DYNAMIC_DRAW);
+    if (instances.size() > copies.capacity) {
+        copies.capacity = std::max(instances.size(), copies.capacity * 2);
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(copies.capacity * sizeof(MeshInstance)), nullptr,
+                     GL_DYNAMIC_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, instances.data());
 }
 
-void InstancedMesh::draw() const {
-    if (instance_count_ == 0) return;
-    glBindVertexArray(vao_);
-    glDrawElementsInstanced(GL_TRIANGLES, index_count_, GL_UNSIGNED_INT, nullptr, instance_count_);
+void InstancedMesh::draw(Pass pass) const {
+    const Copies& copies = copies_[static_cast<size_t>(pass)];
+    if (copies.count == 0) return;
+    glBindVertexArray(copies.vao);
+    glDrawElementsInstanced(GL_TRIANGLES, index_count_, GL_UNSIGNED_INT, nullptr, copies.count);
 }
 
 SkinnedMesh::SkinnedMesh(const ModelData& model) {
@@ -234,36 +258,44 @@ void SkinnedMesh::draw(size_t count) const {
                             static_cast<GLsizei>(count));
 }
 
-FigureRows::FigureRows() {
-    glGenTextures(1, &texture_);
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+FigureRows::FigureRows(size_t texels) : texels_(texels) {
+    GLint max_bytes = 0, alignment = 0;
+    glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &max_bytes);
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
+    const size_t figure_bytes = texels_ * sizeof(glm::vec4);
+    per_block_ = std::max<size_t>(static_cast<size_t>(max_bytes) / figure_bytes, 1);
+    const auto align = static_cast<size_t>(std::max(alignment, 1));
+    block_bytes_ = (per_block_ * figure_bytes + align - 1) / align * align;
+    glGenBuffers(1, &buffer_);
 }
 
 FigureRows::~FigureRows() {
-    glDeleteTextures(1, &texture_);
+    glDeleteBuffers(1, &buffer_);
 }
 
 void FigureRows::upload(const SceneInstances& instances) {
-    count_ = static_cast<GLsizei>(instances.figure_count());
-    if (count_ == 0) return;
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    const auto width = static_cast<GLsizei>(instances.figure_stride());
-    if (width != width_ || count_ > rows_) {
-        width_ = width;
-        rows_ = std::max(count_, rows_ * 2);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width_, rows_, 0, GL_RGBA, GL_FLOAT, nullptr);
+    const size_t count = instances.figure_count();
+    if (count == 0) return;
+    glBindBuffer(GL_UNIFORM_BUFFER, buffer_);
+    const size_t blocks = (count + per_block_ - 1) / per_block_;
+    if (blocks > blocks_) {
+        blocks_ = std::max(blocks, blocks_ * 2);
+        glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(blocks_ * block_bytes_), nullptr,
+                     GL_DYNAMIC_DRAW);
     }
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, count_, GL_RGBA, GL_FLOAT,
-                    instances.figure_texels().data());
+    const glm::vec4* texels = instances.figure_texels().data();
+    for (size_t b = 0; b < blocks; ++b) {
+        const size_t first = b * per_block_, n = std::min(per_block_, count - first);
+        glBufferSubData(GL_UNIFORM_BUFFER, static_cast<GLintptr>(b * block_bytes_),
+                        static_cast<GLsizeiptr>(n * texels_ * sizeof(glm::vec4)),
+                        texels + first * texels_);
+    }
 }
 
-void FigureRows::bind(GLenum unit) const {
-    glActiveTexture(unit);
-    glBindTexture(GL_TEXTURE_2D, texture_);
+void FigureRows::bind(size_t block, GLuint binding) const {
+    glBindBufferRange(GL_UNIFORM_BUFFER, binding, buffer_,
+                      static_cast<GLintptr>(block * block_bytes_),
+                      static_cast<GLsizeiptr>(per_block_ * texels_ * sizeof(glm::vec4)));
 }
 
 } // namespace toni

@@ -35,6 +35,7 @@ constexpr float k_faded_alpha = 0.5f; // a figure in the camera's way (see-throu
 // slab's or a coin's shadow is not worth its fill of the shadow map.
 constexpr size_t k_max_lamps = 8; // the lit pass's u_lamps
 constexpr float k_shadow_min_height = 0.3f, k_shadow_min_radius = 1.0f;
+constexpr float k_lowest_ground = -1.0f; // metres: no shadow falls lower than this
 
 uint32_t name_hash(std::string_view s) {
     uint32_t h = 2166136261u; // FNV-1a
@@ -92,12 +93,22 @@ int required_model(const ModelLibrary& library, const char* name) {
 
 } // namespace
 
+bool night_sky(const World& world) {
+    for (const SceneObject* root : world.roots())
+        if (root->active_in_hierarchy() && root->name() == "Sky") {
+            const SceneObject* sky_night = root->find_child("SkyNight");
+            return sky_night && sky_night->active_in_hierarchy();
+        }
+    return false;
+}
+
 SceneInstances::SceneInstances()
     : library_(ModelLibrary::shared()), humanoid_(required_model(library_, "humanoid")),
       humanoid_far_(required_model(library_, "humanoid_far")),
       wheel_(required_model(library_, "wheel")),
       outfits_(OutfitTable::load(asset_path("outfits.json"), library_.at(humanoid_))),
       model_lists_(static_cast<size_t>(library_.size())),
+      shadow_model_lists_(static_cast<size_t>(library_.size())),
       ground_layer_(LayerTable::shared().index_of("ground")),
       buildings_layer_(LayerTable::shared().index_of("buildings")),
       vehicles_layer_(LayerTable::shared().index_of("vehicles")) {
@@ -118,7 +129,11 @@ SceneInstances::SceneInstances()
                 head += v.position;
                 ++n;
             }
-        if (n > 0 && model.joints.empty()) lamp_heads_.emplace_back(id, head / float(n));
+        lamp_head_of_.push_back(-1);
+        if (n > 0 && model.joints.empty()) {
+            lamp_head_of_.back() = static_cast<int>(lamp_heads_.size());
+            lamp_heads_.emplace_back(id, head / float(n));
+        }
         casts_shadow_.push_back(id != wheel_ && high - low >= k_shadow_min_height &&
                                 radius >= k_shadow_min_radius);
     }
@@ -138,12 +153,14 @@ SceneInstances::SceneInstances()
 
 void SceneInstances::gather(const World& world, const Culling* culling) {
     for (auto& list : lists_) list.clear();
+    for (auto& list : shadow_lists_) list.clear();
     flat_boxes_.clear();
     ground_boxes_.clear();
     for (auto& list : model_lists_) list.clear();
+    for (auto& list : shadow_model_lists_) list.clear();
+    lamp_candidates_.clear();
+    for (auto& run : figure_runs_) run.clear();
     figure_texels_.clear();
-    far_texels_.clear();
-    shadow_texels_.clear();
     figure_count_ = 0;
     culling_ = culling;
     if (culling) {
@@ -156,21 +173,30 @@ void SceneInstances::gather(const World& world, const Culling* culling) {
     time_ = world.time();
     camera_ = active_camera(world);
     clearance_ = camera_ ? camera_->object().get_component<CameraClearance>() : nullptr;
-    for (const SceneObject* root : world.roots()) {
-        if (!root->active_in_hierarchy()) continue;
-        if (root->name() == "Sky") {
-            const SceneObject* sky_night = root->find_child("SkyNight");
-            night_ = sky_night && sky_night->active_in_hierarchy();
-            continue;
-        }
-        visit(*root);
-    }
+    night_ = night_sky(world);
+    for (const SceneObject* root : world.roots())
+        if (root->active_in_hierarchy() && root->name() != "Sky") visit(*root);
     flat_boxes_.insert(flat_boxes_.end(), ground_boxes_.begin(), ground_boxes_.end());
+    if (culling_) {
+        // Near to far, so that the depth test spares what is hidden its shading.
+        const Vec3 eye = culling_->eye;
+        const auto nearer = [&](const MeshInstance& a, const MeshInstance& b) {
+            const Vec3 da = Vec3(a.model[3]) - eye, db = Vec3(b.model[3]) - eye;
+            return glm::dot(da, da) < glm::dot(db, db);
+        };
+        std::sort(lists_[static_cast<size_t>(MeshKind::box)].begin(),
+                  lists_[static_cast<size_t>(MeshKind::box)].end(), nearer);
+        for (auto& list : model_lists_) std::sort(list.begin(), list.end(), nearer);
+    }
     gather_lamps();
-    near_figures_ = figure_texels_.size() / figure_stride_;
-    visible_figures_ = near_figures_ + far_texels_.size() / figure_stride_;
-    figure_texels_.insert(figure_texels_.end(), far_texels_.begin(), far_texels_.end());
-    figure_texels_.insert(figure_texels_.end(), shadow_texels_.begin(), shadow_texels_.end());
+    std::array<size_t, 4> runs{};
+    for (size_t r = 0; r < figure_runs_.size(); ++r) {
+        runs[r] = figure_runs_[r].size() / figure_stride_;
+        figure_texels_.insert(figure_texels_.end(), figure_runs_[r].begin(), figure_runs_[r].end());
+    }
+    far_ = {0, runs[0] + runs[1]};
+    casters_ = {runs[0], runs[1] + runs[2] + runs[3]};
+    near_ = {runs[0] + runs[1] + runs[2], runs[3]};
     figure_count_ = figure_texels_.size() / figure_stride_;
 }
 
@@ -180,16 +206,14 @@ void SceneInstances::gather_lamps() {
     if (!night_) return;
     const Vec3 centre = culling_ ? culling_->shadow_centre : Vec3(0.0f);
     const auto distance = [&](const Vec3& p) { return glm::length(p - centre); };
-    for (const auto& [id, head] : lamp_heads_)
-        for (const MeshInstance& copy : model_lists_[static_cast<size_t>(id)]) {
-            const Vec3 at = Vec3(copy.model * glm::vec4(head, 1.0f));
-            const float d = distance(at);
-            if (lamps_.size() == k_max_lamps && d >= distance(lamps_.back())) continue;
-            if (lamps_.size() == k_max_lamps) lamps_.pop_back();
-            auto it = lamps_.begin();
-            while (it != lamps_.end() && distance(*it) <= d) ++it;
-            lamps_.insert(it, at);
-        }
+    for (const Vec3& at : lamp_candidates_) {
+        const float d = distance(at);
+        if (lamps_.size() == k_max_lamps && d >= distance(lamps_.back())) continue;
+        if (lamps_.size() == k_max_lamps) lamps_.pop_back();
+        auto it = lamps_.begin();
+        while (it != lamps_.end() && distance(*it) <= d) ++it;
+        lamps_.insert(it, at);
+    }
 }
 
 void SceneInstances::visit(const SceneObject& object) {
@@ -245,7 +269,7 @@ void SceneInstances::add_static_box(const SceneObject& object) {
         if (object.layer() == ground_layer_)
             ground_boxes_.push_back({model, color, static_cast<float>(surface)});
         else
-            push(MeshKind::box, model, color, surface);
+            add_box(model, color, surface);
     }
 }
 
@@ -267,22 +291,68 @@ void SceneInstances::add_car(const SceneObject& object) {
 }
 
 bool SceneInstances::in_view(const Vec3& centre, float radius) const {
+    if (!culling_) return true;
     for (const glm::vec4& plane : frustum_)
         if (glm::dot(plane, glm::vec4(centre, 1.0f)) < -radius) return false;
     return true;
 }
 
-bool SceneInstances::seen(const Vec3& centre, float radius) const {
-    return !culling_ || in_view(centre, radius) ||
+bool SceneInstances::in_shadow_map(const Vec3& centre, float radius) const {
+    return !culling_ ||
            glm::length(centre - culling_->shadow_centre) <= culling_->shadow_radius + radius;
 }
 
-// A copy of a static model, unless the frame can see neither it nor its shadow.
+// Whether the ball's shadow may fall in view: the ball swept away from the light down to the
+// lowest ground stays outside no plane of the view.
+bool SceneInstances::casts_into_view(const Vec3& centre, float radius) const {
+    if (!culling_) return true;
+    const Vec3& to_light = culling_->to_light;
+    const float drop = std::max(centre.y + radius - k_lowest_ground, 0.0f);
+    const Vec3 end = centre - to_light * (drop / std::max(to_light.y, 0.1f));
+    for (const glm::vec4& plane : frustum_)
+        if (std::max(glm::dot(plane, glm::vec4(centre, 1.0f)),
+                     glm::dot(plane, glm::vec4(end, 1.0f))) < -radius)
+            return false;
+    return in_shadow_map(centre, radius);
+}
+
+bool SceneInstances::seen(const Vec3& centre, float radius) const {
+    return in_view(centre, radius) || in_shadow_map(centre, radius);
+}
+
+void SceneInstances::push_flat(const glm::mat4& model, const Color& color, Surface surface) {
+    const Vec3 size(glm::length(Vec3(model[0])), glm::length(Vec3(model[1])),
+                    glm::length(Vec3(model[2])));
+    if (in_view(Vec3(model[3]), 0.5f * glm::length(size)))
+        flat_boxes_.push_back({model, color, static_cast<float>(surface)});
+}
+
+// A box (its model matrix scales the unit cube) where the passes need it.
+void SceneInstances::add_box(const glm::mat4& model, const Color& color, Surface surface) {
+    const Vec3 size(glm::length(Vec3(model[0])), glm::length(Vec3(model[1])),
+                    glm::length(Vec3(model[2])));
+    const Vec3 centre(model[3]);
+    const float radius = 0.5f * glm::length(size);
+    const MeshInstance copy{model, color, static_cast<float>(surface)};
+    const auto kind = static_cast<size_t>(MeshKind::box);
+    if (in_view(centre, radius)) lists_[kind].push_back(copy);
+    if (casts_into_view(centre, radius)) shadow_lists_[kind].push_back(copy);
+}
+
+// A copy of a static model in the passes that need it; the lamps among them, near the view,
+// may light the night.
 void SceneInstances::add_model_copy(int id, const glm::mat4& model, const Color& color) {
+    const auto at = static_cast<size_t>(id);
     const float scale = std::max(
         {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
-    if (!seen(Vec3(model[3]), model_radius_[static_cast<size_t>(id)] * scale)) return;
-    model_lists_[static_cast<size_t>(id)].push_back({model, color, 0});
+    const Vec3 centre(model[3]);
+    const float radius = model_radius_[at] * scale;
+    if (in_view(centre, radius)) model_lists_[at].push_back({model, color, 0});
+    if (casts_shadow_[at] && casts_into_view(centre, radius))
+        shadow_model_lists_[at].push_back({model, color, 0});
+    if (night_ && lamp_head_of_[at] >= 0 && seen(centre, radius))
+        lamp_candidates_.push_back(Vec3(
+            model * glm::vec4(lamp_heads_[static_cast<size_t>(lamp_head_of_[at])].second, 1.0f)));
 }
 
 void SceneInstances::add_model(const SceneObject& object, const Appearance& look, int id) {
@@ -296,9 +366,13 @@ void SceneInstances::add_model(const SceneObject& object, const Appearance& look
     const glm::mat4 m =
         glm::translate(glm::mat4(1.0f), Vec3(0, 0.15f * std::sin(time_ * 2.5f + phase), 0)) *
         pose_of(object);
-    if (id < 0)
-        push(MeshKind::gem, glm::scale(m, Vec3(0.25f, 0.35f, 0.25f)), paint);
-    else
+    if (id < 0) {
+        const glm::mat4 gem = glm::scale(m, Vec3(0.25f, 0.35f, 0.25f));
+        if (in_view(Vec3(m[3]), 0.35f))
+            lists_[static_cast<size_t>(MeshKind::gem)].push_back({gem, paint, 0});
+        if (casts_into_view(Vec3(m[3]), 0.35f))
+            shadow_lists_[static_cast<size_t>(MeshKind::gem)].push_back({gem, paint, 0});
+    } else
         add_model_copy(id, glm::scale(m, Vec3(0.5f)), paint);
 }
 
@@ -343,17 +417,19 @@ void SceneInstances::pose_figure(const SceneObject& object) {
 void SceneInstances::add_figure(const SceneObject& object, const Appearance& look) {
     constexpr float k_reach = 1.3f; // metres from the waist: a character with arms out
     constexpr float k_near = 20.0f; // metres from the camera: nearer ones in full detail
-    bool visible = true, near = true;
+    bool visible = true, casts = true, near = true;
     if (culling_) {
         const Vec3 centre = object.position() + Vec3(0, 0.9f, 0);
         visible = in_view(centre, k_reach);
-        if (!visible && !seen(centre, k_reach)) return;
+        casts = casts_into_view(centre, k_reach);
+        if (!visible && !casts) return;
         near = glm::length(centre - culling_->eye) < k_near;
     }
     const ModelData& human = library_.at(humanoid_);
     pose_figure(object);
-    std::vector<glm::vec4>& texels =
-        !visible ? shadow_texels_ : (near ? figure_texels_ : far_texels_);
+    // The runs, in order: far and not casting, far and casting, casting only, near.
+    const size_t run = !visible ? 2 : (near ? 3 : (casts ? 1 : 0));
+    std::vector<glm::vec4>& texels = figure_runs_[run];
     const size_t at = texels.size();
     texels.resize(at + figure_stride_);
     skin_rows(human, pose_, pose_of(object), &texels[at]);

@@ -45,12 +45,23 @@ struct MeshInstance {
     float surface = 0; // a Surface
 };
 
-// What a frame can see: characters outside both are not posed or drawn.
+// What a frame can see. A thing is drawn in the lit pass when it is in the camera's view, and
+// into the shadow map when its shadow may fall in that view; characters that are neither are
+// not posed.
 struct Culling {
     glm::mat4 view_projection{1.0f}; // the camera's
     Vec3 eye{0.0f};                  // the camera's place: far characters get the far mesh
     Vec3 shadow_centre{0.0f};        // where the shadow map looks
     float shadow_radius = 0;         // metres around it that may cast into the map
+    Vec3 to_light{0, 1, 0};          // towards the sun or the moon
+};
+
+// Whether the root "Sky" shows "SkyNight".
+bool night_sky(const World& world);
+
+// A run of the characters' rows (see SceneInstances::figure_texels).
+struct FigureRange {
+    size_t first = 0, count = 0;
 };
 
 // What one frame draws, read from the world without changing it. The lists keep their storage
@@ -62,30 +73,38 @@ public:
     // Walks the active part of the scene; with `culling`, only the characters it may see.
     void gather(const World& world, const Culling* culling = nullptr);
 
+    // What the lit pass draws of each mesh and model (with culling, the boxes and models near to
+    // far), and what the shadow pass draws.
     const std::vector<MeshInstance>& of(MeshKind kind) const {
         return lists_[static_cast<size_t>(kind)];
+    }
+    const std::vector<MeshInstance>& shadow_of(MeshKind kind) const {
+        return shadow_lists_[static_cast<size_t>(kind)];
     }
     // Boxes on the ground (roads, the base's pad, then the ground itself): lit, but they cast
     // no shadow worth the shadow map's fill. The ground comes last, so that what lies on it
     // hides it before it is shaded.
     const std::vector<MeshInstance>& flat_boxes() const { return flat_boxes_; }
-    // Copies of the library's model `id` (static models only).
+    // Copies of the library's model `id` (static models only); flat and small models
+    // (pavements, pickups, wheels under their car) cast no shadow.
     const std::vector<MeshInstance>& of_model(int id) const {
         return model_lists_[static_cast<size_t>(id)];
     }
-    // Whether copies of the static model `id` go into the shadow map: flat and small models
-    // (pavements, pickups, wheels under their car) do not.
-    bool casts_shadow(int id) const { return casts_shadow_[static_cast<size_t>(id)]; }
+    const std::vector<MeshInstance>& shadow_of_model(int id) const {
+        return shadow_model_lists_[static_cast<size_t>(id)];
+    }
     const ModelLibrary& models() const { return library_; }
     int humanoid() const { return humanoid_; }
     int humanoid_far() const { return humanoid_far_; }
 
     // The characters: for each, its joints' skinning rows (three a joint) then its palette, in
-    // one block of `figure_stride()` texels: first the near ones in the camera's view, then
-    // the far ones in view, then those out of view that may cast a shadow into it.
+    // one block of `figure_stride()` texels, in runs that each pass draws at once: the far ones
+    // in view whose shadow falls outside the shadow map, the far ones in view that cast into
+    // it, those out of view whose shadow falls in it, then the near ones.
     size_t figure_count() const { return figure_count_; }
-    size_t near_figure_count() const { return near_figures_; }
-    size_t visible_figure_count() const { return visible_figures_; }
+    FigureRange near_figures() const { return near_; }      // in view, the full mesh
+    FigureRange far_figures() const { return far_; }        // in view, the far mesh
+    FigureRange shadow_figures() const { return casters_; } // into the shadow map
     size_t figure_stride() const { return figure_stride_; }
     const std::vector<glm::vec4>& figure_texels() const { return figure_texels_; }
     const Color& figure_color(size_t figure, size_t material) const {
@@ -107,16 +126,13 @@ private:
     void add_model(const SceneObject& object, const Appearance& look, int id);
     void pose_figure(const SceneObject& object);
     bool in_view(const Vec3& centre, float radius) const;
-    bool seen(const Vec3& centre, float radius) const; // in view or casting into the shadow map
+    bool in_shadow_map(const Vec3& centre, float radius) const;
+    bool casts_into_view(const Vec3& centre, float radius) const;
+    bool seen(const Vec3& centre, float radius) const; // in view or in the shadow map
     void add_model_copy(int id, const glm::mat4& model, const Color& color);
+    void add_box(const glm::mat4& model, const Color& color, Surface surface);
     const ModelClip* clip_named(const std::string& name);
-    void push(MeshKind kind, const glm::mat4& model, const Color& color,
-              Surface surface = Surface::plain) {
-        lists_[static_cast<size_t>(kind)].push_back({model, color, static_cast<float>(surface)});
-    }
-    void push_flat(const glm::mat4& model, const Color& color, Surface surface = Surface::plain) {
-        flat_boxes_.push_back({model, color, static_cast<float>(surface)});
-    }
+    void push_flat(const glm::mat4& model, const Color& color, Surface surface = Surface::plain);
 
     const ModelLibrary& library_;
     int humanoid_ = -1, humanoid_far_ = -1, wheel_ = -1;
@@ -124,11 +140,16 @@ private:
     std::vector<float> model_radius_; // metres from each model's origin to its farthest vertex
     std::vector<bool> casts_shadow_;
     OutfitTable outfits_;
-    std::array<std::vector<MeshInstance>, k_mesh_kinds> lists_;
+    std::array<std::vector<MeshInstance>, k_mesh_kinds> lists_, shadow_lists_;
     std::vector<MeshInstance> flat_boxes_, ground_boxes_;
-    std::vector<std::vector<MeshInstance>> model_lists_;
-    std::vector<glm::vec4> figure_texels_, far_texels_, shadow_texels_;
-    size_t figure_count_ = 0, near_figures_ = 0, visible_figures_ = 0;
+    std::vector<std::vector<MeshInstance>> model_lists_, shadow_model_lists_;
+    std::vector<Vec3> lamp_candidates_; // the lamps' heads in view or in the shadow map
+    // The runs of figure_texels, gathered apart: far in view, out of the shadow map; far in
+    // view and casting; casting only; near.
+    std::array<std::vector<glm::vec4>, 4> figure_runs_;
+    std::vector<glm::vec4> figure_texels_;
+    FigureRange near_, far_, casters_;
+    size_t figure_count_ = 0;
     size_t figure_stride_ = 0, joint_rows_ = 0;
     std::array<glm::vec4, 6> frustum_{}; // planes, inward: dot(plane, (p, 1)) >= 0 inside
     const Culling* culling_ = nullptr;
@@ -138,6 +159,7 @@ private:
     std::unordered_map<const std::string*, const ModelClip*> clips_;
     void gather_lamps();
     std::vector<std::pair<int, Vec3>> lamp_heads_; // model id, the middle of its "light"
+    std::vector<int> lamp_head_of_;                // by model id: its index in lamp_heads_, or -1
     std::vector<Vec3> lamps_;
     bool night_ = false;
     const Camera* camera_ = nullptr;

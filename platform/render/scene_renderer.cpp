@@ -17,6 +17,7 @@ namespace {
 constexpr GLsizei k_shadow_size = 2048;    // texels a side
 constexpr float k_shadow_radius = 45.0f;   // metres around the camera's target
 constexpr float k_target_distance = 14.0f; // metres ahead of the camera
+constexpr GLuint k_figures_binding = 0;    // the uniform buffer binding of the characters
 
 // Colours are authored as they look on screen (sRGB); light adds up in linear terms, and a
 // filmic curve (a fit of ACES's) brings the sum back to the screen, rolling bright light off
@@ -94,22 +95,26 @@ void main() {
 )";
 
 // The characters: each vertex follows one joint, whose skinning rows (and the copy's palette)
-// are texels of the copy's row in u_figures. A material the copy does not wear collapses.
+// are in the copy's share of the block of characters (FIGURE_TEXELS, defined before). A material
+// the copy does not wear collapses.
 constexpr const char* k_skinned_vertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in float a_joint;
 layout(location = 3) in float a_material;
-uniform highp sampler2D u_figures;
+layout(std140) uniform Figures {
+    vec4 u_figures[FIGURE_TEXELS];
+};
+uniform int u_figure_texels;
 uniform int u_joint_rows;
 uniform int u_first_row;
 void main() {
-    int joint = int(a_joint + 0.5) * 3;
-    int row = u_first_row + gl_InstanceID;
-    vec4 r0 = texelFetch(u_figures, ivec2(joint, row), 0);
-    vec4 r1 = texelFetch(u_figures, ivec2(joint + 1, row), 0);
-    vec4 r2 = texelFetch(u_figures, ivec2(joint + 2, row), 0);
-    vec4 color = texelFetch(u_figures, ivec2(u_joint_rows + int(a_material + 0.5), row), 0);
+    int row = (u_first_row + gl_InstanceID) * u_figure_texels;
+    int joint = row + int(a_joint + 0.5) * 3;
+    vec4 r0 = u_figures[joint];
+    vec4 r1 = u_figures[joint + 1];
+    vec4 r2 = u_figures[joint + 2];
+    vec4 color = u_figures[row + u_joint_rows + int(a_material + 0.5)];
     vec4 p = vec4(a_position, 1.0);
     vec3 world = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
     v_world = world;
@@ -352,10 +357,13 @@ SceneRenderer::SceneRenderer() {
                                     : nullptr);
     figures_ = std::make_unique<SkinnedMesh>(models.at(instances_.humanoid()));
     far_figures_ = std::make_unique<SkinnedMesh>(models.at(instances_.humanoid_far()));
-    figure_rows_ = std::make_unique<FigureRows>();
+    figure_rows_ = std::make_unique<FigureRows>(instances_.figure_stride());
     const std::string instanced =
         std::string(k_color_space) + k_vertex_outputs + k_instanced_vertex;
-    const std::string skinned = std::string(k_color_space) + k_vertex_outputs + k_skinned_vertex;
+    const std::string skinned =
+        "#define FIGURE_TEXELS " +
+        std::to_string(figure_rows_->per_block() * instances_.figure_stride()) + "\n" +
+        k_color_space + k_vertex_outputs + k_skinned_vertex;
     for (size_t night = 0; night < 2; ++night) {
         const std::string fragment =
             std::string(night ? "#define NIGHT\n" : "") + k_color_space + k_lit_fragment;
@@ -366,6 +374,8 @@ SceneRenderer::SceneRenderer() {
     require(depth_.build(instanced, k_depth_fragment), "depth");
     require(skinned_depth_.build(skinned, k_depth_fragment), "skinned depth");
     require(sky_.build(k_sky_vertex, std::string(k_color_space) + k_sky_fragment), "sky");
+    for (const ShaderProgram* program : {&skinned_lit_[0], &skinned_lit_[1], &skinned_depth_})
+        program->bind_block("Figures", k_figures_binding);
 
     glGenTextures(1, &shadow_texture_);
     glBindTexture(GL_TEXTURE_2D, shadow_texture_);
@@ -395,42 +405,48 @@ SceneRenderer::~SceneRenderer() {
 }
 
 void SceneRenderer::draw_shadow_casters() const {
-    for (const auto& mesh : meshes_) mesh->draw();
-    for (size_t id = 0; id < model_meshes_.size(); ++id)
-        if (model_meshes_[id] && instances_.casts_shadow(static_cast<int>(id)))
-            model_meshes_[id]->draw();
+    for (const auto& mesh : meshes_) mesh->draw(Pass::shadow);
+    for (const auto& mesh : model_meshes_)
+        if (mesh) mesh->draw(Pass::shadow);
 }
 
 void SceneRenderer::draw_lit_meshes(const ShaderProgram& patterned,
                                     const ShaderProgram& plain) const {
-    plain.use();
-    meshes_[static_cast<size_t>(MeshKind::wheel)]->draw();
-    meshes_[static_cast<size_t>(MeshKind::gem)]->draw();
-    for (const auto& mesh : model_meshes_)
-        if (mesh) mesh->draw();
     patterned.use();
-    meshes_[static_cast<size_t>(MeshKind::box)]->draw();
-    flat_boxes_->draw();
+    meshes_[static_cast<size_t>(MeshKind::box)]->draw(Pass::lit);
+    plain.use();
+    meshes_[static_cast<size_t>(MeshKind::wheel)]->draw(Pass::lit);
+    meshes_[static_cast<size_t>(MeshKind::gem)]->draw(Pass::lit);
+    for (const auto& mesh : model_meshes_)
+        if (mesh) mesh->draw(Pass::lit);
+    patterned.use();
+    flat_boxes_->draw(Pass::lit);
 }
 
-// The characters through `program`, which shares the pass's matrices.
+// The characters through `program`, which shares the pass's matrices: a draw for each block of
+// them the run spans.
 void SceneRenderer::draw_figures(const ShaderProgram& program, const SkinnedMesh& mesh,
                                  const glm::mat4& view_projection,
-                                 const glm::mat4& light_view_projection, size_t first,
-                                 size_t count) const {
+                                 const glm::mat4& light_view_projection,
+                                 FigureRange figures) const {
     program.use();
     glUniformMatrix4fv(program.uniform("u_view_projection"), 1, GL_FALSE,
                        glm::value_ptr(view_projection));
     glUniformMatrix4fv(program.uniform("u_light_view_projection"), 1, GL_FALSE,
                        glm::value_ptr(light_view_projection));
-    glUniform1i(program.uniform("u_figures"), 1);
-    glUniform1i(program.uniform("u_first_row"), static_cast<GLint>(first));
+    glUniform1i(program.uniform("u_figure_texels"), static_cast<GLint>(instances_.figure_stride()));
     glUniform1i(program.uniform("u_joint_rows"),
                 static_cast<GLint>(instances_.figure_stride() -
                                    instances_.models().at(instances_.humanoid()).materials.size()));
-    figure_rows_->bind(GL_TEXTURE1);
-    mesh.draw(count);
-    glActiveTexture(GL_TEXTURE0);
+    const size_t per_block = figure_rows_->per_block(), end = figures.first + figures.count;
+    for (size_t first = figures.first; first < end;) {
+        const size_t block = first / per_block;
+        const size_t last = std::min(end, (block + 1) * per_block);
+        figure_rows_->bind(block, k_figures_binding);
+        glUniform1i(program.uniform("u_first_row"), static_cast<GLint>(first - block * per_block));
+        mesh.draw(last - first);
+        first = last;
+    }
 }
 
 FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size, GLuint framebuffer) {
@@ -447,16 +463,23 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size, GLuint fra
         target = eye + camera->object().forward() * k_target_distance;
         far_clip = camera->far_clip;
     }
+    const Lighting& light = night_sky(world) ? k_night : k_day;
     // The shadow map's square, seen from any light, lies within this much of its centre.
-    const Culling culling{view.projection * view.view, eye, target, k_shadow_radius * 1.42f};
+    const Culling culling{view.projection * view.view, eye, target, k_shadow_radius * 1.42f,
+                          light.to_light};
     instances_.gather(world, view.has_camera ? &culling : nullptr);
-    for (size_t k = 0; k < k_mesh_kinds; ++k)
-        meshes_[k]->upload(instances_.of(static_cast<MeshKind>(k)));
-    flat_boxes_->upload(instances_.flat_boxes());
+    for (size_t k = 0; k < k_mesh_kinds; ++k) {
+        meshes_[k]->upload(Pass::lit, instances_.of(static_cast<MeshKind>(k)));
+        meshes_[k]->upload(Pass::shadow, instances_.shadow_of(static_cast<MeshKind>(k)));
+    }
+    flat_boxes_->upload(Pass::lit, instances_.flat_boxes());
     for (size_t id = 0; id < model_meshes_.size(); ++id)
-        if (model_meshes_[id]) model_meshes_[id]->upload(instances_.of_model(static_cast<int>(id)));
+        if (model_meshes_[id]) {
+            model_meshes_[id]->upload(Pass::lit, instances_.of_model(static_cast<int>(id)));
+            model_meshes_[id]->upload(Pass::shadow,
+                                      instances_.shadow_of_model(static_cast<int>(id)));
+        }
     figure_rows_->upload(instances_);
-    const Lighting& light = instances_.night() ? k_night : k_day;
 
     // The shadow map: an orthographic view from the light, centred on the camera's target.
     const glm::mat4 light_view =
@@ -482,8 +505,8 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size, GLuint fra
                        glm::value_ptr(light_view_projection));
     draw_shadow_casters();
     // Shadows need no faces: every character casts through the far mesh.
-    draw_figures(skinned_depth_, *far_figures_, light_view_projection, light_view_projection, 0,
-                 instances_.figure_count());
+    draw_figures(skinned_depth_, *far_figures_, light_view_projection, light_view_projection,
+                 instances_.shadow_figures());
     glCullFace(GL_BACK);
 
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -497,15 +520,16 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size, GLuint fra
         glBindTexture(GL_TEXTURE_2D, shadow_texture_);
         const float fog_distance = std::min(far_clip, 260.0f);
         // Near to far, as far as it goes, so that the depth test spares hidden pixels their
-        // shading: the characters, the props, the buildings, then the ground.
+        // shading: the characters, the buildings (which hide more of the props behind them than
+        // the props hide of them), the props, then the ground.
         const size_t lit = instances_.night() ? 1 : 0;
         const ShaderProgram& skinned_lit = skinned_lit_[lit];
         set_light_uniforms(skinned_lit, light, eye, fog_distance, instances_.night(),
                            instances_.lamps());
-        const size_t near = instances_.near_figure_count();
-        draw_figures(skinned_lit, *figures_, view_projection, light_view_projection, 0, near);
-        draw_figures(skinned_lit, *far_figures_, view_projection, light_view_projection, near,
-                     instances_.visible_figure_count() - near);
+        draw_figures(skinned_lit, *figures_, view_projection, light_view_projection,
+                     instances_.near_figures());
+        draw_figures(skinned_lit, *far_figures_, view_projection, light_view_projection,
+                     instances_.far_figures());
         for (const ShaderProgram* program : {&lit_[lit], &plain_[lit]}) {
             set_light_uniforms(*program, light, eye, fog_distance, instances_.night(),
                                instances_.lamps());

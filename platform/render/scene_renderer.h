@@ -28,13 +28,13 @@ public:
     const SceneInstances& instances() const { return instances_; }
 
 private:
-    // Every static mesh; the shadow pass leaves out what casts no shadow, the lit pass draws the
-    // patterned boxes with `patterned` and the models with `plain`.
+    // The static meshes: the shadow pass's copies; the lit pass's, the patterned boxes with
+    // `patterned` and the models with `plain`.
     void draw_shadow_casters() const;
     void draw_lit_meshes(const ShaderProgram& patterned, const ShaderProgram& plain) const;
     void draw_figures(const ShaderProgram& program, const SkinnedMesh& mesh,
                       const glm::mat4& view_projection, const glm::mat4& light_view_projection,
-                      size_t first, size_t count) const;
+                      FigureRange figures) const;
 
     SceneInstances instances_;
     std::array<std::unique_ptr<InstancedMesh>, k_mesh_kinds> meshes_;

@@ -21,6 +21,11 @@ public:
     std::string build(std::string_view vertex_body, std::string_view fragment_body);
     void use() const { glUseProgram(id_); }
     GLint uniform(const char* name) const { return glGetUniformLocation(id_, name); }
+    // Reads the uniform block `name`, if it has one, from buffer binding `binding`.
+    void bind_block(const char* name, GLuint binding) const {
+        const GLuint index = glGetUniformBlockIndex(id_, name);
+        if (index != GL_INVALID_INDEX) glUniformBlockBinding(id_, index, binding);
+    }
 
 private:
     GLuint id_ = 0;

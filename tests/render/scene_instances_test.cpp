@@ -173,40 +173,55 @@ TEST_F(SceneInstancesTest, ACharacterCrossFadesForItsTransitionsDuration) {
     EXPECT_LT(largest_difference(skin("Running", now, "Running", now, 0.0f)), 1e-4f);
 }
 
-// With a view, what it cannot see nor shade is left out: a lamp behind the camera and far from
-// the shadow map's middle, a character likewise; near ones stay, far ones in view get the far
-// mesh.
-TEST_F(SceneInstancesTest, WhatTheViewCannotSeeIsLeftOut) {
+// With a view, each pass gets what it needs: the lit pass what is in view, the shadow map what
+// may cast a shadow into the view (the sun falls towards +x and +z). Near characters in view get
+// the full mesh, far ones the far mesh.
+TEST_F(SceneInstancesTest, EachPassDrawsWhatTheViewNeeds) {
     Culling culling;
     culling.view_projection =
         glm::perspectiveLH_NO(1.0f, 16.0f / 9.0f, 0.3f, 1000.0f); // looking along +z from 0
     culling.shadow_centre = {0, 0, 14};
     culling.shadow_radius = 64;
+    culling.to_light = glm::normalize(Vec3(-0.45f, 1.0f, -0.3f));
     const int lamp = instances.models().find("street_lamp");
     struct Case {
+        const char* where;
         Vec3 at;
-        size_t lamps, figures, near;
+        size_t lamps, lamp_shadows;
+        size_t near, far, figure_shadows;
+        size_t boxes, box_shadows;
     };
     const Case cases[] = {
-        {{0, 0, 10}, 1, 1, 1},   // ahead
-        {{0, 0, 60}, 1, 1, 0},   // ahead, far
-        {{0, 0, -40}, 1, 1, 0},  // behind, its shadow may fall in view
-        {{0, 0, -200}, 0, 0, 0}, // behind and far
-        {{300, 0, 10}, 0, 0, 0}, // far to the side
+        {"ahead", {0, 0, 10}, 1, 1, 1, 0, 1, 1, 1},
+        {"ahead, far", {0, 0, 60}, 1, 1, 0, 1, 1, 1, 1},
+        {"ahead, past the shadow map", {0, 0, 150}, 1, 0, 0, 1, 0, 1, 0},
+        {"behind, in the shadow map", {0, 0, -40}, 0, 0, 0, 0, 0, 0, 0},
+        {"left of the view, its shadow falling in it", {-14, 0, 10}, 1, 1, 0, 0, 1, 0, 1},
+        {"right of the view, its shadow falling away", {15.5f, 0, 10}, 1, 1, 0, 0, 0, 1, 1},
+        {"far to the side", {300, 0, 10}, 0, 0, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.at.z);
+        SCOPED_TRACE(c.where);
         SceneObject& post = world.create_object("lamp");
         post.set_position(c.at);
         post.add_component<Appearance>().model = "street_lamp";
         SceneObject& walker = character("civilian_01(Clone)", "civilian");
         walker.set_position(c.at + Vec3(1, 0, 0));
+        SceneObject& shed = world.create_object("shed"); // 2 m wide and 6 m tall
+        shed.set_position(c.at + Vec3(-3, 3, 0));
+        shed.add_component<BoxCollider>().size = {2, 6, 2};
         instances.gather(world, &culling);
         EXPECT_EQ(instances.of_model(lamp).size(), c.lamps);
-        EXPECT_EQ(instances.figure_count(), c.figures);
-        EXPECT_EQ(instances.near_figure_count(), c.near);
+        EXPECT_EQ(instances.shadow_of_model(lamp).size(), c.lamp_shadows);
+        EXPECT_EQ(instances.near_figures().count, c.near);
+        EXPECT_EQ(instances.far_figures().count, c.far);
+        EXPECT_EQ(instances.shadow_figures().count, c.figure_shadows);
+        EXPECT_EQ(instances.figure_count(), std::max(c.near + c.far, c.figure_shadows));
+        EXPECT_EQ(instances.of(MeshKind::box).size(), c.boxes);
+        EXPECT_EQ(instances.shadow_of(MeshKind::box).size(), c.box_shadows);
         world.destroy(post);
         world.destroy(walker);
+        world.destroy(shed);
         step();
     }
 }
