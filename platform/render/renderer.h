@@ -34,6 +34,7 @@ public:
 
     // What the last scene pass drew.
     const SceneInstances& instances() const;
+    size_t scene_draw_calls() const; // the last scene pass's, its shadow map's among them
     UiRenderer& ui() { return ui_; }
 
 private:
