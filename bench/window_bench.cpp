@@ -5,7 +5,8 @@
 // timed) and prints one JSON line: median and 95th percentile in milliseconds, the median processor
 // time a frame takes on all threads (a software GL driver's among them) and on the drawing thread
 // alone, steadier than wall time on a busy machine, the time the models took to read, the renderer
-// to set up (the models among it) and the city to load, the samples and the GL renderer.
+// to set up (the models among it) and the city to load, the scene pass's draw calls in the last
+// frame, the samples and the GL renderer.
 #include "app/register_types.h"
 #include "game/missions/LevelManager.h"
 #include "game/state/GameManager.h"
@@ -174,7 +175,8 @@ int main(int argc, char** argv) {
                     "\"soldiers\": %d, \"ui\": %s, \"frames\": %d, \"width\": %d, \"height\": %d, "
                     "\"msaa\": %d, \"median_ms\": %.3f, "
                     "\"p95_ms\": %.3f, \"cpu_ms\": %.3f, \"main_ms\": %.3f, \"models_ms\": %.1f, "
-                    "\"renderer_ms\": %.1f, \"city_load_ms\": %.1f, \"gl_renderer\": "
+                    "\"renderer_ms\": %.1f, \"city_load_ms\": %.1f, \"scene_draws\": %zu, "
+                    "\"gl_renderer\": "
                     "\"%s\", \"video_driver\": \"%s\"}\n",
                     GameManager::general_mission_number, count_on_layer(world, k_layer_civilians),
                     count_on_layer(world, k_layer_soldiers), scene_only ? "false" : "true", frames,
@@ -183,7 +185,8 @@ int main(int argc, char** argv) {
                     percentile(ms, 0.5), percentile(ms, 0.95), percentile(cpu_ms, 0.5),
                     percentile(main_ms, 0.5), ModelLibrary::shared().load_seconds() * 1000.0,
                     ms_between(setup_start, scene_start), ms_between(scene_start, scene_end),
-                    window->gl_renderer().c_str(), window->video_driver().c_str());
+                    renderer.scene_draw_calls(), window->gl_renderer().c_str(),
+                    window->video_driver().c_str());
     } catch (const SceneError& e) {
         std::fprintf(stderr, "toni-window-bench: %s\n", e.what());
         code = 1;

@@ -215,11 +215,12 @@ void InstancedMesh::upload(Pass pass, const std::vector<MeshInstance>& instances
     glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, instances.data());
 }
 
-void InstancedMesh::draw(Pass pass) const {
+int InstancedMesh::draw(Pass pass) const {
     const Copies& copies = copies_[static_cast<size_t>(pass)];
-    if (copies.count == 0) return;
+    if (copies.count == 0) return 0;
     glBindVertexArray(copies.vao);
     glDrawElementsInstanced(GL_TRIANGLES, index_count_, GL_UNSIGNED_INT, nullptr, copies.count);
+    return 1;
 }
 
 SkinnedMesh::SkinnedMesh(const ModelData& model) {
@@ -251,11 +252,12 @@ SkinnedMesh::~SkinnedMesh() {
     glDeleteVertexArrays(1, &vao_);
 }
 
-void SkinnedMesh::draw(size_t count) const {
-    if (count == 0) return;
+int SkinnedMesh::draw(size_t count) const {
+    if (count == 0) return 0;
     glBindVertexArray(vao_);
     glDrawElementsInstanced(GL_TRIANGLES, index_count_, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(count));
+    return 1;
 }
 
 FigureRows::FigureRows(size_t texels) : texels_(texels) {

@@ -27,7 +27,7 @@ public:
 
     // The buffers only grow, so a steady scene reuses their storage.
     void upload(Pass pass, const std::vector<MeshInstance>& instances);
-    void draw(Pass pass) const;
+    int draw(Pass pass) const; // the draw calls made: 0 when the pass has no copies
 
 private:
     struct Vertex {
@@ -80,7 +80,7 @@ public:
     SkinnedMesh& operator=(const SkinnedMesh&) = delete;
 
     // Draws `count` copies; the shader adds its first row (u_first_row) to the instance index.
-    void draw(size_t count) const;
+    int draw(size_t count) const; // the draw calls made
 
 private:
     GLuint vao_ = 0, vertices_ = 0, indices_ = 0;

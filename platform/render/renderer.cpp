@@ -44,6 +44,10 @@ const SceneInstances& Renderer::instances() const {
     return scene_->instances();
 }
 
+size_t Renderer::scene_draw_calls() const {
+    return scene_->draw_calls();
+}
+
 void Renderer::present() {
     window_.swap();
 }

@@ -404,31 +404,32 @@ SceneRenderer::~SceneRenderer() {
     glDeleteTextures(1, &shadow_texture_);
 }
 
-void SceneRenderer::draw_shadow_casters() const {
-    for (const auto& mesh : meshes_) mesh->draw(Pass::shadow);
+int SceneRenderer::draw_shadow_casters() const {
+    int draws = 0;
+    for (const auto& mesh : meshes_) draws += mesh->draw(Pass::shadow);
     for (const auto& mesh : model_meshes_)
-        if (mesh) mesh->draw(Pass::shadow);
+        if (mesh) draws += mesh->draw(Pass::shadow);
+    return draws;
 }
 
-void SceneRenderer::draw_lit_meshes(const ShaderProgram& patterned,
-                                    const ShaderProgram& plain) const {
+int SceneRenderer::draw_lit_meshes(const ShaderProgram& patterned,
+                                   const ShaderProgram& plain) const {
     patterned.use();
-    meshes_[static_cast<size_t>(MeshKind::box)]->draw(Pass::lit);
+    int draws = meshes_[static_cast<size_t>(MeshKind::box)]->draw(Pass::lit);
     plain.use();
-    meshes_[static_cast<size_t>(MeshKind::wheel)]->draw(Pass::lit);
-    meshes_[static_cast<size_t>(MeshKind::gem)]->draw(Pass::lit);
+    draws += meshes_[static_cast<size_t>(MeshKind::wheel)]->draw(Pass::lit);
+    draws += meshes_[static_cast<size_t>(MeshKind::gem)]->draw(Pass::lit);
     for (const auto& mesh : model_meshes_)
-        if (mesh) mesh->draw(Pass::lit);
+        if (mesh) draws += mesh->draw(Pass::lit);
     patterned.use();
-    flat_boxes_->draw(Pass::lit);
+    return draws + flat_boxes_->draw(Pass::lit);
 }
 
 // The characters through `program`, which shares the pass's matrices: a draw for each block of
 // them the run spans.
-void SceneRenderer::draw_figures(const ShaderProgram& program, const SkinnedMesh& mesh,
-                                 const glm::mat4& view_projection,
-                                 const glm::mat4& light_view_projection,
-                                 FigureRange figures) const {
+int SceneRenderer::draw_figures(const ShaderProgram& program, const SkinnedMesh& mesh,
+                                const glm::mat4& view_projection,
+                                const glm::mat4& light_view_projection, FigureRange figures) const {
     program.use();
     glUniformMatrix4fv(program.uniform("u_view_projection"), 1, GL_FALSE,
                        glm::value_ptr(view_projection));
@@ -439,14 +440,16 @@ void SceneRenderer::draw_figures(const ShaderProgram& program, const SkinnedMesh
                 static_cast<GLint>(instances_.figure_stride() -
                                    instances_.models().at(instances_.humanoid()).materials.size()));
     const size_t per_block = figure_rows_->per_block(), end = figures.first + figures.count;
+    int draws = 0;
     for (size_t first = figures.first; first < end;) {
         const size_t block = first / per_block;
         const size_t last = std::min(end, (block + 1) * per_block);
         figure_rows_->bind(block, k_figures_binding);
         glUniform1i(program.uniform("u_first_row"), static_cast<GLint>(first - block * per_block));
-        mesh.draw(last - first);
+        draws += mesh.draw(last - first);
         first = last;
     }
+    return draws;
 }
 
 FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size, GLuint framebuffer) {
@@ -503,10 +506,10 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size, GLuint fra
     depth_.use();
     glUniformMatrix4fv(depth_.uniform("u_view_projection"), 1, GL_FALSE,
                        glm::value_ptr(light_view_projection));
-    draw_shadow_casters();
+    draw_calls_ = static_cast<size_t>(draw_shadow_casters());
     // Shadows need no faces: every character casts through the far mesh.
-    draw_figures(skinned_depth_, *far_figures_, light_view_projection, light_view_projection,
-                 instances_.shadow_figures());
+    draw_calls_ += draw_figures(skinned_depth_, *far_figures_, light_view_projection,
+                                light_view_projection, instances_.shadow_figures());
     glCullFace(GL_BACK);
 
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -526,10 +529,10 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size, GLuint fra
         const ShaderProgram& skinned_lit = skinned_lit_[lit];
         set_light_uniforms(skinned_lit, light, eye, fog_distance, instances_.night(),
                            instances_.lamps());
-        draw_figures(skinned_lit, *figures_, view_projection, light_view_projection,
-                     instances_.near_figures());
-        draw_figures(skinned_lit, *far_figures_, view_projection, light_view_projection,
-                     instances_.far_figures());
+        draw_calls_ += draw_figures(skinned_lit, *figures_, view_projection, light_view_projection,
+                                    instances_.near_figures());
+        draw_calls_ += draw_figures(skinned_lit, *far_figures_, view_projection,
+                                    light_view_projection, instances_.far_figures());
         for (const ShaderProgram* program : {&lit_[lit], &plain_[lit]}) {
             set_light_uniforms(*program, light, eye, fog_distance, instances_.night(),
                                instances_.lamps());
@@ -538,7 +541,7 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size, GLuint fra
             glUniformMatrix4fv(program->uniform("u_light_view_projection"), 1, GL_FALSE,
                                glm::value_ptr(light_view_projection));
         }
-        draw_lit_meshes(lit_[lit], plain_[lit]);
+        draw_calls_ += draw_lit_meshes(lit_[lit], plain_[lit]);
 
         // The sky last, on the far plane: only the pixels nothing covers pay for it.
         glDepthMask(GL_FALSE);
@@ -553,6 +556,7 @@ FrameView SceneRenderer::draw(const World& world, Vec2 drawable_size, GLuint fra
         glBindVertexArray(sky_vao_);
         glDisable(GL_CULL_FACE); // the screen triangle winds the other way
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++draw_calls_;
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
     }

@@ -26,15 +26,17 @@ public:
     FrameView draw(const World& world, Vec2 drawable_size, GLuint framebuffer = 0);
 
     const SceneInstances& instances() const { return instances_; }
+    size_t draw_calls() const { return draw_calls_; } // the last frame's, both passes
 
 private:
     // The static meshes: the shadow pass's copies; the lit pass's, the patterned boxes with
     // `patterned` and the models with `plain`.
-    void draw_shadow_casters() const;
-    void draw_lit_meshes(const ShaderProgram& patterned, const ShaderProgram& plain) const;
-    void draw_figures(const ShaderProgram& program, const SkinnedMesh& mesh,
-                      const glm::mat4& view_projection, const glm::mat4& light_view_projection,
-                      FigureRange figures) const;
+    // Each returns the draw calls it made.
+    int draw_shadow_casters() const;
+    int draw_lit_meshes(const ShaderProgram& patterned, const ShaderProgram& plain) const;
+    int draw_figures(const ShaderProgram& program, const SkinnedMesh& mesh,
+                     const glm::mat4& view_projection, const glm::mat4& light_view_projection,
+                     FigureRange figures) const;
 
     SceneInstances instances_;
     std::array<std::unique_ptr<InstancedMesh>, k_mesh_kinds> meshes_;
@@ -46,6 +48,7 @@ private:
     std::array<ShaderProgram, 2> lit_, plain_, skinned_lit_;
     ShaderProgram depth_, sky_, skinned_depth_;
     GLuint shadow_texture_ = 0, shadow_framebuffer_ = 0, sky_vao_ = 0;
+    size_t draw_calls_ = 0;
 };
 
 } // namespace toni
