@@ -343,9 +343,63 @@ void PhysicsSystem::sync(Collider& c) {
     }
 }
 
+void PhysicsSystem::sync_bodies() {
+    // Settings first, one body after another; one changed is rare enough to sync all plainly.
+    for (Rigidbody* b : bodies_)
+        if (!same_settings(b->wanted(), b->applied_)) {
+            for (Rigidbody* each : bodies_) sync(*each);
+            return;
+        }
+    parallel_for(bodies_.size(), 64, [this](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            Rigidbody& b = *bodies_[i];
+            const uint64_t stamp = stamp_of(b.object());
+            b.placed_ = stamp != b.stamp_;
+            if (!b.placed_) continue;
+            b.stamp_ = stamp;
+            b.written_ = placement_of(b.object()).pose;
+            physics_.place_body(b.id_, b.written_);
+        }
+    });
+    for (Rigidbody* b : bodies_)
+        if (b->placed_) {
+            b->placed_ = false;
+            physics_.file_body(b->id_);
+        }
+}
+
+bool PhysicsSystem::sync_quietly(Collider& c) {
+    const SceneObject& object = c.object();
+    if (lineage_of(object) != c.lineage_ || object.layer() != c.applied_layer_ ||
+        c.is_trigger != c.applied_trigger_)
+        return false;
+    Shape shape = c.shape();
+    shape.scale = c.applied_shape_.scale;
+    const uint64_t stamp = stamp_of(object);
+    if (stamp != c.stamp_) {
+        if (!c.body_ || &c.body_->object() != &object) return false;
+        shape.scale = scale_of(object);
+    }
+    if (!(shape == c.applied_shape_)) return false;
+    c.stamp_ = stamp;
+    return true;
+}
+
+void PhysicsSystem::sync_colliders() {
+    parallel_for(colliders_.size(), 64, [this](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            colliders_[i]->pending_ = !sync_quietly(*colliders_[i]);
+    });
+    for (Collider* c : colliders_)
+        if (c->pending_) {
+            c->pending_ = false;
+            sync(*c);
+        }
+}
+
 void PhysicsSystem::fixed_step(double dt) {
-    for (Rigidbody* b : bodies_) sync(*b);
-    for (Collider* c : colliders_) sync(*c);
+    sync_bodies();
+    sync_colliders();
     physics_.step(static_cast<float>(dt));
     for (Rigidbody* b : bodies_) {
         if (b->applied_.kind != BodyKind::dynamic) continue;

@@ -62,6 +62,13 @@ private:
     // Hands code's changes of the collider and its object's placement to the simulation.
     void sync(Collider& c);
     void sync(Rigidbody& b);
+    // Every body and collider, the work that only reads and writes each one's own state spread
+    // over the worker threads, the rest in list order as one sync after another would do it.
+    void sync_bodies();
+    void sync_colliders();
+    // Sync's own share for a collider: true when that was all, false when it has more to do
+    // (and nothing is changed yet).
+    bool sync_quietly(Collider& c);
     // Behaviours to hear about `c`: those on its object, then those on its body's object.
     void gather_receivers(const Collider& c);
 

@@ -686,12 +686,28 @@ void PhysicsWorld::set_detect_collisions(BodyId id, bool on) {
 }
 
 void PhysicsWorld::set_pose(BodyId id, const Pose& pose) {
+    place_body(id, pose);
+    file_body(id);
+}
+
+void PhysicsWorld::place_body(BodyId id, const Pose& pose) {
     Impl& w = *impl_;
     Impl::BodySlot& b = w.body(id);
     const btTransform t = to_bt(pose) * b.frame;
     b.rigid->setWorldTransform(t);
     b.rigid->setInterpolationWorldTransform(t);
-    w.index_body(b, {pose.position, glm::normalize(pose.rotation)});
+    const Pose object{pose.position, glm::normalize(pose.rotation)};
+    for (uint32_t s : b.attached) {
+        const Impl::ColliderSlot& c = w.colliders[s];
+        if (c.in_world) w.index.place(s, Impl::shape_frame(c, object));
+    }
+}
+
+void PhysicsWorld::file_body(BodyId id) {
+    Impl& w = *impl_;
+    Impl::BodySlot& b = w.body(id);
+    for (uint32_t s : b.attached)
+        if (w.colliders[s].in_world) w.index.file(s);
     // Bullet's boxes follow at the next step, together.
     if (!b.moved) {
         b.moved = true;
