@@ -96,10 +96,11 @@ PhysicsSystem::~PhysicsSystem() {
         b->system_ = nullptr;
         b->colliders_.clear();
     }
-    for (QueryPlanner* p : planners_) {
-        p->system_ = nullptr;
-        p->index_ = -1;
-    }
+    for (auto& planners : planners_)
+        for (QueryPlanner* p : planners) {
+            p->system_ = nullptr;
+            p->index_ = -1;
+        }
 }
 
 std::optional<physics::Hit> PhysicsSystem::to_hit(const std::optional<RayHit>& hit) const {
@@ -109,17 +110,23 @@ std::optional<physics::Hit> PhysicsSystem::to_hit(const std::optional<RayHit>& h
 
 // ---- planned queries
 
+std::vector<QueryPlanner*>& PhysicsSystem::planners(PlanningPass pass) {
+    return planners_[pass == PlanningPass::update ? 0 : 1];
+}
+
 void PhysicsSystem::join(QueryPlanner& planner) {
+    std::vector<QueryPlanner*>& list = planners(planner.pass_);
     planner.system_ = this;
-    planner.index_ = static_cast<int>(planners_.size());
-    planners_.push_back(&planner);
+    planner.index_ = static_cast<int>(list.size());
+    list.push_back(&planner);
 }
 
 void PhysicsSystem::leave(QueryPlanner& planner) {
+    std::vector<QueryPlanner*>& list = planners(planner.pass_);
     const auto at = static_cast<std::size_t>(planner.index_);
-    planners_[at] = planners_.back();
-    planners_[at]->index_ = planner.index_;
-    planners_.pop_back();
+    list[at] = list.back();
+    list[at]->index_ = planner.index_;
+    list.pop_back();
     planner.system_ = nullptr;
     planner.index_ = -1;
 }
@@ -133,24 +140,30 @@ void PhysicsSystem::fixed_planning_phase() {
 }
 
 void PhysicsSystem::answer_planned(PlanningPass pass) {
-    if (planners_.empty() || worker_threads() == 1) return;
-    for (QueryPlanner* p : planners_)
-        if (p->pass_ == pass) p->plan_queries();
-    unanswered_.clear();
-    for (QueryPlanner* p : planners_)
-        if (p->pass_ == pass)
-            for (QueryPlanner::Planned& q : p->planned_)
-                if (!q.answered) unanswered_.push_back(&q);
+    const std::vector<QueryPlanner*>& list = planners(pass);
+    if (list.empty() || worker_threads() == 1) return;
+    std::size_t slots = 0;
+    for (QueryPlanner* p : list) {
+        if (!p->anywhere_) p->plan_queries();
+        slots += p->planned_.size();
+    }
     const uint64_t version = physics_.query_version();
-    parallel_for(unanswered_.size(), 32, [&](std::size_t begin, std::size_t end) {
+    // Chunks of about 32 queries.
+    const std::size_t grain =
+        std::max<std::size_t>(1, 32 * list.size() / std::max<std::size_t>(slots, 1));
+    parallel_for(list.size(), grain, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            QueryPlanner::Planned& q = *unanswered_[i];
-            q.answer = q.sphere ? physics_.sphere_cast(q.origin, q.radius, q.direction,
-                                                       q.max_distance, q.mask, q.triggers)
-                                : physics_.raycast(q.origin, q.direction, q.max_distance, q.mask,
-                                                   q.triggers);
-            q.version = version;
-            q.answered = true;
+            QueryPlanner& p = *list[i];
+            if (p.anywhere_) p.plan_queries();
+            for (QueryPlanner::Planned& q : p.planned_) {
+                if (q.answered) continue;
+                q.answer = q.sphere ? physics_.sphere_cast(q.origin, q.radius, q.direction,
+                                                           q.max_distance, q.mask, q.triggers)
+                                    : physics_.raycast(q.origin, q.direction, q.max_distance,
+                                                       q.mask, q.triggers);
+                q.version = version;
+                q.answered = true;
+            }
         }
     });
 }

@@ -46,6 +46,7 @@ private:
     friend class Rigidbody;
     friend class QueryPlanner;
 
+    std::vector<QueryPlanner*>& planners(PlanningPass pass);
     void join(QueryPlanner& planner);
     void leave(QueryPlanner& planner);
     void answer_planned(PlanningPass pass);
@@ -77,8 +78,7 @@ private:
     std::vector<Rigidbody*> bodies_;
     std::vector<Behaviour*> receivers_; // kept between steps
     mutable std::vector<ColliderId> found_;
-    std::vector<QueryPlanner*> planners_;
-    std::vector<QueryPlanner::Planned*> unanswered_; // kept between passes
+    std::vector<QueryPlanner*> planners_[2]; // by pass: update, fixed update
 };
 
 // Makes BoxCollider, SphereCollider, CapsuleCollider and Rigidbody known to scene files.
