@@ -5,6 +5,7 @@
 #include "platform/physics/capsule_box_algorithm.h"
 #include "platform/physics/grid_broadphase.h"
 #include "platform/physics/pair_tracker.h"
+#include "platform/physics/parallel_dispatcher.h"
 #include "platform/physics/physics_internal.h"
 #include "platform/physics/query_index.h"
 #include "platform/physics/shape_geometry.h"
@@ -191,7 +192,7 @@ struct PhysicsWorld::Impl {
 
     btDefaultCollisionConfiguration config;
     CapsuleBoxAlgorithm::CreateFunc capsule_box, box_capsule; // outlive the dispatcher
-    btCollisionDispatcher dispatcher{&config};
+    ParallelDispatcher dispatcher{&config};
     GridBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     Simulation world{*this, &dispatcher, &broadphase, &solver, &config};
