@@ -77,7 +77,7 @@ struct Walker : Behaviour, QueryPlanner {
         motor = object().get_component<mThirdPersonCharacter>();
         last = object().position();
         agent->set_destination(at((*loop)[target]));
-        if (soldier) join_planning(world(), k_sight_rays, PlanningPass::fixed_update);
+        if (soldier) join_planning(world(), k_sight_rays, PlanningPass::fixed_update, true);
     }
 
     void update() override {

@@ -65,7 +65,7 @@ Vec3 EnemyVisibility::fan_forward() const {
 }
 
 void EnemyVisibility::on_enable() {
-    join_planning(world(), k_fan_rays + k_ring_rays);
+    join_planning(world(), k_fan_rays + k_ring_rays, PlanningPass::update, true);
 }
 
 void EnemyVisibility::on_disable() {

@@ -43,7 +43,7 @@ void mThirdPersonCharacter::start() {
 }
 
 void mThirdPersonCharacter::on_enable() {
-    join_planning(world(), k_planned_queries);
+    join_planning(world(), k_planned_queries, PlanningPass::update, true);
 }
 
 void mThirdPersonCharacter::on_disable() {

@@ -6,21 +6,16 @@
 #include <algorithm>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
+#include <vector>
 
 namespace toni {
 
 namespace {
 
 uint64_t g_enable_counter = 0; // shared by every world: only the order matters
-
-void newest_camera_below(const SceneObject& object, Camera*& best) {
-    if (!object.active_in_hierarchy()) return;
-    for (auto& c : object.components())
-        if (auto* camera = dynamic_cast<Camera*>(c.get()))
-            if (camera->enabled() && (!best || camera->enable_order() > best->enable_order()))
-                best = camera;
-    for (auto* child : object.children()) newest_camera_below(*child, best);
-}
+// Cameras between their on_enable and on_disable, of every world: a few, where the scene holds
+// thousands of objects to walk.
+std::vector<Camera*> g_enabled;
 
 } // namespace
 
@@ -30,8 +25,17 @@ void Camera::declare(TypeBuilder<Camera>& type) {
         .field("farClipPlane", &Camera::far_clip);
 }
 
+Camera::~Camera() {
+    std::erase(g_enabled, this);
+}
+
 void Camera::on_enable() {
     enable_order_ = ++g_enable_counter;
+    g_enabled.push_back(this);
+}
+
+void Camera::on_disable() {
+    std::erase(g_enabled, this);
 }
 
 glm::mat4 Camera::view_matrix() const {
@@ -53,7 +57,11 @@ void register_camera_type() {
 
 Camera* active_camera(const World& world) {
     Camera* best = nullptr;
-    for (auto* root : world.roots()) newest_camera_below(*root, best);
+    for (Camera* camera : g_enabled)
+        if (&camera->world() == &world && camera->enabled() &&
+            camera->object().active_in_hierarchy() &&
+            (!best || camera->enable_order() > best->enable_order()))
+            best = camera;
     return best;
 }
 

@@ -18,6 +18,7 @@ public:
     float far_clip = 1000.0f;    // "farClipPlane": metres, > near
 
     Camera() = default;
+    ~Camera() override;
 
     static void declare(TypeBuilder<Camera>& type);
 
@@ -31,6 +32,7 @@ public:
 
 protected:
     void on_enable() override;
+    void on_disable() override;
 
 private:
     uint64_t enable_order_ = 0;
@@ -40,7 +42,7 @@ private:
 void register_camera_type();
 
 // The camera drawn: the most recently enabled among the enabled cameras on active objects, or
-// nullptr. Walks the active part of the scene.
+// nullptr.
 Camera* active_camera(const World& world);
 
 } // namespace toni

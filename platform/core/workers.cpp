@@ -25,8 +25,9 @@ int g_wanted = 0; // as set: 0 for one per core
 namespace {
 
 int resolved(int wanted) {
-    return wanted > 0 ? wanted
-                      : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // Asking for the cores reads the system's files each time: once is enough.
+    static const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return wanted > 0 ? wanted : cores;
 }
 
 void relax() {

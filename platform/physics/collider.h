@@ -53,6 +53,7 @@ private:
     uint64_t stamp_ = 0;        // transform versions of its object and the objects above
     uint64_t offset_stamp_ = 0; // the same up to its body's object
     uint64_t lineage_ = 0;      // which objects are above it
+    bool pending_ = false;      // this step's sync has work to hand to the simulation
 };
 
 class BoxCollider : public Collider {

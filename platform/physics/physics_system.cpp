@@ -96,10 +96,11 @@ PhysicsSystem::~PhysicsSystem() {
         b->system_ = nullptr;
         b->colliders_.clear();
     }
-    for (QueryPlanner* p : planners_) {
-        p->system_ = nullptr;
-        p->index_ = -1;
-    }
+    for (auto& planners : planners_)
+        for (QueryPlanner* p : planners) {
+            p->system_ = nullptr;
+            p->index_ = -1;
+        }
 }
 
 std::optional<physics::Hit> PhysicsSystem::to_hit(const std::optional<RayHit>& hit) const {
@@ -109,17 +110,23 @@ std::optional<physics::Hit> PhysicsSystem::to_hit(const std::optional<RayHit>& h
 
 // ---- planned queries
 
+std::vector<QueryPlanner*>& PhysicsSystem::planners(PlanningPass pass) {
+    return planners_[pass == PlanningPass::update ? 0 : 1];
+}
+
 void PhysicsSystem::join(QueryPlanner& planner) {
+    std::vector<QueryPlanner*>& list = planners(planner.pass_);
     planner.system_ = this;
-    planner.index_ = static_cast<int>(planners_.size());
-    planners_.push_back(&planner);
+    planner.index_ = static_cast<int>(list.size());
+    list.push_back(&planner);
 }
 
 void PhysicsSystem::leave(QueryPlanner& planner) {
+    std::vector<QueryPlanner*>& list = planners(planner.pass_);
     const auto at = static_cast<std::size_t>(planner.index_);
-    planners_[at] = planners_.back();
-    planners_[at]->index_ = planner.index_;
-    planners_.pop_back();
+    list[at] = list.back();
+    list[at]->index_ = planner.index_;
+    list.pop_back();
     planner.system_ = nullptr;
     planner.index_ = -1;
 }
@@ -133,24 +140,30 @@ void PhysicsSystem::fixed_planning_phase() {
 }
 
 void PhysicsSystem::answer_planned(PlanningPass pass) {
-    if (planners_.empty() || worker_threads() == 1) return;
-    for (QueryPlanner* p : planners_)
-        if (p->pass_ == pass) p->plan_queries();
-    unanswered_.clear();
-    for (QueryPlanner* p : planners_)
-        if (p->pass_ == pass)
-            for (QueryPlanner::Planned& q : p->planned_)
-                if (!q.answered) unanswered_.push_back(&q);
+    const std::vector<QueryPlanner*>& list = planners(pass);
+    if (list.empty() || worker_threads() == 1) return;
+    std::size_t slots = 0;
+    for (QueryPlanner* p : list) {
+        if (!p->anywhere_) p->plan_queries();
+        slots += p->planned_.size();
+    }
     const uint64_t version = physics_.query_version();
-    parallel_for(unanswered_.size(), 32, [&](std::size_t begin, std::size_t end) {
+    // Chunks of about 32 queries.
+    const std::size_t grain =
+        std::max<std::size_t>(1, 32 * list.size() / std::max<std::size_t>(slots, 1));
+    parallel_for(list.size(), grain, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            QueryPlanner::Planned& q = *unanswered_[i];
-            q.answer = q.sphere ? physics_.sphere_cast(q.origin, q.radius, q.direction,
-                                                       q.max_distance, q.mask, q.triggers)
-                                : physics_.raycast(q.origin, q.direction, q.max_distance, q.mask,
-                                                   q.triggers);
-            q.version = version;
-            q.answered = true;
+            QueryPlanner& p = *list[i];
+            if (p.anywhere_) p.plan_queries();
+            for (QueryPlanner::Planned& q : p.planned_) {
+                if (q.answered) continue;
+                q.answer = q.sphere ? physics_.sphere_cast(q.origin, q.radius, q.direction,
+                                                           q.max_distance, q.mask, q.triggers)
+                                    : physics_.raycast(q.origin, q.direction, q.max_distance,
+                                                       q.mask, q.triggers);
+                q.version = version;
+                q.answered = true;
+            }
         }
     });
 }
@@ -343,9 +356,63 @@ void PhysicsSystem::sync(Collider& c) {
     }
 }
 
+void PhysicsSystem::sync_bodies() {
+    // Settings first, one body after another; one changed is rare enough to sync all plainly.
+    for (Rigidbody* b : bodies_)
+        if (!same_settings(b->wanted(), b->applied_)) {
+            for (Rigidbody* each : bodies_) sync(*each);
+            return;
+        }
+    parallel_for(bodies_.size(), 64, [this](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            Rigidbody& b = *bodies_[i];
+            const uint64_t stamp = stamp_of(b.object());
+            b.placed_ = stamp != b.stamp_;
+            if (!b.placed_) continue;
+            b.stamp_ = stamp;
+            b.written_ = placement_of(b.object()).pose;
+            physics_.place_body(b.id_, b.written_);
+        }
+    });
+    for (Rigidbody* b : bodies_)
+        if (b->placed_) {
+            b->placed_ = false;
+            physics_.file_body(b->id_);
+        }
+}
+
+bool PhysicsSystem::sync_quietly(Collider& c) {
+    const SceneObject& object = c.object();
+    if (lineage_of(object) != c.lineage_ || object.layer() != c.applied_layer_ ||
+        c.is_trigger != c.applied_trigger_)
+        return false;
+    Shape shape = c.shape();
+    shape.scale = c.applied_shape_.scale;
+    const uint64_t stamp = stamp_of(object);
+    if (stamp != c.stamp_) {
+        if (!c.body_ || &c.body_->object() != &object) return false;
+        shape.scale = scale_of(object);
+    }
+    if (!(shape == c.applied_shape_)) return false;
+    c.stamp_ = stamp;
+    return true;
+}
+
+void PhysicsSystem::sync_colliders() {
+    parallel_for(colliders_.size(), 64, [this](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            colliders_[i]->pending_ = !sync_quietly(*colliders_[i]);
+    });
+    for (Collider* c : colliders_)
+        if (c->pending_) {
+            c->pending_ = false;
+            sync(*c);
+        }
+}
+
 void PhysicsSystem::fixed_step(double dt) {
-    for (Rigidbody* b : bodies_) sync(*b);
-    for (Collider* c : colliders_) sync(*c);
+    sync_bodies();
+    sync_colliders();
     physics_.step(static_cast<float>(dt));
     for (Rigidbody* b : bodies_) {
         if (b->applied_.kind != BodyKind::dynamic) continue;

@@ -46,6 +46,7 @@ private:
     friend class Rigidbody;
     friend class QueryPlanner;
 
+    std::vector<QueryPlanner*>& planners(PlanningPass pass);
     void join(QueryPlanner& planner);
     void leave(QueryPlanner& planner);
     void answer_planned(PlanningPass pass);
@@ -62,6 +63,13 @@ private:
     // Hands code's changes of the collider and its object's placement to the simulation.
     void sync(Collider& c);
     void sync(Rigidbody& b);
+    // Every body and collider, the work that only reads and writes each one's own state spread
+    // over the worker threads, the rest in list order as one sync after another would do it.
+    void sync_bodies();
+    void sync_colliders();
+    // Sync's own share for a collider: true when that was all, false when it has more to do
+    // (and nothing is changed yet).
+    bool sync_quietly(Collider& c);
     // Behaviours to hear about `c`: those on its object, then those on its body's object.
     void gather_receivers(const Collider& c);
 
@@ -70,8 +78,7 @@ private:
     std::vector<Rigidbody*> bodies_;
     std::vector<Behaviour*> receivers_; // kept between steps
     mutable std::vector<ColliderId> found_;
-    std::vector<QueryPlanner*> planners_;
-    std::vector<QueryPlanner::Planned*> unanswered_; // kept between passes
+    std::vector<QueryPlanner*> planners_[2]; // by pass: update, fixed update
 };
 
 // Makes BoxCollider, SphereCollider, CapsuleCollider and Rigidbody known to scene files.

@@ -1,9 +1,11 @@
 #include "platform/physics/physics_world.h"
 
 #include "platform/core/log.h"
+#include "platform/core/workers.h"
 #include "platform/physics/capsule_box_algorithm.h"
 #include "platform/physics/grid_broadphase.h"
 #include "platform/physics/pair_tracker.h"
+#include "platform/physics/parallel_dispatcher.h"
 #include "platform/physics/physics_internal.h"
 #include "platform/physics/query_index.h"
 #include "platform/physics/shape_geometry.h"
@@ -190,7 +192,7 @@ struct PhysicsWorld::Impl {
 
     btDefaultCollisionConfiguration config;
     CapsuleBoxAlgorithm::CreateFunc capsule_box, box_capsule; // outlive the dispatcher
-    btCollisionDispatcher dispatcher{&config};
+    ParallelDispatcher dispatcher{&config};
     GridBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     Simulation world{*this, &dispatcher, &broadphase, &solver, &config};
@@ -207,6 +209,11 @@ struct PhysicsWorld::Impl {
     std::vector<PairTracker::Event> raw_events;
     std::vector<ContactEvent> events;
     std::vector<uint32_t> moved_bodies; // body slots with `moved` set
+    struct DynamicBox {
+        btVector3 lo, hi;
+        bool usable = false;
+    };
+    std::vector<DynamicBox> dynamic_boxes; // by body slot, kept between steps
     bool hit_triggers = true;
     uint64_t setting_changes = 0; // of hit_triggers
     // Overlap results before sorting: slots, then (serial, slot).
@@ -325,6 +332,9 @@ struct PhysicsWorld::Impl {
     // The body's box in the broadphase, and its triggers placed where it is now.
     void place_in_broadphase(BodySlot& b) {
         world.updateSingleAabb(b.rigid.get());
+        place_triggers_in_broadphase(b);
+    }
+    void place_triggers_in_broadphase(BodySlot& b) {
         const btTransform t = object_transform(b);
         for (uint32_t s : b.attached) {
             ColliderSlot& c = colliders[s];
@@ -360,8 +370,26 @@ struct PhysicsWorld::Impl {
         else
             world.updateSingleAabb(b.rigid.get());
     }
+    // A dynamic body's box as Bullet's own box pass makes it: around its shape where it is and
+    // where Bullet predicts it goes, grown by the contact threshold. False when the box is too
+    // large for Bullet to take (Bullet's pass itself then deals with the body).
+    bool dynamic_box(const btRigidBody& r, btVector3& lo, btVector3& hi) const {
+        const btVector3 gap(gContactBreakingThreshold, gContactBreakingThreshold,
+                            gContactBreakingThreshold);
+        r.getCollisionShape()->getAabb(r.getWorldTransform(), lo, hi);
+        lo -= gap;
+        hi += gap;
+        if (world.getDispatchInfo().m_useContinuous && !r.isStaticOrKinematicObject()) {
+            btVector3 lo2, hi2;
+            r.getCollisionShape()->getAabb(r.getInterpolationWorldTransform(), lo2, hi2);
+            lo.setMin(lo2 - gap);
+            hi.setMax(hi2 + gap);
+        }
+        return r.isStaticObject() || (hi - lo).length2() < btScalar(1e12);
+    }
     // Bullet's box pass, inside each step before pairs are looked for: teleported bodies, then
-    // every dynamic body (its box grown along the motion Bullet predicts), in slot order.
+    // every dynamic body (its box grown along the motion Bullet predicts), in slot order. The
+    // dynamic bodies' boxes are found over the worker threads first.
     void update_boxes() {
         for (uint32_t s : moved_bodies) {
             BodySlot& b = bodies[s];
@@ -369,8 +397,27 @@ struct PhysicsWorld::Impl {
             if (b.alive && b.settings.kind == BodyKind::kinematic) place_kinematic_in_broadphase(b);
         }
         moved_bodies.clear();
-        for (BodySlot& b : bodies)
-            if (b.alive && b.settings.kind == BodyKind::dynamic) place_in_broadphase(b);
+        if (dynamic_boxes.size() < bodies.size()) dynamic_boxes.resize(bodies.size());
+        parallel_for(bodies.size(), 64, [this](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const BodySlot& b = bodies[i];
+                if (!b.alive || b.settings.kind != BodyKind::dynamic) continue;
+                DynamicBox& box = dynamic_boxes[i];
+                box.usable =
+                    b.rigid->getBroadphaseHandle() && dynamic_box(*b.rigid, box.lo, box.hi);
+            }
+        });
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            BodySlot& b = bodies[i];
+            if (!b.alive || b.settings.kind != BodyKind::dynamic) continue;
+            const DynamicBox& box = dynamic_boxes[i];
+            if (!box.usable) {
+                place_in_broadphase(b);
+                continue;
+            }
+            broadphase.setAabb(b.rigid->getBroadphaseHandle(), box.lo, box.hi, &dispatcher);
+            place_triggers_in_broadphase(b);
+        }
     }
     // Queries see the body's colliders with its object at `object`.
     void index_body(const BodySlot& b, const Pose& object) {
@@ -686,12 +733,28 @@ void PhysicsWorld::set_detect_collisions(BodyId id, bool on) {
 }
 
 void PhysicsWorld::set_pose(BodyId id, const Pose& pose) {
+    place_body(id, pose);
+    file_body(id);
+}
+
+void PhysicsWorld::place_body(BodyId id, const Pose& pose) {
     Impl& w = *impl_;
     Impl::BodySlot& b = w.body(id);
     const btTransform t = to_bt(pose) * b.frame;
     b.rigid->setWorldTransform(t);
     b.rigid->setInterpolationWorldTransform(t);
-    w.index_body(b, {pose.position, glm::normalize(pose.rotation)});
+    const Pose object{pose.position, glm::normalize(pose.rotation)};
+    for (uint32_t s : b.attached) {
+        const Impl::ColliderSlot& c = w.colliders[s];
+        if (c.in_world) w.index.place(s, Impl::shape_frame(c, object));
+    }
+}
+
+void PhysicsWorld::file_body(BodyId id) {
+    Impl& w = *impl_;
+    Impl::BodySlot& b = w.body(id);
+    for (uint32_t s : b.attached)
+        if (w.colliders[s].in_world) w.index.file(s);
     // Bullet's boxes follow at the next step, together.
     if (!b.moved) {
         b.moved = true;

@@ -128,6 +128,12 @@ public:
     void set_detect_collisions(BodyId body, bool on);
     // A teleport: queries see the new pose at once, contacts and triggers from the next step.
     void set_pose(BodyId body, const Pose& pose);
+    // set_pose() in two halves, for teleporting many bodies over several threads: threads may
+    // place different bodies at once, then each placed body is filed, one at a time, in the
+    // order the teleports are meant to happen. Between the two the body is not to be asked
+    // about or changed otherwise.
+    void place_body(BodyId body, const Pose& pose);
+    void file_body(BodyId body);
     Pose pose(BodyId body) const;
     // m/s. A kinematic body reports zero and ignores a set velocity.
     Vec3 velocity(BodyId body) const;

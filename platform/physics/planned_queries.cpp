@@ -9,9 +9,10 @@ QueryPlanner::~QueryPlanner() {
     leave_planning();
 }
 
-void QueryPlanner::join_planning(World& world, int slots, PlanningPass pass) {
+void QueryPlanner::join_planning(World& world, int slots, PlanningPass pass, bool anywhere) {
     leave_planning();
     pass_ = pass;
+    anywhere_ = anywhere;
     planned_.assign(static_cast<std::size_t>(slots), Planned{});
     if (auto* system = world.system<PhysicsSystem>()) system->join(*this);
 }

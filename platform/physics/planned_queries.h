@@ -28,10 +28,14 @@ public:
     virtual ~QueryPlanner();
 
 protected:
-    // Before each pass of its kind, on the main thread, while joined: plan the pass's queries.
+    // Before each pass of its kind, while joined: plan the pass's queries. On the main thread
+    // unless joined to plan anywhere.
     virtual void plan_queries() = 0;
     // Joins the planning of the world's physics with `slots` planned queries; leaves it.
-    void join_planning(World& world, int slots, PlanningPass pass = PlanningPass::update);
+    // `anywhere`: plan_queries() reads nothing but the planner's own state and the scene as it
+    // stands, so the worker threads may run it, each planner's at once with its answers.
+    void join_planning(World& world, int slots, PlanningPass pass = PlanningPass::update,
+                       bool anywhere = false);
     void leave_planning();
 
     void plan_raycast(int slot, const Vec3& origin, const Vec3& direction, float max_distance,
@@ -79,6 +83,7 @@ private:
     PhysicsSystem* system_ = nullptr;
     int index_ = -1; // in the system's list
     PlanningPass pass_ = PlanningPass::update;
+    bool anywhere_ = false;
     std::vector<Planned> planned_;
 };
 

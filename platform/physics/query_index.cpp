@@ -93,6 +93,7 @@ void QueryIndex::insert(uint32_t id, const ScaledShape& shape, const Pose& frame
     item.trigger = trigger;
     item.present = true;
     place(item, id);
+    file(item, id);
 }
 
 void QueryIndex::remove(uint32_t id) {
@@ -104,11 +105,20 @@ void QueryIndex::remove(uint32_t id) {
 }
 
 void QueryIndex::move(uint32_t id, const Pose& frame) {
-    ++version_;
+    place(id, frame);
+    file(id);
+}
+
+void QueryIndex::place(uint32_t id, const Pose& frame) {
     Item& item = items_[id];
     item.position = frame.position;
     item.rotation = frame.rotation;
     place(item, id);
+}
+
+void QueryIndex::file(uint32_t id) {
+    ++version_;
+    file(items_[id], id);
 }
 
 void QueryIndex::reshape(uint32_t id, const ScaledShape& shape, const Pose& frame) {
@@ -130,9 +140,12 @@ void QueryIndex::place(Item& item, uint32_t id) {
     Box& box = boxes_[id];
     box.lo = item.position - half;
     box.hi = item.position + half;
-    const Range r = ColumnGrid::range_of(box.lo, box.hi);
-    const bool wide = !finite(box.lo) || !finite(box.hi) || !ColumnGrid::fits(r);
-    if (wide) {
+    item.range = ColumnGrid::range_of(box.lo, box.hi);
+    item.belongs_wide = !finite(box.lo) || !finite(box.hi) || !ColumnGrid::fits(item.range);
+}
+
+void QueryIndex::file(Item& item, uint32_t id) {
+    if (item.belongs_wide) {
         if (item.wide) return;
         if (grid_.filed(id)) grid_.unfile(id);
         item.wide = true;
@@ -141,7 +154,7 @@ void QueryIndex::place(Item& item, uint32_t id) {
         return;
     }
     if (item.wide) unfile(item, id);
-    grid_.file(id, r, item.trigger, item.layer_bit);
+    grid_.file(id, item.range, item.trigger, item.layer_bit);
 }
 
 void QueryIndex::unfile(Item& item, uint32_t id) {

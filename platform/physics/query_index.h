@@ -31,6 +31,11 @@ public:
                 uint32_t order);
     void remove(uint32_t id);
     void move(uint32_t id, const Pose& frame);
+    // move() in two halves, for moving many shapes over several threads: place() touches only
+    // the shape's own entry, so threads may place different ids at once; file() then files
+    // each placed id in the grid, one at a time, in the order the moves are meant to happen.
+    void place(uint32_t id, const Pose& frame);
+    void file(uint32_t id);
     void reshape(uint32_t id, const ScaledShape& shape, const Pose& frame);
     void set_layer(uint32_t id, int layer);
 
@@ -68,6 +73,9 @@ private:
         bool wide = false;   // on the list every query tests, not in the grid
         uint32_t member = 0; // its place in wide_
         bool turned = false; // its rotation matters to its shape
+        // Where place() found it belongs, for file() to put it.
+        ColumnGrid::Range range;
+        bool belongs_wide = false;
 
         // A world offset or direction in the shape's frame, and a hit back in the world.
         Vec3 into(const Vec3& v) const { return turned ? glm::conjugate(rotation) * v : v; }
@@ -77,7 +85,8 @@ private:
         }
     };
 
-    void place(Item& item, uint32_t id); // its box, and where it is filed
+    void place(Item& item, uint32_t id); // its box, and where it belongs
+    void file(Item& item, uint32_t id);  // filed where it belongs
     void unfile(Item& item, uint32_t id);
 
     // The calling thread's marks, sized for every id, and a mark no id carries yet.

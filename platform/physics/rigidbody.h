@@ -53,8 +53,9 @@ private:
     Vec3 velocity_{0.0f};              // while out of the simulation
     Vec3 angular_velocity_{0.0f};
     BodySettings applied_;
-    Pose written_;       // the pose it last gave its object
-    uint64_t stamp_ = 0; // transform versions of its object and the objects above
+    Pose written_;        // the pose it last gave its object
+    uint64_t stamp_ = 0;  // transform versions of its object and the objects above
+    bool placed_ = false; // moved this step, to be filed in the simulation
 };
 
 } // namespace toni
