@@ -60,6 +60,14 @@ struct NavCrowd::Agent {
     float yaw = 0.0f;
     float ground_y = 0.0f; // metres, height of the geometry under the corridor's position
     dtPathCorridor corridor;
+    // The corners ahead, as the corridor's last corner search gave them. An agent walking
+    // straight at the first one meets the same corners from every point of its way, so they are
+    // searched again only once the corridor changed, the agent was held off that straight line
+    // or it came to (or within reach of) the first corner.
+    bool corners_stale = true;
+    int corner_count = 0;
+    float corner_verts[3 * k_corners];
+    unsigned char corner_flags[k_corners];
 };
 
 struct NavCrowd::Worker {
@@ -156,6 +164,7 @@ bool NavCrowd::place(Agent& a, const Vec3& position) {
     const dtPolyRef ref = nav_.nearest(&position.x, on_mesh);
     if (ref == 0) return false;
     a.corridor.reset(ref, on_mesh);
+    a.corners_stale = true;
     a.ground_y = nav_.ground_height(on_mesh);
     a.pending = false;
     a.has_path = false;
@@ -202,6 +211,7 @@ void NavCrowd::reset_path(NavAgentId id) {
     Agent& a = agent(id);
     a.pending = a.has_path = a.partial = false;
     a.corridor.reset(a.corridor.getFirstPoly(), a.corridor.getPos());
+    a.corners_stale = true;
     a.speed = 0.0f;
     a.velocity = a.desired = Vec3(0.0f);
     a.remaining = 0.0f;
@@ -225,6 +235,7 @@ void NavCrowd::set_position(NavAgentId id, const Vec3& position) {
 
 void NavCrowd::compute_path(Agent& a) {
     a.pending = false;
+    a.corners_stale = true;
     const dtPolyRef start = a.corridor.getFirstPoly();
     float start_pos[3];
     dtVcopy(start_pos, a.corridor.getPos());
@@ -250,6 +261,7 @@ void NavCrowd::take_outside_position(Agent& a) {
     const dtPolyRef ref = nav_.nearest(&a.outside_pos.x, on_mesh);
     // Nowhere on the mesh near the object: the agent keeps its own position.
     if (ref == 0) return;
+    a.corners_stale = true;
     if (a.has_path) {
         // Small pushes slide the corridor along; anything it cannot follow (a jump, a push
         // through a wall) starts again from the new place towards the same destination.
@@ -264,28 +276,48 @@ void NavCrowd::take_outside_position(Agent& a) {
     }
 }
 
+// The corners ahead of the agent, from its cache or searched again when that is stale; their
+// number. An agent a centimetre or less from its path end has none left to walk: then the end is
+// the only corner, in the worker's buffer.
+int NavCrowd::corners_ahead(Agent& a, Worker& s, const float*& verts, const unsigned char*& flags) {
+    verts = a.corner_verts;
+    flags = a.corner_flags;
+    if (!a.has_path) return 0;
+    const float* pos = a.corridor.getPos();
+    // The search leaves out corners this near the agent (metres): a first corner the agent has
+    // come this near to since is reached.
+    constexpr float k_reached = 0.01f;
+    if (a.corner_count > 0 && dtVdist2DSqr(a.corner_verts, pos) <= k_reached * k_reached)
+        a.corners_stale = true;
+    if (a.corners_stale) {
+        a.corner_count = a.corridor.findCorners(a.corner_verts, a.corner_flags, s.corner_polys,
+                                                k_corners, s.query, &nav_.filter);
+        a.corners_stale = false;
+    }
+    // The corridor drops an end nearer than a centimetre; walk that last bit too.
+    if (a.corner_count == 0 && dtVdistSqr(pos, a.corridor.getTarget()) > k_arrived * k_arrived) {
+        dtVcopy(s.corner_verts, a.corridor.getTarget());
+        s.corner_flags[0] = DT_STRAIGHTPATH_END;
+        verts = s.corner_verts;
+        flags = s.corner_flags;
+        return 1;
+    }
+    return a.corner_count;
+}
+
 void NavCrowd::advance(Agent& a, float dt, Worker& s) {
     const NavAgentParams& p = a.params;
-    int n = 0;
-    if (a.has_path) {
-        n = a.corridor.findCorners(s.corner_verts, s.corner_flags, s.corner_polys, k_corners,
-                                   s.query, &nav_.filter);
-        // The corridor drops an end nearer than a centimetre; walk that last bit too.
-        if (n == 0 &&
-            dtVdistSqr(a.corridor.getPos(), a.corridor.getTarget()) > k_arrived * k_arrived) {
-            dtVcopy(s.corner_verts, a.corridor.getTarget());
-            s.corner_flags[0] = DT_STRAIGHTPATH_END;
-            n = 1;
-        }
-    }
-    const bool ends = n > 0 && (s.corner_flags[n - 1] & DT_STRAIGHTPATH_END);
+    const float* corner_verts = nullptr;
+    const unsigned char* corner_flags = nullptr;
+    const int n = corners_ahead(a, s, corner_verts, corner_flags);
+    const bool ends = n > 0 && (corner_flags[n - 1] & DT_STRAIGHTPATH_END);
     const Vec3 end = to_vec(a.corridor.getTarget());
     // Metres from `from` through corners [first, n) to the path end.
     auto length_from = [&](const Vec3& from, int first) {
         float total = 0.0f;
         Vec3 prev = from;
         for (int i = first; i < n; ++i) {
-            const Vec3 c = to_vec(&s.corner_verts[3 * i]);
+            const Vec3 c = to_vec(&corner_verts[3 * i]);
             total += glm::distance(prev, c);
             prev = c;
         }
@@ -313,14 +345,20 @@ void NavCrowd::advance(Agent& a, float dt, Worker& s) {
     int next = 0; // first corner not yet reached
     Vec3 heading{0.0f};
     while (step > 0.0f && next < n) {
-        const Vec3 corner = to_vec(&s.corner_verts[3 * next]);
+        const Vec3 corner = to_vec(&corner_verts[3 * next]);
         const Vec3 to_corner = corner - pos;
         const float d = glm::length(to_corner);
         if (d > 0.0f) heading = to_corner / d;
         const Vec3 goal = step >= d ? corner : pos + to_corner * (step / d);
+        const int polys_before = a.corridor.getPathCount();
         a.corridor.movePosition(&goal.x, s.query, &nav_.filter);
         pos = to_vec(a.corridor.getPos());
+        // Held short of the goal, or through polygons the corridor did not have: the corners
+        // ahead may differ from here.
+        if (pos.x != goal.x || pos.z != goal.z || a.corridor.getPathCount() > polys_before)
+            a.corners_stale = true;
         if (step < d) break;
+        a.corners_stale = true; // at the corner
         step -= d;
         ++next;
     }
@@ -339,7 +377,7 @@ void NavCrowd::advance(Agent& a, float dt, Worker& s) {
     a.desired = Vec3(0.0f);
     const float wanted_now = wanted_speed(a.remaining);
     for (int i = next; i < n && wanted_now > 0.0f; ++i) {
-        const Vec3 to_corner = to_vec(&s.corner_verts[3 * i]) - pos;
+        const Vec3 to_corner = to_vec(&corner_verts[3 * i]) - pos;
         const float d = glm::length(to_corner);
         if (d > k_arrived) {
             a.desired = to_corner * (wanted_now / d);
