@@ -1,10 +1,10 @@
 #include "platform/navigation/nav_crowd.h"
 
 #include "platform/core/workers.h"
+#include "platform/navigation/nav_corridor.h"
 #include "platform/navigation/nav_detour.h"
 
 #include <recastnavigation/DetourCommon.h>
-#include <recastnavigation/DetourPathCorridor.h>
 
 #include <algorithm>
 #include <cassert>
@@ -59,7 +59,7 @@ struct NavCrowd::Agent {
     float remaining = 0.0f;
     float yaw = 0.0f;
     float ground_y = 0.0f; // metres, height of the geometry under the corridor's position
-    dtPathCorridor corridor;
+    NavCorridor corridor;
     // The corners ahead, as the corridor's last corner search gave them. An agent walking
     // straight at the first one meets the same corners from every point of its way, so they are
     // searched again only once the corridor changed, the agent was held off that straight line
@@ -130,7 +130,6 @@ NavAgentId NavCrowd::add_agent(const Vec3& position, const NavAgentParams& param
     } else {
         index = static_cast<std::uint32_t>(agents_.size());
         agents_.push_back(std::make_unique<Agent>());
-        agents_.back()->corridor.init(k_max_path_polys);
         // set_destination() must never grow this during play.
         pending_.reserve(agents_.size());
     }
@@ -210,7 +209,7 @@ bool NavCrowd::set_destination(NavAgentId id, const Vec3& target) {
 void NavCrowd::reset_path(NavAgentId id) {
     Agent& a = agent(id);
     a.pending = a.has_path = a.partial = false;
-    a.corridor.reset(a.corridor.getFirstPoly(), a.corridor.getPos());
+    a.corridor.reset(a.corridor.first_poly(), a.corridor.pos());
     a.corners_stale = true;
     a.speed = 0.0f;
     a.velocity = a.desired = Vec3(0.0f);
@@ -236,9 +235,9 @@ void NavCrowd::set_position(NavAgentId id, const Vec3& position) {
 void NavCrowd::compute_path(Agent& a) {
     a.pending = false;
     a.corners_stale = true;
-    const dtPolyRef start = a.corridor.getFirstPoly();
+    const dtPolyRef start = a.corridor.first_poly();
     float start_pos[3];
-    dtVcopy(start_pos, a.corridor.getPos());
+    dtVcopy(start_pos, a.corridor.pos());
     float end_pos[3];
     bool partial = false;
     Worker& w = *workers_[0];
@@ -249,7 +248,7 @@ void NavCrowd::compute_path(Agent& a) {
         a.has_path = a.partial = false;
         return;
     }
-    a.corridor.setCorridor(end_pos, w.path, count);
+    a.corridor.set_path(end_pos, w.path, count);
     a.has_path = true;
     a.partial = partial;
 }
@@ -265,8 +264,8 @@ void NavCrowd::take_outside_position(Agent& a) {
     if (a.has_path) {
         // Small pushes slide the corridor along; anything it cannot follow (a jump, a push
         // through a wall) starts again from the new place towards the same destination.
-        if (a.corridor.movePosition(on_mesh, nav_.query, &nav_.filter) &&
-            dtVdist2DSqr(a.corridor.getPos(), on_mesh) <= k_follow_tolerance * k_follow_tolerance) {
+        if (a.corridor.move_position(on_mesh, nav_, *nav_.query) &&
+            dtVdist2DSqr(a.corridor.pos(), on_mesh) <= k_follow_tolerance * k_follow_tolerance) {
             return;
         }
         a.corridor.reset(ref, on_mesh);
@@ -283,20 +282,20 @@ int NavCrowd::corners_ahead(Agent& a, Worker& s, const float*& verts, const unsi
     verts = a.corner_verts;
     flags = a.corner_flags;
     if (!a.has_path) return 0;
-    const float* pos = a.corridor.getPos();
+    const float* pos = a.corridor.pos();
     // The search leaves out corners this near the agent (metres): a first corner the agent has
     // come this near to since is reached.
     constexpr float k_reached = 0.01f;
     if (a.corner_count > 0 && dtVdist2DSqr(a.corner_verts, pos) <= k_reached * k_reached)
         a.corners_stale = true;
     if (a.corners_stale) {
-        a.corner_count = a.corridor.findCorners(a.corner_verts, a.corner_flags, s.corner_polys,
-                                                k_corners, s.query, &nav_.filter);
+        a.corner_count = a.corridor.find_corners(a.corner_verts, a.corner_flags, s.corner_polys,
+                                                 k_corners, *s.query);
         a.corners_stale = false;
     }
     // The corridor drops an end nearer than a centimetre; walk that last bit too.
-    if (a.corner_count == 0 && dtVdistSqr(pos, a.corridor.getTarget()) > k_arrived * k_arrived) {
-        dtVcopy(s.corner_verts, a.corridor.getTarget());
+    if (a.corner_count == 0 && dtVdistSqr(pos, a.corridor.target()) > k_arrived * k_arrived) {
+        dtVcopy(s.corner_verts, a.corridor.target());
         s.corner_flags[0] = DT_STRAIGHTPATH_END;
         verts = s.corner_verts;
         flags = s.corner_flags;
@@ -311,7 +310,7 @@ void NavCrowd::advance(Agent& a, float dt, Worker& s) {
     const unsigned char* corner_flags = nullptr;
     const int n = corners_ahead(a, s, corner_verts, corner_flags);
     const bool ends = n > 0 && (corner_flags[n - 1] & DT_STRAIGHTPATH_END);
-    const Vec3 end = to_vec(a.corridor.getTarget());
+    const Vec3 end = to_vec(a.corridor.target());
     // Metres from `from` through corners [first, n) to the path end.
     auto length_from = [&](const Vec3& from, int first) {
         float total = 0.0f;
@@ -336,7 +335,7 @@ void NavCrowd::advance(Agent& a, float dt, Worker& s) {
         return std::min(p.speed, braking);
     };
 
-    Vec3 pos = to_vec(a.corridor.getPos());
+    Vec3 pos = to_vec(a.corridor.pos());
     const float wanted = wanted_speed(length_from(pos, 0));
     a.speed = n > 0 ? approach(a.speed, wanted, p.acceleration * dt) : 0.0f;
 
@@ -350,12 +349,12 @@ void NavCrowd::advance(Agent& a, float dt, Worker& s) {
         const float d = glm::length(to_corner);
         if (d > 0.0f) heading = to_corner / d;
         const Vec3 goal = step >= d ? corner : pos + to_corner * (step / d);
-        const int polys_before = a.corridor.getPathCount();
-        a.corridor.movePosition(&goal.x, s.query, &nav_.filter);
-        pos = to_vec(a.corridor.getPos());
+        const int polys_before = a.corridor.path_count();
+        a.corridor.move_position(&goal.x, nav_, *s.query);
+        pos = to_vec(a.corridor.pos());
         // Held short of the goal, or through polygons the corridor did not have: the corners
         // ahead may differ from here.
-        if (pos.x != goal.x || pos.z != goal.z || a.corridor.getPathCount() > polys_before)
+        if (pos.x != goal.x || pos.z != goal.z || a.corridor.path_count() > polys_before)
             a.corners_stale = true;
         if (step < d) break;
         a.corners_stale = true; // at the corner
@@ -372,7 +371,7 @@ void NavCrowd::advance(Agent& a, float dt, Worker& s) {
     }
 
     // Read-outs from where the agent now stands.
-    a.ground_y = nav_.ground_height(a.corridor.getPos());
+    a.ground_y = nav_.ground_height(a.corridor.pos());
     a.remaining = a.has_path ? length_from(pos, next) : 0.0f;
     a.desired = Vec3(0.0f);
     const float wanted_now = wanted_speed(a.remaining);
@@ -433,23 +432,20 @@ Vec3 NavCrowd::velocity(NavAgentId id) const {
 }
 Vec3 NavCrowd::position(NavAgentId id) const {
     const Agent& a = agent(id);
-    const float* p = a.corridor.getPos();
+    const float* p = a.corridor.pos();
     return Vec3(p[0], a.ground_y, p[2]);
 }
 Vec3 NavCrowd::path_end(NavAgentId id) const {
-    const float* p = agent(id).corridor.getTarget();
+    const float* p = agent(id).corridor.target();
     return Vec3(p[0], nav_.ground_height(p), p[2]);
 }
 int NavCrowd::path_corners(NavAgentId id, Vec3* out, int max) const {
-    assert(contains(id));
-    // Detour's corner search reads the corridor but is not declared const.
-    Agent& a = *agents_[id.index];
+    const Agent& a = agent(id);
     if (!a.has_path) return 0;
     Worker& s = *workers_[0];
-    // Detour counts the start among the points it prunes, so it is asked for all of them.
-    const int n =
-        std::min(max, a.corridor.findCorners(s.corner_verts, s.corner_flags, s.corner_polys,
-                                             k_corners, s.query, &nav_.filter));
+    // The search counts the start among the points it prunes, so it is asked for all of them.
+    const int n = std::min(max, a.corridor.find_corners(s.corner_verts, s.corner_flags,
+                                                        s.corner_polys, k_corners, *s.query));
     for (int i = 0; i < n; ++i) out[i] = to_vec(&s.corner_verts[3 * i]);
     return std::max(n, 0);
 }

@@ -22,6 +22,9 @@ struct NavMesh::Detour {
     int polygons = 0;
     // Polygons joined by links share an island number; indexed by polygon index in the tile.
     std::vector<int> islands;
+    // Per polygon index: the height of a polygon whose corners and detail points all lie at one
+    // height (every point of it is at that height), NaN for one that is not level.
+    std::vector<float> level_heights;
     HeightMesh heights; // the walkable triangles the mesh was built from
     // Scratch of one-off path searches (main thread only), kept so a search allocates nothing.
     std::vector<dtPolyRef> path_scratch;

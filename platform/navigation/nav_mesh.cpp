@@ -287,6 +287,23 @@ void number_islands(NavMesh::Detour& nav) {
     }
 }
 
+void find_level_polygons(NavMesh::Detour& nav) {
+    const dtMeshTile* tile = static_cast<const dtNavMesh*>(nav.mesh)->getTile(0);
+    const int count = tile->header->polyCount;
+    nav.level_heights.assign(static_cast<std::size_t>(count), std::nanf(""));
+    for (int i = 0; i < count; ++i) {
+        const dtPoly& poly = tile->polys[i];
+        const dtPolyDetail& detail = tile->detailMeshes[i];
+        const float y = tile->verts[3 * poly.verts[0] + 1];
+        bool level = true;
+        for (int k = 1; k < poly.vertCount; ++k)
+            level = level && tile->verts[3 * poly.verts[k] + 1] == y;
+        for (unsigned k = 0; k < detail.vertCount; ++k)
+            level = level && tile->detailVerts[3 * (detail.vertBase + k) + 1] == y;
+        if (level) nav.level_heights[i] = y;
+    }
+}
+
 std::unique_ptr<NavMesh::Detour> fail(const std::string& step) {
     log_error("navmesh build failed: " + step);
     return nullptr;
@@ -422,6 +439,7 @@ std::unique_ptr<NavMesh::Detour> build_detour(const NavGeometry& geometry,
         return fail("query init");
     }
     number_islands(*nav);
+    find_level_polygons(*nav);
     nav->heights.build(geometry, s.agent_max_slope);
     return nav;
 }
