@@ -7,6 +7,7 @@
 #include <recastnavigation/DetourCommon.h>
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <new>
@@ -64,6 +65,9 @@ struct NavCrowd::Agent {
     // straight at the first one meets the same corners from every point of its way, so they are
     // searched again only once the corridor changed, the agent was held off that straight line
     // or it came to (or within reach of) the first corner.
+    // The turn about +y (radians) of the last heading walked, and that heading's x and z as bits.
+    float heading_yaw = 0.0f;
+    std::uint32_t heading_key[2] = {0, 0};
     bool corners_stale = true;
     int corner_count = 0;
     float corner_verts[3 * k_corners];
@@ -365,7 +369,15 @@ void NavCrowd::advance(Agent& a, float dt, Worker& s) {
 
     a.velocity = heading * a.speed;
     if (a.speed > 0.0f) {
-        const float target_yaw = std::atan2(heading.x, heading.z);
+        // Walkers mostly keep the very same heading from update to update.
+        const std::uint32_t key[2] = {std::bit_cast<std::uint32_t>(heading.x),
+                                      std::bit_cast<std::uint32_t>(heading.z)};
+        if (key[0] != a.heading_key[0] || key[1] != a.heading_key[1]) {
+            a.heading_key[0] = key[0];
+            a.heading_key[1] = key[1];
+            a.heading_yaw = std::atan2(heading.x, heading.z);
+        }
+        const float target_yaw = a.heading_yaw;
         const float max_turn = glm::radians(p.angular_speed) * dt;
         a.yaw = wrap_angle(a.yaw + std::clamp(wrap_angle(target_yaw - a.yaw), -max_turn, max_turn));
     }
