@@ -61,13 +61,13 @@ struct NavCrowd::Agent {
     float yaw = 0.0f;
     float ground_y = 0.0f; // metres, height of the geometry under the corridor's position
     NavCorridor corridor;
+    // The turn about +y (radians) of the last heading walked, and that heading's x and z as bits.
+    float heading_yaw = 0.0f;
+    std::uint32_t heading_key[2] = {0, 0};
     // The corners ahead, as the corridor's last corner search gave them. An agent walking
     // straight at the first one meets the same corners from every point of its way, so they are
     // searched again only once the corridor changed, the agent was held off that straight line
     // or it came to (or within reach of) the first corner.
-    // The turn about +y (radians) of the last heading walked, and that heading's x and z as bits.
-    float heading_yaw = 0.0f;
-    std::uint32_t heading_key[2] = {0, 0};
     bool corners_stale = true;
     int corner_count = 0;
     float corner_verts[3 * k_corners];
