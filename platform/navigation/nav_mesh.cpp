@@ -300,7 +300,8 @@ void find_level_polygons(NavMesh::Detour& nav) {
             level = level && tile->verts[3 * poly.verts[k] + 1] == y;
         for (unsigned k = 0; k < detail.vertCount; ++k)
             level = level && tile->detailVerts[3 * (detail.vertBase + k) + 1] == y;
-        if (level) nav.level_heights[i] = y;
+        // Detour adds its zero slopes to the height, which would turn a negative zero positive.
+        if (level && !(y == 0.0f && std::signbit(y))) nav.level_heights[i] = y;
     }
 }
 
