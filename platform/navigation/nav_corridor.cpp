@@ -24,16 +24,11 @@ void NavCorridor::set_path(const float* target, const dtPolyRef* polys, int coun
 
 bool NavCorridor::move_position(const float* goal, const NavMesh::Detour& nav,
                                 dtNavMeshQuery& query) {
-    const dtMeshTile* tile = nullptr;
-    const dtPoly* poly = nullptr;
-    nav.mesh->getTileAndPolyByRefUnsafe(path_[0], &tile, &poly);
-    float verts[3 * DT_VERTS_PER_POLYGON];
-    for (int i = 0; i < poly->vertCount; ++i)
-        dtVcopy(&verts[3 * i], &tile->verts[3 * poly->verts[i]]);
-    if (dtPointInPolygon(goal, verts, poly->vertCount)) {
+    const NavMesh::Detour::PolygonShape& under = nav.shapes[nav.mesh->decodePolyIdPoly(path_[0])];
+    if (dtPointInPolygon(goal, under.corners, under.corner_count)) {
         // The surface search would end at once, in this polygon, at the goal; the path keeps its
         // polygons. Over a level polygon its height is the height of every point of it.
-        const float level = nav.level_heights[nav.mesh->decodePolyIdPoly(path_[0])];
+        const float level = under.level;
         float h = pos_[1];
         if (!std::isnan(level)) {
             h = level;

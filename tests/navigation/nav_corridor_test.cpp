@@ -80,7 +80,7 @@ TEST(Corridor, WalksAsDetoursCorridorDoes) {
                                  ours.pos()[1],
                                  ours.pos()[2] + (dz - aside * dx / d) * std::min(1.0f, reach / d)};
             const bool level_here =
-                !std::isnan(nav.level_heights[nav.mesh->decodePolyIdPoly(ours.first_poly())]);
+                !std::isnan(nav.shapes[nav.mesh->decodePolyIdPoly(ours.first_poly())].level);
             (level_here ? level : sloped)++;
             ASSERT_EQ(ours.move_position(to, nav, *query),
                       theirs.movePosition(to, query.get(), &nav.filter));
