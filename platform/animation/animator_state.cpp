@@ -3,8 +3,10 @@
 #include "platform/core/log.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace toni {
@@ -194,7 +196,8 @@ void AnimatorState::enter(int state, double time) {
 void AnimatorState::update(double dt, const Quat& world_rotation) {
     assert(dt >= 0.0);
     delta_time_ = dt;
-    if (transition_ < 0)
+    // A controller without transitions (a crowd's one looping clip) has nothing to pick.
+    if (transition_ < 0 && !controller_->transitions().empty())
         if (const int index = pick_transition(); index >= 0) start_transition(index);
 
     const auto& states = controller_->states();
@@ -220,7 +223,13 @@ void AnimatorState::update(double dt, const Quat& world_rotation) {
             enter(destination, next_time_);
     }
 
-    delta_position_ = world_rotation * (velocity * static_cast<float>(dt));
+    // A clip that stands still moves nothing however the object is turned: turning a vector of
+    // positive zeros gives positive zeros.
+    const Vec3 moved = velocity * static_cast<float>(dt);
+    const bool still = std::bit_cast<std::uint32_t>(moved.x) == 0 &&
+                       std::bit_cast<std::uint32_t>(moved.y) == 0 &&
+                       std::bit_cast<std::uint32_t>(moved.z) == 0;
+    delta_position_ = still ? moved : world_rotation * moved;
 }
 
 // ---- read-outs ----

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace toni {
 
@@ -14,6 +15,10 @@ constexpr float k_edge_slack = 1e-5f;
 // Cells of the grid: about four per triangle, within these bounds.
 constexpr int k_min_cells = 1024;
 constexpr int k_max_cells = 65536;
+// Metres by which a triangle must cover a cell, all round, to count as covering it; and by which
+// a sloping triangle's height between its corners may be taken to stray past theirs. Both far
+// above the rounding of the height and edge sums.
+constexpr float k_cover_margin = 1e-3f;
 
 } // namespace
 
@@ -21,10 +26,13 @@ void HeightMesh::build(const NavGeometry& geometry, float max_slope) {
     triangles_.clear();
     cell_first_.clear();
     cell_triangles_.clear();
+    cell_cover_.clear();
+    cell_others_from_.clear();
     columns_ = rows_ = 0;
     const float walkable_y = std::cos(max_slope * k_deg_to_rad);
     // Footprint of each kept triangle: lowest x and z, then highest x and z, in metres.
     std::vector<Vec4> footprints;
+    std::vector<Vec2> heights; // lowest and highest corner of each kept triangle
     Vec2 lo(1e30f), hi(-1e30f);
     for (std::size_t i = 0; i + 2 < geometry.indices.size(); i += 3) {
         const Vec3& a = geometry.vertices[geometry.indices[i]];
@@ -55,6 +63,7 @@ void HeightMesh::build(const NavGeometry& geometry, float max_slope) {
             t.d[k] = -glm::dot(inward, p);
         }
         triangles_.push_back(t);
+        heights.emplace_back(std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y}));
         const Vec2 t_lo = glm::min(glm::min(Vec2(a.x, a.z), Vec2(b.x, b.z)), Vec2(c.x, c.z));
         const Vec2 t_hi = glm::max(glm::max(Vec2(a.x, a.z), Vec2(b.x, b.z)), Vec2(c.x, c.z));
         footprints.emplace_back(t_lo - k_edge_slack, t_hi + k_edge_slack);
@@ -98,6 +107,68 @@ void HeightMesh::build(const NavGeometry& geometry, float max_slope) {
     for (std::uint32_t i = 0; i < footprints.size(); ++i) {
         for_cells(footprints[i], [&](std::size_t c) { cell_triangles_[next[c]++] = i; });
     }
+    find_covered_cells(heights);
+}
+
+namespace {
+
+// A level triangle's height is its first corner's to the bit wherever it is asked for (its
+// slopes are zeros), unless that is a negative zero, which adding a zero turns positive.
+bool level(float dx, float dz, float oy) {
+    return dx == 0.0f && dz == 0.0f && !(oy == 0.0f && std::signbit(oy));
+}
+
+} // namespace
+
+void HeightMesh::find_covered_cells(const std::vector<Vec2>& heights) {
+    const std::size_t cells = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
+    cell_cover_.assign(cells, std::nanf(""));
+    cell_others_from_.assign(cells, std::numeric_limits<float>::infinity());
+    const double cell = 1.0 / per_cell_;
+    for (int z = 0; z < rows_; ++z) {
+        for (int x = 0; x < columns_; ++x) {
+            const std::size_t c = static_cast<std::size_t>(z) * static_cast<std::size_t>(columns_) +
+                                  static_cast<std::size_t>(x);
+            // The cell's corners, widened by the margin.
+            const double x0 = min_x_ + x * cell - k_cover_margin,
+                         x1 = x0 + cell + 2 * k_cover_margin;
+            const double z0 = min_z_ + z * cell - k_cover_margin,
+                         z1 = z0 + cell + 2 * k_cover_margin;
+            auto covers = [&](const Triangle& t) {
+                for (int k = 0; k < 3; ++k) {
+                    for (const double px : {x0, x1}) {
+                        for (const double pz : {z0, z1}) {
+                            if (t.nx[k] * (px - t.ox) + t.nz[k] * (pz - t.oz) + t.d[k] <
+                                k_cover_margin)
+                                return false;
+                        }
+                    }
+                }
+                return true;
+            };
+            float cover = -std::numeric_limits<float>::infinity();
+            std::uint32_t cover_index = 0;
+            for (std::uint32_t i = cell_first_[c]; i < cell_first_[c + 1]; ++i) {
+                const Triangle& t = triangles_[cell_triangles_[i]];
+                if (level(t.dx, t.dz, t.oy) && t.oy > cover && covers(t)) {
+                    cover = t.oy;
+                    cover_index = cell_triangles_[i];
+                }
+            }
+            if (std::isinf(cover)) continue;
+            cell_cover_[c] = cover;
+            for (std::uint32_t i = cell_first_[c]; i < cell_first_[c + 1]; ++i) {
+                const std::uint32_t other = cell_triangles_[i];
+                if (other == cover_index) continue;
+                const Triangle& t = triangles_[other];
+                const bool flat = level(t.dx, t.dz, t.oy);
+                // Where it could stand higher than the cover, its lowest height.
+                const float top = flat ? t.oy : heights[other].y + k_cover_margin;
+                const float bottom = flat ? t.oy : heights[other].x - k_cover_margin;
+                if (top > cover) cell_others_from_[c] = std::min(cell_others_from_[c], bottom);
+            }
+        }
+    }
 }
 
 float HeightMesh::height(float x, float z, float lo, float hi, float fallback) const {
@@ -109,6 +180,10 @@ float HeightMesh::height(float x, float z, float lo, float hi, float fallback) c
     }
     const std::size_t cell = static_cast<std::size_t>(fz) * static_cast<std::size_t>(columns_) +
                              static_cast<std::size_t>(fx);
+    // Level ground over the whole cell and nothing that could be higher within the window: what
+    // the search below would find. (NaN fails the first test.)
+    const float cover = cell_cover_[cell];
+    if (cover >= lo && cover <= hi && hi < cell_others_from_[cell]) return cover;
     bool found = false;
     float best = fallback;
     for (std::uint32_t i = cell_first_[cell]; i < cell_first_[cell + 1]; ++i) {

@@ -24,6 +24,8 @@ public:
     float height(float x, float z, float lo, float hi, float fallback) const;
 
 private:
+    void find_covered_cells(const std::vector<Vec2>& heights);
+
     // A triangle seen from above, relative to its first corner (precision far from the origin).
     struct Triangle {
         float ox, oy, oz; // the first corner
@@ -38,6 +40,12 @@ private:
     // cell_triangles_[cell_first_[c + 1]]; cells run along x, then along z.
     std::vector<std::uint32_t> cell_first_;
     std::vector<std::uint32_t> cell_triangles_;
+    // Per cell, for the common case of level ground: the height of the highest level triangle
+    // that covers the whole cell (NaN when none does), and the least height any other triangle of
+    // the cell that could stand higher reaches (infinity when there is none). Where the window
+    // asked about holds the first and ends below the second, the first is the answer.
+    std::vector<float> cell_cover_;
+    std::vector<float> cell_others_from_;
     float min_x_ = 0.0f, min_z_ = 0.0f; // metres, corner of the grid
     float per_cell_ = 1.0f;             // cells per metre
     int columns_ = 0, rows_ = 0;        // cells along x and along z

@@ -1,12 +1,13 @@
 #include "platform/navigation/nav_crowd.h"
 
 #include "platform/core/workers.h"
+#include "platform/navigation/nav_corridor.h"
 #include "platform/navigation/nav_detour.h"
 
 #include <recastnavigation/DetourCommon.h>
-#include <recastnavigation/DetourPathCorridor.h>
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <new>
@@ -59,7 +60,18 @@ struct NavCrowd::Agent {
     float remaining = 0.0f;
     float yaw = 0.0f;
     float ground_y = 0.0f; // metres, height of the geometry under the corridor's position
-    dtPathCorridor corridor;
+    NavCorridor corridor;
+    // The turn about +y (radians) of the last heading walked, and that heading's x and z as bits.
+    float heading_yaw = 0.0f;
+    std::uint32_t heading_key[2] = {0, 0};
+    // The corners ahead, as the corridor's last corner search gave them. An agent walking
+    // straight at the first one meets the same corners from every point of its way, so they are
+    // searched again only once the corridor changed, the agent was held off that straight line
+    // or it came to (or within reach of) the first corner.
+    bool corners_stale = true;
+    int corner_count = 0;
+    float corner_verts[3 * k_corners];
+    unsigned char corner_flags[k_corners];
 };
 
 struct NavCrowd::Worker {
@@ -122,7 +134,6 @@ NavAgentId NavCrowd::add_agent(const Vec3& position, const NavAgentParams& param
     } else {
         index = static_cast<std::uint32_t>(agents_.size());
         agents_.push_back(std::make_unique<Agent>());
-        agents_.back()->corridor.init(k_max_path_polys);
         // set_destination() must never grow this during play.
         pending_.reserve(agents_.size());
     }
@@ -156,6 +167,7 @@ bool NavCrowd::place(Agent& a, const Vec3& position) {
     const dtPolyRef ref = nav_.nearest(&position.x, on_mesh);
     if (ref == 0) return false;
     a.corridor.reset(ref, on_mesh);
+    a.corners_stale = true;
     a.ground_y = nav_.ground_height(on_mesh);
     a.pending = false;
     a.has_path = false;
@@ -201,7 +213,8 @@ bool NavCrowd::set_destination(NavAgentId id, const Vec3& target) {
 void NavCrowd::reset_path(NavAgentId id) {
     Agent& a = agent(id);
     a.pending = a.has_path = a.partial = false;
-    a.corridor.reset(a.corridor.getFirstPoly(), a.corridor.getPos());
+    a.corridor.reset(a.corridor.first_poly(), a.corridor.pos());
+    a.corners_stale = true;
     a.speed = 0.0f;
     a.velocity = a.desired = Vec3(0.0f);
     a.remaining = 0.0f;
@@ -225,9 +238,10 @@ void NavCrowd::set_position(NavAgentId id, const Vec3& position) {
 
 void NavCrowd::compute_path(Agent& a) {
     a.pending = false;
-    const dtPolyRef start = a.corridor.getFirstPoly();
+    a.corners_stale = true;
+    const dtPolyRef start = a.corridor.first_poly();
     float start_pos[3];
-    dtVcopy(start_pos, a.corridor.getPos());
+    dtVcopy(start_pos, a.corridor.pos());
     float end_pos[3];
     bool partial = false;
     Worker& w = *workers_[0];
@@ -238,7 +252,7 @@ void NavCrowd::compute_path(Agent& a) {
         a.has_path = a.partial = false;
         return;
     }
-    a.corridor.setCorridor(end_pos, w.path, count);
+    a.corridor.set_path(end_pos, w.path, count);
     a.has_path = true;
     a.partial = partial;
 }
@@ -250,11 +264,12 @@ void NavCrowd::take_outside_position(Agent& a) {
     const dtPolyRef ref = nav_.nearest(&a.outside_pos.x, on_mesh);
     // Nowhere on the mesh near the object: the agent keeps its own position.
     if (ref == 0) return;
+    a.corners_stale = true;
     if (a.has_path) {
         // Small pushes slide the corridor along; anything it cannot follow (a jump, a push
         // through a wall) starts again from the new place towards the same destination.
-        if (a.corridor.movePosition(on_mesh, nav_.query, &nav_.filter) &&
-            dtVdist2DSqr(a.corridor.getPos(), on_mesh) <= k_follow_tolerance * k_follow_tolerance) {
+        if (a.corridor.move_position(on_mesh, nav_, *nav_.query) &&
+            dtVdist2DSqr(a.corridor.pos(), on_mesh) <= k_follow_tolerance * k_follow_tolerance) {
             return;
         }
         a.corridor.reset(ref, on_mesh);
@@ -264,28 +279,48 @@ void NavCrowd::take_outside_position(Agent& a) {
     }
 }
 
+// The corners ahead of the agent, from its cache or searched again when that is stale; their
+// number. An agent a centimetre or less from its path end has none left to walk: then the end is
+// the only corner, in the worker's buffer.
+int NavCrowd::corners_ahead(Agent& a, Worker& s, const float*& verts, const unsigned char*& flags) {
+    verts = a.corner_verts;
+    flags = a.corner_flags;
+    if (!a.has_path) return 0;
+    const float* pos = a.corridor.pos();
+    // The search leaves out corners this near the agent (metres): a first corner the agent has
+    // come this near to since is reached.
+    constexpr float k_reached = 0.01f;
+    if (a.corner_count > 0 && dtVdist2DSqr(a.corner_verts, pos) <= k_reached * k_reached)
+        a.corners_stale = true;
+    if (a.corners_stale) {
+        a.corner_count = a.corridor.find_corners(a.corner_verts, a.corner_flags, s.corner_polys,
+                                                 k_corners, *s.query);
+        a.corners_stale = false;
+    }
+    // The corridor drops an end nearer than a centimetre; walk that last bit too.
+    if (a.corner_count == 0 && dtVdistSqr(pos, a.corridor.target()) > k_arrived * k_arrived) {
+        dtVcopy(s.corner_verts, a.corridor.target());
+        s.corner_flags[0] = DT_STRAIGHTPATH_END;
+        verts = s.corner_verts;
+        flags = s.corner_flags;
+        return 1;
+    }
+    return a.corner_count;
+}
+
 void NavCrowd::advance(Agent& a, float dt, Worker& s) {
     const NavAgentParams& p = a.params;
-    int n = 0;
-    if (a.has_path) {
-        n = a.corridor.findCorners(s.corner_verts, s.corner_flags, s.corner_polys, k_corners,
-                                   s.query, &nav_.filter);
-        // The corridor drops an end nearer than a centimetre; walk that last bit too.
-        if (n == 0 &&
-            dtVdistSqr(a.corridor.getPos(), a.corridor.getTarget()) > k_arrived * k_arrived) {
-            dtVcopy(s.corner_verts, a.corridor.getTarget());
-            s.corner_flags[0] = DT_STRAIGHTPATH_END;
-            n = 1;
-        }
-    }
-    const bool ends = n > 0 && (s.corner_flags[n - 1] & DT_STRAIGHTPATH_END);
-    const Vec3 end = to_vec(a.corridor.getTarget());
+    const float* corner_verts = nullptr;
+    const unsigned char* corner_flags = nullptr;
+    const int n = corners_ahead(a, s, corner_verts, corner_flags);
+    const bool ends = n > 0 && (corner_flags[n - 1] & DT_STRAIGHTPATH_END);
+    const Vec3 end = to_vec(a.corridor.target());
     // Metres from `from` through corners [first, n) to the path end.
     auto length_from = [&](const Vec3& from, int first) {
         float total = 0.0f;
         Vec3 prev = from;
         for (int i = first; i < n; ++i) {
-            const Vec3 c = to_vec(&s.corner_verts[3 * i]);
+            const Vec3 c = to_vec(&corner_verts[3 * i]);
             total += glm::distance(prev, c);
             prev = c;
         }
@@ -304,7 +339,7 @@ void NavCrowd::advance(Agent& a, float dt, Worker& s) {
         return std::min(p.speed, braking);
     };
 
-    Vec3 pos = to_vec(a.corridor.getPos());
+    Vec3 pos = to_vec(a.corridor.pos());
     const float wanted = wanted_speed(length_from(pos, 0));
     a.speed = n > 0 ? approach(a.speed, wanted, p.acceleration * dt) : 0.0f;
 
@@ -313,14 +348,20 @@ void NavCrowd::advance(Agent& a, float dt, Worker& s) {
     int next = 0; // first corner not yet reached
     Vec3 heading{0.0f};
     while (step > 0.0f && next < n) {
-        const Vec3 corner = to_vec(&s.corner_verts[3 * next]);
+        const Vec3 corner = to_vec(&corner_verts[3 * next]);
         const Vec3 to_corner = corner - pos;
         const float d = glm::length(to_corner);
         if (d > 0.0f) heading = to_corner / d;
         const Vec3 goal = step >= d ? corner : pos + to_corner * (step / d);
-        a.corridor.movePosition(&goal.x, s.query, &nav_.filter);
-        pos = to_vec(a.corridor.getPos());
+        const int polys_before = a.corridor.path_count();
+        a.corridor.move_position(&goal.x, nav_, *s.query);
+        pos = to_vec(a.corridor.pos());
+        // Held short of the goal, or through polygons the corridor did not have: the corners
+        // ahead may differ from here.
+        if (pos.x != goal.x || pos.z != goal.z || a.corridor.path_count() > polys_before)
+            a.corners_stale = true;
         if (step < d) break;
+        a.corners_stale = true; // at the corner
         step -= d;
         ++next;
     }
@@ -328,18 +369,26 @@ void NavCrowd::advance(Agent& a, float dt, Worker& s) {
 
     a.velocity = heading * a.speed;
     if (a.speed > 0.0f) {
-        const float target_yaw = std::atan2(heading.x, heading.z);
+        // Walkers mostly keep the very same heading from update to update.
+        const std::uint32_t key[2] = {std::bit_cast<std::uint32_t>(heading.x),
+                                      std::bit_cast<std::uint32_t>(heading.z)};
+        if (key[0] != a.heading_key[0] || key[1] != a.heading_key[1]) {
+            a.heading_key[0] = key[0];
+            a.heading_key[1] = key[1];
+            a.heading_yaw = std::atan2(heading.x, heading.z);
+        }
+        const float target_yaw = a.heading_yaw;
         const float max_turn = glm::radians(p.angular_speed) * dt;
         a.yaw = wrap_angle(a.yaw + std::clamp(wrap_angle(target_yaw - a.yaw), -max_turn, max_turn));
     }
 
     // Read-outs from where the agent now stands.
-    a.ground_y = nav_.ground_height(a.corridor.getPos());
+    a.ground_y = nav_.ground_height(a.corridor.pos());
     a.remaining = a.has_path ? length_from(pos, next) : 0.0f;
     a.desired = Vec3(0.0f);
     const float wanted_now = wanted_speed(a.remaining);
     for (int i = next; i < n && wanted_now > 0.0f; ++i) {
-        const Vec3 to_corner = to_vec(&s.corner_verts[3 * i]) - pos;
+        const Vec3 to_corner = to_vec(&corner_verts[3 * i]) - pos;
         const float d = glm::length(to_corner);
         if (d > k_arrived) {
             a.desired = to_corner * (wanted_now / d);
@@ -395,23 +444,20 @@ Vec3 NavCrowd::velocity(NavAgentId id) const {
 }
 Vec3 NavCrowd::position(NavAgentId id) const {
     const Agent& a = agent(id);
-    const float* p = a.corridor.getPos();
+    const float* p = a.corridor.pos();
     return Vec3(p[0], a.ground_y, p[2]);
 }
 Vec3 NavCrowd::path_end(NavAgentId id) const {
-    const float* p = agent(id).corridor.getTarget();
+    const float* p = agent(id).corridor.target();
     return Vec3(p[0], nav_.ground_height(p), p[2]);
 }
 int NavCrowd::path_corners(NavAgentId id, Vec3* out, int max) const {
-    assert(contains(id));
-    // Detour's corner search reads the corridor but is not declared const.
-    Agent& a = *agents_[id.index];
+    const Agent& a = agent(id);
     if (!a.has_path) return 0;
     Worker& s = *workers_[0];
-    // Detour counts the start among the points it prunes, so it is asked for all of them.
-    const int n =
-        std::min(max, a.corridor.findCorners(s.corner_verts, s.corner_flags, s.corner_polys,
-                                             k_corners, s.query, &nav_.filter));
+    // The search counts the start among the points it prunes, so it is asked for all of them.
+    const int n = std::min(max, a.corridor.find_corners(s.corner_verts, s.corner_flags,
+                                                        s.corner_polys, k_corners, *s.query));
     for (int i = 0; i < n; ++i) out[i] = to_vec(&s.corner_verts[3 * i]);
     return std::max(n, 0);
 }

@@ -101,6 +101,7 @@ private:
     bool place(Agent& a, const Vec3& position);
     void compute_path(Agent& a);
     void take_outside_position(Agent& a);
+    int corners_ahead(Agent& a, Worker& w, const float*& verts, const unsigned char*& flags);
     void advance(Agent& a, float dt, Worker& w);
     // One Worker for each worker thread (worker_slot()).
     void ensure_workers();

@@ -1,6 +1,6 @@
 #pragma once
 
-// Detour objects behind NavMesh; included only by this folder's sources.
+// Detour objects behind NavMesh; included only by this folder's sources and tests.
 
 #include "platform/navigation/height_mesh.h"
 #include "platform/navigation/nav_mesh.h"
@@ -22,6 +22,15 @@ struct NavMesh::Detour {
     int polygons = 0;
     // Polygons joined by links share an island number; indexed by polygon index in the tile.
     std::vector<int> islands;
+    // Per polygon index, what a step across it needs: its corners in order, and the height of a
+    // polygon whose corners and detail points all lie at one height (every point of it is at that
+    // height), NaN for one that is not level.
+    struct PolygonShape {
+        float corners[3 * DT_VERTS_PER_POLYGON];
+        int corner_count = 0;
+        float level = 0.0f;
+    };
+    std::vector<PolygonShape> shapes;
     HeightMesh heights; // the walkable triangles the mesh was built from
     // Scratch of one-off path searches (main thread only), kept so a search allocates nothing.
     std::vector<dtPolyRef> path_scratch;

@@ -287,6 +287,27 @@ void number_islands(NavMesh::Detour& nav) {
     }
 }
 
+void describe_polygons(NavMesh::Detour& nav) {
+    const dtMeshTile* tile = static_cast<const dtNavMesh*>(nav.mesh)->getTile(0);
+    const int count = tile->header->polyCount;
+    nav.shapes.assign(static_cast<std::size_t>(count), {});
+    for (int i = 0; i < count; ++i) {
+        const dtPoly& poly = tile->polys[i];
+        NavMesh::Detour::PolygonShape& shape = nav.shapes[i];
+        shape.corner_count = poly.vertCount;
+        for (int k = 0; k < poly.vertCount; ++k)
+            dtVcopy(&shape.corners[3 * k], &tile->verts[3 * poly.verts[k]]);
+        const dtPolyDetail& detail = tile->detailMeshes[i];
+        const float y = shape.corners[1];
+        bool level = true;
+        for (int k = 1; k < poly.vertCount; ++k) level = level && shape.corners[3 * k + 1] == y;
+        for (unsigned k = 0; k < detail.vertCount; ++k)
+            level = level && tile->detailVerts[3 * (detail.vertBase + k) + 1] == y;
+        // Detour adds its zero slopes to the height, which would turn a negative zero positive.
+        shape.level = level && !(y == 0.0f && std::signbit(y)) ? y : std::nanf("");
+    }
+}
+
 std::unique_ptr<NavMesh::Detour> fail(const std::string& step) {
     log_error("navmesh build failed: " + step);
     return nullptr;
@@ -422,6 +443,7 @@ std::unique_ptr<NavMesh::Detour> build_detour(const NavGeometry& geometry,
         return fail("query init");
     }
     number_islands(*nav);
+    describe_polygons(*nav);
     nav->heights.build(geometry, s.agent_max_slope);
     return nav;
 }

@@ -99,6 +99,8 @@ public:
     const NavMeshSettings& settings() const;
 
     struct Detour;
+    // The Detour objects behind the mesh (nav_detour.h), for this folder's sources and tests.
+    const Detour& detour() const { return *detour_; }
 
 private:
     explicit NavMesh(std::unique_ptr<Detour> detour);

@@ -238,6 +238,39 @@ TEST_F(Crowd, PathsGoAroundBuildings) {
     EXPECT_NEAR(walked + 2.0f * static_cast<float>(k_frame), length, 0.01f);
 }
 
+// The corners an agent walks to are kept from update to update; every frame it must head for
+// the first corner a fresh search of its corridor finds: round corners of blocks, after a new
+// destination half way and after a push from outside.
+TEST_F(Crowd, HeadsForTheCornerItsCorridorHasNow) {
+    const NavAgentId id = crowd_->add_agent({-10, 0, -10}, walker(4.0f));
+    ASSERT_TRUE(crowd_->set_destination(id, {10, 0, 10}));
+    int checked = 0;
+    Vec3 last_corner{1e9f};
+    for (int frame = 0; frame < 12 * 60; ++frame) {
+        if (frame == 3 * 60) {
+            ASSERT_TRUE(crowd_->set_destination(id, {-10, 0, 10}));
+        }
+        // Along the street, past the corner it was heading for.
+        if (frame == 4 * 60) crowd_->set_position(id, crowd_->position(id) - Vec3(4.0f, 0, 0));
+        crowd_->update(k_frame);
+        Vec3 corners[8];
+        if (crowd_->path_corners(id, corners, 8) == 0) continue;
+        const Vec3 p = crowd_->position(id), desired = crowd_->desired_velocity(id);
+        // The search leaves out a corner less than a centimetre ahead, which the agent still
+        // walks to.
+        const bool at_corner = flat_distance(p, last_corner) < 0.01f;
+        last_corner = corners[0];
+        const Vec3 to_corner = corners[0] - p;
+        if (at_corner || desired == Vec3(0.0f) || flat_distance(p, corners[0]) < 0.01f) continue;
+        const Vec2 a = glm::normalize(Vec2(desired.x, desired.z));
+        const Vec2 b = glm::normalize(Vec2(to_corner.x, to_corner.z));
+        ASSERT_GT(glm::dot(a, b), 0.99999f) << "frame " << frame;
+        ++checked;
+    }
+    EXPECT_GT(checked, 8 * 60);
+    EXPECT_LT(flat_distance(crowd_->position(id), {-10, 0, 10}), 1e-3f);
+}
+
 TEST_F(Crowd, PositionSetFromOutsideIsTakenOnTheMesh) {
     const NavAgentId id = crowd_->add_agent({-10, 0, -10}, walker(2.0f));
     ASSERT_TRUE(crowd_->set_destination(id, {10, 0, -10}));
