@@ -49,7 +49,9 @@ TEST(WindowRun, ScreenshotsAtTheirGameTimesThenTheRunEnds) {
 // towards --seconds, so the run still ends, and towards --screenshot-at, so the pause menu
 // can be shown.
 TEST(WindowRun, APausedGameStillEndsItsRun) {
-    const std::filesystem::path dir = std::filesystem::path(TONI_SCREENSHOT_DIR) / "window_run";
+    // A folder of its own: the test above clears its folder while this one may be running.
+    const std::filesystem::path dir =
+        std::filesystem::path(TONI_SCREENSHOT_DIR) / "window_run_paused";
     std::filesystem::create_directories(dir);
     const std::string script = (dir / "pause.json").string();
     std::FILE* f = std::fopen(script.c_str(), "w");
