@@ -72,10 +72,12 @@ TEST(WindowRun, APausedGameStillEndsItsRun) {
     EXPECT_TRUE(std::filesystem::exists(paused));
 }
 
-// In the window the autopilot starts the game from the main menu as it does headless.
+// In the window the autopilot starts the game from the main menu as it does headless. A window
+// steps by the frames' real times, so on a busy machine the mission is built later in game time
+// (about 2.5 s on an idle one): the run leaves room for it.
 TEST(WindowRun, TheAutopilotPlaysInTheWindow) {
     const ProgramRun r =
-        run_toni("--autopilot --seconds 3.5 --vsync off --fps-cap 0 --focus-pause off "
+        run_toni("--autopilot --seconds 6 --vsync off --fps-cap 0 --focus-pause off "
                  "--prefs :memory: --log-level error");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("mission 1 built"), std::string::npos) << r.output;
