@@ -18,8 +18,8 @@ except ImportError:  # Debian's package, seen from a Python installed beside the
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 # The outlines are cut into horizontal bands, this many to a capital's height, none thinner
 # than the least band (metres): small writing is seen from afar.
-BANDS_PER_CAPITAL = 20
-LEAST_BAND = 0.014
+BANDS_PER_CAPITAL = 16
+LEAST_BAND = 0.018
 CURVE_STEPS = 4  # straight pieces per curve of an outline
 
 # Letters that join only to the letter before them; the other Arabic letters join both ways.
@@ -148,41 +148,51 @@ def _x_at(edge, y):
 
 def trapezoids(contours, band):
     """The filled area (non-zero winding) as trapezoids (y0, y1, left0, right0, left1, right1),
-    each side following the outline edge it meets at its bands' middles; a band whose sides
-    follow the same two edges as the one below it lengthens that one."""
+    one a band, each side following the outline edge it meets at the band's middle. A band
+    whose sides carry on the straight sides of the trapezoid below it (within a third of a
+    band) lengthens that one instead: straight and gently curved strokes take few."""
     edges = _edges(contours)
     if not edges:
         return []
     bottom = min(e[0] for e in edges)
     top = max(e[1] for e in edges)
+    tolerance = band / 3
     out = []
-    below = {}  # (left edge, right edge) -> the trapezoid of the band below between them
+    below = []  # the trapezoids ending at the bottom of this band
     y0 = bottom
     while y0 < top:
-        here = {}
+        here = []
         y1 = min(top, y0 + band)
         mid = (y0 + y1) / 2
         crossing = sorted((_x_at(e, mid), e) for e in edges if e[0] <= mid < e[1])
         winding = 0
-        for k, (x, e) in enumerate(crossing):
+        for x, e in crossing:
             before = winding
             winding += e[4]
             if before == 0 and winding != 0:
                 left = e
             elif before != 0 and winding == 0:
-                key = (id(left), id(e))
-                if key in below:
-                    k = below[key]
-                    out[k] = (out[k][0], y1, out[k][2], out[k][3], _x_at(left, y1),
-                              _x_at(e, y1))
-                else:
-                    k = len(out)
-                    out.append((y0, y1, _x_at(left, y0), _x_at(e, y0), _x_at(left, y1),
-                                _x_at(e, y1)))
-                here[key] = k
+                l0, r0, l1, r1 = _x_at(left, y0), _x_at(e, y0), _x_at(left, y1), _x_at(e, y1)
+                here.append(_carry_on(out, below, (y0, y1, l0, r0, l1, r1), tolerance))
         below = here
         y0 = y1
     return out
+
+
+def _carry_on(out, below, t, tolerance):
+    """Lengthens the trapezoid of `below` that `t` carries on, or adds `t`; returns its index."""
+    y0, y1, l0, r0, l1, r1 = t
+    for k in below:
+        by0, by1, bl0, br0, bl1, br1 = out[k]
+        if abs(bl1 - l0) > tolerance or abs(br1 - r0) > tolerance:
+            continue
+        f = (y1 - by0) / (by1 - by0)
+        if (abs(bl0 + (bl1 - bl0) * f - l1) <= tolerance
+                and abs(br0 + (br1 - br0) * f - r1) <= tolerance):
+            out[k] = (by0, y1, bl0, br0, l1, r1)
+            return k
+    out.append(t)
+    return len(out) - 1
 
 
 def writing(text, height, centre=(0, 0, 0), facing="-z"):
