@@ -20,14 +20,15 @@ constexpr float k_target_distance = 14.0f; // metres ahead of the camera
 
 // Colours are authored as they look on screen (sRGB); light adds up in linear terms, and a
 // filmic curve (a fit of ACES's) brings the sum back to the screen, rolling bright light off
-// instead of clipping it, before the sRGB encode.
+// instead of clipping it, before the encode. Both ways the sRGB curve is taken as a gamma of 2:
+// a square and a square root, which cost a pixel far less than the exact curve's powers.
 constexpr const char* k_color_space = R"(
 uniform float u_exposure;
-vec3 to_linear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+vec3 to_linear(vec3 c) { return c * c; }
 vec3 to_screen(vec3 c) {
     c *= u_exposure;
     c = clamp(c * (2.51 * c + 0.03) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
-    return pow(c, vec3(1.0 / 2.2));
+    return sqrt(c);
 }
 )";
 
@@ -308,9 +309,9 @@ void set_vec3(GLint location, const Vec3& v) {
     glUniform3f(location, v.x, v.y, v.z);
 }
 
-// An sRGB colour as the linear light the shaders add up.
+// An sRGB colour as the linear light the shaders add up (as their to_linear).
 void set_linear(GLint location, const Vec3& v) {
-    set_vec3(location, glm::pow(glm::max(v, Vec3(0.0f)), Vec3(2.2f)));
+    set_vec3(location, v * v);
 }
 
 void require(const std::string& error, const char* what) {

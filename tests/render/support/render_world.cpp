@@ -77,10 +77,10 @@ bool same_hue(Rgb px, const Color& color, float tolerance) {
 Color shown_by_day(const Color& color, float light) {
     constexpr float k_day_exposure = 0.9f;
     auto channel = [&](float c) {
-        const float x = std::pow(std::max(c, 0.0f), 2.2f) * light * k_day_exposure;
+        const float x = c * c * light * k_day_exposure;
         const float toned =
             std::clamp(x * (2.51f * x + 0.03f) / (x * (2.43f * x + 0.59f) + 0.14f), 0.0f, 1.0f);
-        return std::pow(toned, 1.0f / 2.2f);
+        return std::sqrt(toned);
     };
     return {channel(color.x), channel(color.y), channel(color.z), color.w};
 }
