@@ -33,7 +33,7 @@ struct Options {
     bool focus_pause = true; // window: the game stops while another window has the focus
     bool vsync = true;
     int fps_cap = 60; // frames a second at most; 0: no cap
-    int msaa = 4;     // samples a pixel of the 3D scene; 1: no multisampling
+    int msaa = 0;     // samples a pixel of the 3D scene; 1: none; 0: default_msaa for the GL
     std::vector<std::pair<double, std::string>> screenshots; // (game seconds, PNG path)
 };
 
