@@ -78,4 +78,14 @@ std::optional<physics::Hit> QueryPlanner::sphere_cast(const World& world, int sl
     return physics::sphere_cast(world, origin, radius, direction, max_distance, mask, triggers);
 }
 
+bool QueryPlanner::sphere_cast_meets(const World& world, int slot, const Vec3& origin, float radius,
+                                     const Vec3& direction, float max_distance, LayerMask mask,
+                                     QueryTriggers triggers) const {
+    if (const Planned* p =
+            standing(slot, true, origin, direction, radius, max_distance, mask, triggers))
+        return p->answer.has_value();
+    return physics::sphere_cast_meets(world, origin, radius, direction, max_distance, mask,
+                                      triggers);
+}
+
 } // namespace toni

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <type_traits>
 
 namespace toni {
 
@@ -70,6 +71,17 @@ struct Marks {
     uint32_t mark = 0;
 };
 thread_local Marks t_marks;
+
+// Calls visit(id); true when it asks the walk to stop (visitors that return nothing never do).
+template <class Visit>
+bool stops(Visit& visit, uint32_t id) {
+    if constexpr (std::is_void_v<decltype(visit(id))>) {
+        visit(id);
+        return false;
+    } else {
+        return visit(id);
+    }
+}
 
 } // namespace
 
@@ -183,7 +195,7 @@ uint32_t* QueryIndex::next_mark(uint32_t& mark) const {
 }
 
 template <class Visit>
-void QueryIndex::visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers,
+bool QueryIndex::visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers,
                               const Box& bounds, uint32_t* marks, uint32_t mark,
                               Visit& visit) const {
     for (const ColumnGrid::Ref& r : grid_.column(x, z)) {
@@ -195,8 +207,9 @@ void QueryIndex::visit_column(int32_t x, int32_t z, LayerMask mask, bool trigger
             continue;
         if (marks[r.id] == mark) continue;
         marks[r.id] = mark;
-        visit(r.id);
+        if (stops(visit, r.id)) return true;
     }
+    return false;
 }
 
 template <class Visit>
@@ -206,7 +219,7 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
         return (item.layer_bit & mask.bits) && (triggers || !item.trigger);
     };
     for (uint32_t id : wide_)
-        if (seen(items_[id])) visit(id);
+        if (seen(items_[id]) && stops(visit, id)) return;
     const std::vector<uint32_t>& members = grid_.members();
     if (members.empty()) return;
 
@@ -246,7 +259,7 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
         if (way.cells() <= static_cast<int64_t>(members.size())) {
             for (int32_t x = way.x0; x <= way.x1; ++x)
                 for (int32_t z = way.z0; z <= way.z1; ++z)
-                    visit_column(x, z, mask, triggers, bounds, marks, mark, visit);
+                    if (visit_column(x, z, mask, triggers, bounds, marks, mark, visit)) return;
             return;
         }
     } else if (columns * 4 <= static_cast<int64_t>(members.size())) {
@@ -272,10 +285,10 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
                 const int32_t n1 =
                     std::min(ColumnGrid::column_of(std::max(m0, m1) + pad), hi_minor);
                 for (int32_t n = n0; n <= n1; ++n) {
-                    if (major == 0)
-                        visit_column(c, n, mask, triggers, bounds, marks, mark, visit);
-                    else
-                        visit_column(n, c, mask, triggers, bounds, marks, mark, visit);
+                    const bool stopped =
+                        major == 0 ? visit_column(c, n, mask, triggers, bounds, marks, mark, visit)
+                                   : visit_column(n, c, mask, triggers, bounds, marks, mark, visit);
+                    if (stopped) return;
                 }
             }
             if (c == last) break;
@@ -284,7 +297,7 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
     }
     // A way over more columns than there are shapes: each shape instead.
     for (uint32_t id : members)
-        if (seen(items_[id])) visit(id);
+        if (seen(items_[id]) && stops(visit, id)) return;
 }
 
 std::optional<QueryIndex::Hit> QueryIndex::raycast(const Vec3& origin, const Vec3& direction,
@@ -325,6 +338,23 @@ std::optional<QueryIndex::Hit> QueryIndex::sweep(const Vec3& origin, float radiu
         best = Hit{id, item.out_of(*hit)};
     });
     return best;
+}
+
+bool QueryIndex::sweep_meets(const Vec3& origin, float radius, const Vec3& direction,
+                             float max_distance, LayerMask mask, bool triggers) const {
+    // Any shape met will do: the first one found ends the walk.
+    bool met = false;
+    float reach = max_distance;
+    const Way way(origin, direction);
+    walk(origin, direction, radius, reach, mask, triggers, [&](uint32_t id) {
+        if (!way.meets(reach, boxes_[id].lo - radius, boxes_[id].hi + radius)) return false;
+        const Item& item = items_[id];
+        met = sweep_sphere_shape(item.shape, item.into(origin - item.position), radius,
+                                 item.into(direction), reach)
+                  .has_value();
+        return met;
+    });
+    return met;
 }
 
 void QueryIndex::overlap(const Vec3& center, float radius, LayerMask mask, bool triggers,
