@@ -148,6 +148,7 @@ void QueryIndex::set_layer(uint32_t id, int layer) {
 
 void QueryIndex::place(Item& item, uint32_t id) {
     item.turned = turns(item.shape, item.rotation);
+    item.capsule = item.shape.kind == ShapeKind::capsule && !item.turned;
     const Vec3 half = bounds_half_extents(item.shape, item.rotation) + k_pad;
     Box& box = boxes_[id];
     box.lo = item.position - half;
@@ -308,8 +309,11 @@ std::optional<QueryIndex::Hit> QueryIndex::raycast(const Vec3& origin, const Vec
     float reach = max_distance;
     const Way way(origin, direction);
     walk(origin, direction, 0.0f, reach, mask, triggers, [&](uint32_t id) {
-        if (!way.meets(reach, boxes_[id].lo, boxes_[id].hi)) return;
         const Item& item = items_[id];
+        // A crowd's queries start in their own capsules and often in others': the cheapest
+        // answer first.
+        if (item.capsule && capsule_holds(item.shape, origin - item.position)) return;
+        if (!way.meets(reach, boxes_[id].lo, boxes_[id].hi)) return;
         const auto hit = raycast_shape(item.shape, item.into(origin - item.position),
                                        item.into(direction), reach);
         if (!hit || (best && hit->distance == reach && item.order > best_order)) return;
@@ -328,8 +332,9 @@ std::optional<QueryIndex::Hit> QueryIndex::sweep(const Vec3& origin, float radiu
     float reach = max_distance;
     const Way way(origin, direction);
     walk(origin, direction, radius, reach, mask, triggers, [&](uint32_t id) {
-        if (!way.meets(reach, boxes_[id].lo - radius, boxes_[id].hi + radius)) return;
         const Item& item = items_[id];
+        if (item.capsule && capsule_touches(item.shape, origin - item.position, radius)) return;
+        if (!way.meets(reach, boxes_[id].lo - radius, boxes_[id].hi + radius)) return;
         const auto hit = sweep_sphere_shape(item.shape, item.into(origin - item.position), radius,
                                             item.into(direction), reach);
         if (!hit || (best && hit->distance == reach && item.order > best_order)) return;
@@ -347,8 +352,10 @@ bool QueryIndex::sweep_meets(const Vec3& origin, float radius, const Vec3& direc
     float reach = max_distance;
     const Way way(origin, direction);
     walk(origin, direction, radius, reach, mask, triggers, [&](uint32_t id) {
-        if (!way.meets(reach, boxes_[id].lo - radius, boxes_[id].hi + radius)) return false;
         const Item& item = items_[id];
+        if (item.capsule && capsule_touches(item.shape, origin - item.position, radius))
+            return false;
+        if (!way.meets(reach, boxes_[id].lo - radius, boxes_[id].hi + radius)) return false;
         met = sweep_sphere_shape(item.shape, item.into(origin - item.position), radius,
                                  item.into(direction), reach)
                   .has_value();

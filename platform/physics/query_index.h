@@ -73,9 +73,10 @@ private:
         uint32_t order = 0;
         bool trigger = false;
         bool present = false;
-        bool wide = false;   // on the list every query tests, not in the grid
-        uint32_t member = 0; // its place in wide_
-        bool turned = false; // its rotation matters to its shape
+        bool wide = false;    // on the list every query tests, not in the grid
+        uint32_t member = 0;  // its place in wide_
+        bool turned = false;  // its rotation matters to its shape
+        bool capsule = false; // an upright capsule, its frame the world's but for the position
         // Where place() found it belongs, for file() to put it.
         ColumnGrid::Range range;
         bool belongs_wide = false;
