@@ -219,10 +219,26 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
     const auto seen = [&](const Item& item) {
         return (item.layer_bit & mask.bits) && (triggers || !item.trigger);
     };
-    for (uint32_t id : wide_)
-        if (seen(items_[id]) && stops(visit, id)) return;
+    // A walk that may stop early takes the wide shapes (the ground, which a crowd's queries
+    // seldom meet first) last; one that shortens its reach takes them first, as they are near.
+    constexpr bool may_stop = !std::is_void_v<decltype(visit(0u))>;
+    if constexpr (!may_stop)
+        for (uint32_t id : wide_)
+            if (seen(items_[id])) visit(id);
+    if (walk_grid(origin, direction, radius, reach, mask, triggers, visit)) return;
+    if constexpr (may_stop)
+        for (uint32_t id : wide_)
+            if (seen(items_[id]) && visit(id)) return;
+}
+
+template <class Visit>
+bool QueryIndex::walk_grid(const Vec3& origin, const Vec3& direction, float radius, float& reach,
+                           LayerMask mask, bool triggers, Visit& visit) const {
+    const auto seen = [&](const Item& item) {
+        return (item.layer_bit & mask.bits) && (triggers || !item.trigger);
+    };
     const std::vector<uint32_t>& members = grid_.members();
-    if (members.empty()) return;
+    if (members.empty()) return false;
 
     // The part of the way over the grid's extent.
     const float pad = radius + k_pad;
@@ -233,7 +249,7 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
     for (int a : {0, 2}) {
         const float lo = grid_lo[a] - pad, hi = grid_hi[a] + pad;
         if (direction[a] == 0.0f) {
-            if (origin[a] < lo || origin[a] > hi) return;
+            if (origin[a] < lo || origin[a] > hi) return false;
             continue;
         }
         float ta = (lo - origin[a]) / direction[a];
@@ -242,7 +258,7 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
         t0 = std::max(t0, ta);
         t1 = std::min(t1, tb);
     }
-    if (t0 > t1) return;
+    if (t0 > t1) return false;
     const Vec3 a = origin + direction * t0, b = origin + direction * t1;
     const Box bounds{glm::min(a, b) - pad, glm::max(a, b) + pad};
     const Range way = ColumnGrid::range_of(bounds.lo, bounds.hi);
@@ -260,8 +276,8 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
         if (way.cells() <= static_cast<int64_t>(members.size())) {
             for (int32_t x = way.x0; x <= way.x1; ++x)
                 for (int32_t z = way.z0; z <= way.z1; ++z)
-                    if (visit_column(x, z, mask, triggers, bounds, marks, mark, visit)) return;
-            return;
+                    if (visit_column(x, z, mask, triggers, bounds, marks, mark, visit)) return true;
+            return false;
         }
     } else if (columns * 4 <= static_cast<int64_t>(members.size())) {
         // Column after column along the major axis, each with the minor-axis cells the way
@@ -289,16 +305,17 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
                     const bool stopped =
                         major == 0 ? visit_column(c, n, mask, triggers, bounds, marks, mark, visit)
                                    : visit_column(n, c, mask, triggers, bounds, marks, mark, visit);
-                    if (stopped) return;
+                    if (stopped) return true;
                 }
             }
             if (c == last) break;
         }
-        return;
+        return false;
     }
     // A way over more columns than there are shapes: each shape instead.
     for (uint32_t id : members)
-        if (seen(items_[id]) && stops(visit, id)) return;
+        if (seen(items_[id]) && stops(visit, id)) return true;
+    return false;
 }
 
 std::optional<QueryIndex::Hit> QueryIndex::raycast(const Vec3& origin, const Vec3& direction,

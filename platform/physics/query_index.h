@@ -101,6 +101,10 @@ private:
     template <class Visit>
     void walk(const Vec3& origin, const Vec3& direction, float radius, float& reach, LayerMask mask,
               bool triggers, Visit&& visit) const;
+    // walk() over the grid alone; true when a visit stopped it.
+    template <class Visit>
+    bool walk_grid(const Vec3& origin, const Vec3& direction, float radius, float& reach,
+                   LayerMask mask, bool triggers, Visit& visit) const;
     // Calls visit(id) for the shapes on the mask in the column whose boxes overlap `bounds`,
     // once for each `mark` (kept in `marks`). A visit that returns true stops the walk there:
     // then so does this, returning true.
