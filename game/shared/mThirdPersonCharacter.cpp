@@ -123,9 +123,8 @@ void mThirdPersonCharacter::HandleAirborneMovement() {
 bool mThirdPersonCharacter::head_room_blocked() const {
     if (!m_Capsule) return false;
     const float r = head_room_radius();
-    return sphere_cast(world(), k_head_room, object().position() + k_up * r, r, k_up,
-                       m_CapsuleHeight - r, LayerMask::all(), QueryTriggers::ignore)
-        .has_value();
+    return sphere_cast_meets(world(), k_head_room, object().position() + k_up * r, r, k_up,
+                             m_CapsuleHeight - r, LayerMask::all(), QueryTriggers::ignore);
 }
 
 void mThirdPersonCharacter::ScaleCapsuleForCrouching(bool crouch) {

@@ -6,28 +6,12 @@
 namespace toni {
 
 namespace {
-// Columns beyond this index (about 33,000 km out) share the outermost one.
-constexpr float k_max_column = 16777216.0f;
 constexpr size_t k_first_buckets = 256;
 
 ColumnGrid::Range merged(const ColumnGrid::Range& a, const ColumnGrid::Range& b) {
     return {std::min(a.x0, b.x0), std::min(a.z0, b.z0), std::max(a.x1, b.x1), std::max(a.z1, b.z1)};
 }
 } // namespace
-
-int32_t ColumnGrid::column_of(float v) {
-    const float c = v * (1.0f / k_cell) - 0.5f;                           // see edge()
-    if (!(c > -k_max_column)) return -static_cast<int32_t>(k_max_column); // NaN too
-    if (c > k_max_column) return static_cast<int32_t>(k_max_column);
-    // Rounded down by truncating a positive double: no branches, unlike std::floor.
-    constexpr double k_shift = 2.0 * k_max_column;
-    return static_cast<int32_t>(static_cast<int64_t>(static_cast<double>(c) + k_shift) -
-                                static_cast<int64_t>(k_shift));
-}
-
-ColumnGrid::Range ColumnGrid::range_of(const Vec3& lo, const Vec3& hi) {
-    return {column_of(lo.x), column_of(lo.z), column_of(hi.x), column_of(hi.z)};
-}
 
 uint32_t ColumnGrid::bucket_of(int32_t x, int32_t z) const {
     uint32_t h = static_cast<uint32_t>(x) * 0x9e3779b1u + static_cast<uint32_t>(z) * 0x85ebca77u;

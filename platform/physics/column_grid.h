@@ -34,9 +34,19 @@ public:
     // The column holding coordinate `v` (along x or z), and where column `c` begins. Columns
     // begin at odd metres: levels are laid out on round coordinates (roads, walls, the world's
     // centre), and edges right there would file everything standing on them twice.
-    static int32_t column_of(float v);
+    static int32_t column_of(float v) {
+        const float c = v * (1.0f / k_cell) - 0.5f;                           // see edge()
+        if (!(c > -k_max_column)) return -static_cast<int32_t>(k_max_column); // NaN too
+        if (c > k_max_column) return static_cast<int32_t>(k_max_column);
+        // Rounded down by truncating a positive double: no branches, unlike std::floor.
+        constexpr double k_shift = 2.0 * k_max_column;
+        return static_cast<int32_t>(static_cast<int64_t>(static_cast<double>(c) + k_shift) -
+                                    static_cast<int64_t>(k_shift));
+    }
     static float edge(int32_t c) { return (static_cast<float>(c) + 0.5f) * k_cell; }
-    static Range range_of(const Vec3& lo, const Vec3& hi);
+    static Range range_of(const Vec3& lo, const Vec3& hi) {
+        return {column_of(lo.x), column_of(lo.z), column_of(hi.x), column_of(hi.z)};
+    }
     // Whether a box over these columns belongs in the grid: at most about 16 m wide along x
     // and z (wider ones, like the ground, would fill many columns and are better tested on
     // their own).
@@ -65,6 +75,9 @@ public:
     const Range& extent() const { return extent_; }
 
 private:
+    // Columns beyond this index (about 33,000 km out) share the outermost one.
+    static constexpr float k_max_column = 16777216.0f;
+
     struct Entry {
         Range range;
         Ref ref{0, 0, 0};

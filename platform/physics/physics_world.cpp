@@ -1040,6 +1040,17 @@ std::optional<RayHit> PhysicsWorld::sphere_cast(const Vec3& origin, float radius
     return hit;
 }
 
+bool PhysicsWorld::sphere_cast_meets(const Vec3& origin, float radius, const Vec3& direction,
+                                     float max_distance, LayerMask mask,
+                                     QueryTriggers triggers) const {
+    if (!usable_direction(direction, max_distance, mask) || !(radius > 0) || !finite(origin))
+        return false;
+    const Impl& w = *impl_;
+    const float reach = std::min(max_distance, k_max_query_distance);
+    return w.index.sweep_meets(origin, radius, glm::normalize(direction), reach, mask,
+                               w.triggers_seen(triggers));
+}
+
 btRigidBody* bullet_rigid_body(PhysicsWorld& world, BodyId body) {
     return world.impl_->valid(body) ? world.impl_->bodies[body.index].rigid.get() : nullptr;
 }

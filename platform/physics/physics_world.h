@@ -203,6 +203,10 @@ public:
                                       float max_distance,
                                       LayerMask mask = LayerMask::default_query(),
                                       QueryTriggers triggers = QueryTriggers::use_global) const;
+    // Whether sphere_cast() would hit anything, found with less work: it needs only one.
+    bool sphere_cast_meets(const Vec3& origin, float radius, const Vec3& direction,
+                           float max_distance, LayerMask mask = LayerMask::default_query(),
+                           QueryTriggers triggers = QueryTriggers::use_global) const;
 
 private:
     friend btRigidBody* bullet_rigid_body(PhysicsWorld& world, BodyId body); // physics_internal.h

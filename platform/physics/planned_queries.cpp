@@ -64,6 +64,10 @@ std::optional<physics::Hit> QueryPlanner::raycast(const World& world, int slot, 
     if (const Planned* p =
             standing(slot, false, origin, direction, 0.0f, max_distance, mask, triggers))
         return system_->to_hit(p->answer);
+    // The system planned for is the world's: no need to look it up.
+    if (system_)
+        return system_->to_hit(
+            system_->simulation().raycast(origin, direction, max_distance, mask, triggers));
     return physics::raycast(world, origin, direction, max_distance, mask, triggers);
 }
 
@@ -75,7 +79,23 @@ std::optional<physics::Hit> QueryPlanner::sphere_cast(const World& world, int sl
     if (const Planned* p =
             standing(slot, true, origin, direction, radius, max_distance, mask, triggers))
         return system_->to_hit(p->answer);
+    if (system_)
+        return system_->to_hit(system_->simulation().sphere_cast(origin, radius, direction,
+                                                                 max_distance, mask, triggers));
     return physics::sphere_cast(world, origin, radius, direction, max_distance, mask, triggers);
+}
+
+bool QueryPlanner::sphere_cast_meets(const World& world, int slot, const Vec3& origin, float radius,
+                                     const Vec3& direction, float max_distance, LayerMask mask,
+                                     QueryTriggers triggers) const {
+    if (const Planned* p =
+            standing(slot, true, origin, direction, radius, max_distance, mask, triggers))
+        return p->answer.has_value();
+    if (system_)
+        return system_->simulation().sphere_cast_meets(origin, radius, direction, max_distance,
+                                                       mask, triggers);
+    return physics::sphere_cast_meets(world, origin, radius, direction, max_distance, mask,
+                                      triggers);
 }
 
 } // namespace toni

@@ -51,6 +51,10 @@ protected:
     sphere_cast(const World& world, int slot, const Vec3& origin, float radius,
                 const Vec3& direction, float max_distance, LayerMask mask,
                 QueryTriggers triggers = QueryTriggers::use_global) const;
+    // sphere_cast(...).has_value(), asked with physics::sphere_cast_meets() where no plan stands.
+    bool sphere_cast_meets(const World& world, int slot, const Vec3& origin, float radius,
+                           const Vec3& direction, float max_distance, LayerMask mask,
+                           QueryTriggers triggers = QueryTriggers::use_global) const;
 
 private:
     friend class PhysicsSystem;

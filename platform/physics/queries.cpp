@@ -36,4 +36,11 @@ std::optional<Hit> sphere_cast(const World& world, const Vec3& origin, float rad
                                                             mask, triggers));
 }
 
+bool sphere_cast_meets(const World& world, const Vec3& origin, float radius, const Vec3& direction,
+                       float max_distance, LayerMask mask, QueryTriggers triggers) {
+    const auto* system = world.system<PhysicsSystem>();
+    return system && system->simulation().sphere_cast_meets(origin, radius, direction, max_distance,
+                                                            mask, triggers);
+}
+
 } // namespace toni::physics

@@ -41,5 +41,10 @@ std::optional<Hit> sphere_cast(const World& world, const Vec3& origin, float rad
                                LayerMask mask = LayerMask::default_query(),
                                QueryTriggers triggers = QueryTriggers::use_global);
 
+// Whether sphere_cast() would hit anything (cheaper: it stops at the first collider met).
+bool sphere_cast_meets(const World& world, const Vec3& origin, float radius, const Vec3& direction,
+                       float max_distance, LayerMask mask = LayerMask::default_query(),
+                       QueryTriggers triggers = QueryTriggers::use_global);
+
 } // namespace physics
 } // namespace toni

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <type_traits>
 
 namespace toni {
 
@@ -71,6 +72,17 @@ struct Marks {
 };
 thread_local Marks t_marks;
 
+// Calls visit(id); true when it asks the walk to stop (visitors that return nothing never do).
+template <class Visit>
+bool stops(Visit& visit, uint32_t id) {
+    if constexpr (std::is_void_v<decltype(visit(id))>) {
+        visit(id);
+        return false;
+    } else {
+        return visit(id);
+    }
+}
+
 } // namespace
 
 // ---- membership
@@ -136,6 +148,7 @@ void QueryIndex::set_layer(uint32_t id, int layer) {
 
 void QueryIndex::place(Item& item, uint32_t id) {
     item.turned = turns(item.shape, item.rotation);
+    item.capsule = item.shape.kind == ShapeKind::capsule && !item.turned;
     const Vec3 half = bounds_half_extents(item.shape, item.rotation) + k_pad;
     Box& box = boxes_[id];
     box.lo = item.position - half;
@@ -183,7 +196,7 @@ uint32_t* QueryIndex::next_mark(uint32_t& mark) const {
 }
 
 template <class Visit>
-void QueryIndex::visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers,
+bool QueryIndex::visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers,
                               const Box& bounds, uint32_t* marks, uint32_t mark,
                               Visit& visit) const {
     for (const ColumnGrid::Ref& r : grid_.column(x, z)) {
@@ -195,8 +208,9 @@ void QueryIndex::visit_column(int32_t x, int32_t z, LayerMask mask, bool trigger
             continue;
         if (marks[r.id] == mark) continue;
         marks[r.id] = mark;
-        visit(r.id);
+        if (stops(visit, r.id)) return true;
     }
+    return false;
 }
 
 template <class Visit>
@@ -205,10 +219,26 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
     const auto seen = [&](const Item& item) {
         return (item.layer_bit & mask.bits) && (triggers || !item.trigger);
     };
-    for (uint32_t id : wide_)
-        if (seen(items_[id])) visit(id);
+    // A walk that may stop early takes the wide shapes (the ground, which a crowd's queries
+    // seldom meet first) last; one that shortens its reach takes them first, as they are near.
+    constexpr bool may_stop = !std::is_void_v<decltype(visit(0u))>;
+    if constexpr (!may_stop)
+        for (uint32_t id : wide_)
+            if (seen(items_[id])) visit(id);
+    if (walk_grid(origin, direction, radius, reach, mask, triggers, visit)) return;
+    if constexpr (may_stop)
+        for (uint32_t id : wide_)
+            if (seen(items_[id]) && visit(id)) return;
+}
+
+template <class Visit>
+bool QueryIndex::walk_grid(const Vec3& origin, const Vec3& direction, float radius, float& reach,
+                           LayerMask mask, bool triggers, Visit& visit) const {
+    const auto seen = [&](const Item& item) {
+        return (item.layer_bit & mask.bits) && (triggers || !item.trigger);
+    };
     const std::vector<uint32_t>& members = grid_.members();
-    if (members.empty()) return;
+    if (members.empty()) return false;
 
     // The part of the way over the grid's extent.
     const float pad = radius + k_pad;
@@ -219,7 +249,7 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
     for (int a : {0, 2}) {
         const float lo = grid_lo[a] - pad, hi = grid_hi[a] + pad;
         if (direction[a] == 0.0f) {
-            if (origin[a] < lo || origin[a] > hi) return;
+            if (origin[a] < lo || origin[a] > hi) return false;
             continue;
         }
         float ta = (lo - origin[a]) / direction[a];
@@ -228,7 +258,7 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
         t0 = std::max(t0, ta);
         t1 = std::min(t1, tb);
     }
-    if (t0 > t1) return;
+    if (t0 > t1) return false;
     const Vec3 a = origin + direction * t0, b = origin + direction * t1;
     const Box bounds{glm::min(a, b) - pad, glm::max(a, b) + pad};
     const Range way = ColumnGrid::range_of(bounds.lo, bounds.hi);
@@ -246,8 +276,8 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
         if (way.cells() <= static_cast<int64_t>(members.size())) {
             for (int32_t x = way.x0; x <= way.x1; ++x)
                 for (int32_t z = way.z0; z <= way.z1; ++z)
-                    visit_column(x, z, mask, triggers, bounds, marks, mark, visit);
-            return;
+                    if (visit_column(x, z, mask, triggers, bounds, marks, mark, visit)) return true;
+            return false;
         }
     } else if (columns * 4 <= static_cast<int64_t>(members.size())) {
         // Column after column along the major axis, each with the minor-axis cells the way
@@ -272,19 +302,20 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
                 const int32_t n1 =
                     std::min(ColumnGrid::column_of(std::max(m0, m1) + pad), hi_minor);
                 for (int32_t n = n0; n <= n1; ++n) {
-                    if (major == 0)
-                        visit_column(c, n, mask, triggers, bounds, marks, mark, visit);
-                    else
-                        visit_column(n, c, mask, triggers, bounds, marks, mark, visit);
+                    const bool stopped =
+                        major == 0 ? visit_column(c, n, mask, triggers, bounds, marks, mark, visit)
+                                   : visit_column(n, c, mask, triggers, bounds, marks, mark, visit);
+                    if (stopped) return true;
                 }
             }
             if (c == last) break;
         }
-        return;
+        return false;
     }
     // A way over more columns than there are shapes: each shape instead.
     for (uint32_t id : members)
-        if (seen(items_[id])) visit(id);
+        if (seen(items_[id]) && stops(visit, id)) return true;
+    return false;
 }
 
 std::optional<QueryIndex::Hit> QueryIndex::raycast(const Vec3& origin, const Vec3& direction,
@@ -295,8 +326,11 @@ std::optional<QueryIndex::Hit> QueryIndex::raycast(const Vec3& origin, const Vec
     float reach = max_distance;
     const Way way(origin, direction);
     walk(origin, direction, 0.0f, reach, mask, triggers, [&](uint32_t id) {
-        if (!way.meets(reach, boxes_[id].lo, boxes_[id].hi)) return;
         const Item& item = items_[id];
+        // A crowd's queries start in their own capsules and often in others': the cheapest
+        // answer first.
+        if (item.capsule && capsule_holds(item.shape, origin - item.position)) return;
+        if (!way.meets(reach, boxes_[id].lo, boxes_[id].hi)) return;
         const auto hit = raycast_shape(item.shape, item.into(origin - item.position),
                                        item.into(direction), reach);
         if (!hit || (best && hit->distance == reach && item.order > best_order)) return;
@@ -315,8 +349,9 @@ std::optional<QueryIndex::Hit> QueryIndex::sweep(const Vec3& origin, float radiu
     float reach = max_distance;
     const Way way(origin, direction);
     walk(origin, direction, radius, reach, mask, triggers, [&](uint32_t id) {
-        if (!way.meets(reach, boxes_[id].lo - radius, boxes_[id].hi + radius)) return;
         const Item& item = items_[id];
+        if (item.capsule && capsule_touches(item.shape, origin - item.position, radius)) return;
+        if (!way.meets(reach, boxes_[id].lo - radius, boxes_[id].hi + radius)) return;
         const auto hit = sweep_sphere_shape(item.shape, item.into(origin - item.position), radius,
                                             item.into(direction), reach);
         if (!hit || (best && hit->distance == reach && item.order > best_order)) return;
@@ -325,6 +360,25 @@ std::optional<QueryIndex::Hit> QueryIndex::sweep(const Vec3& origin, float radiu
         best = Hit{id, item.out_of(*hit)};
     });
     return best;
+}
+
+bool QueryIndex::sweep_meets(const Vec3& origin, float radius, const Vec3& direction,
+                             float max_distance, LayerMask mask, bool triggers) const {
+    // Any shape met will do: the first one found ends the walk.
+    bool met = false;
+    float reach = max_distance;
+    const Way way(origin, direction);
+    walk(origin, direction, radius, reach, mask, triggers, [&](uint32_t id) {
+        const Item& item = items_[id];
+        if (item.capsule && capsule_touches(item.shape, origin - item.position, radius))
+            return false;
+        if (!way.meets(reach, boxes_[id].lo - radius, boxes_[id].hi + radius)) return false;
+        met = sweep_sphere_shape(item.shape, item.into(origin - item.position), radius,
+                                 item.into(direction), reach)
+                  .has_value();
+        return met;
+    });
+    return met;
 }
 
 void QueryIndex::overlap(const Vec3& center, float radius, LayerMask mask, bool triggers,

@@ -47,6 +47,9 @@ public:
     // `direction`; shapes it touches at the origin are not hit.
     std::optional<Hit> sweep(const Vec3& origin, float radius, const Vec3& direction,
                              float max_distance, LayerMask mask, bool triggers) const;
+    // Whether sweep() would find a shape; it stops at the first one met, nearest or not.
+    bool sweep_meets(const Vec3& origin, float radius, const Vec3& direction, float max_distance,
+                     LayerMask mask, bool triggers) const;
     // Every shape on `mask` touching or inside the sphere, appended to `out` in no set order.
     void overlap(const Vec3& center, float radius, LayerMask mask, bool triggers,
                  std::vector<uint32_t>& out) const;
@@ -70,9 +73,10 @@ private:
         uint32_t order = 0;
         bool trigger = false;
         bool present = false;
-        bool wide = false;   // on the list every query tests, not in the grid
-        uint32_t member = 0; // its place in wide_
-        bool turned = false; // its rotation matters to its shape
+        bool wide = false;    // on the list every query tests, not in the grid
+        uint32_t member = 0;  // its place in wide_
+        bool turned = false;  // its rotation matters to its shape
+        bool capsule = false; // an upright capsule, its frame the world's but for the position
         // Where place() found it belongs, for file() to put it.
         ColumnGrid::Range range;
         bool belongs_wide = false;
@@ -97,10 +101,15 @@ private:
     template <class Visit>
     void walk(const Vec3& origin, const Vec3& direction, float radius, float& reach, LayerMask mask,
               bool triggers, Visit&& visit) const;
-    // Calls visit(id) for the shapes on the mask in the column whose boxes overlap `bounds`,
-    // once for each `mark` (kept in `marks`).
+    // walk() over the grid alone; true when a visit stopped it.
     template <class Visit>
-    void visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers, const Box& bounds,
+    bool walk_grid(const Vec3& origin, const Vec3& direction, float radius, float& reach,
+                   LayerMask mask, bool triggers, Visit& visit) const;
+    // Calls visit(id) for the shapes on the mask in the column whose boxes overlap `bounds`,
+    // once for each `mark` (kept in `marks`). A visit that returns true stops the walk there:
+    // then so does this, returning true.
+    template <class Visit>
+    bool visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers, const Box& bounds,
                       uint32_t* marks, uint32_t mark, Visit& visit) const;
 
     std::vector<Item> items_;

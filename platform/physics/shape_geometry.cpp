@@ -91,12 +91,6 @@ bool ray_box(const Vec3& origin, const Vec3& direction, const Vec3& half, float 
     return true;
 }
 
-// Squared distance from `point` to a capsule's inner segment, along y from -half to half.
-float distance2_to_segment(const Vec3& point, float half) {
-    const float y = point.y - std::clamp(point.y, -half, half);
-    return point.x * point.x + y * y + point.z * point.z;
-}
-
 Vec3 face_normal(const Vec3& direction, int axis) {
     Vec3 n(0.0f);
     n[axis] = direction[axis] > 0.0f ? -1.0f : 1.0f;
@@ -227,9 +221,8 @@ std::optional<ShapeHit> raycast_shape(const ScaledShape& shape, const Vec3& orig
         hit.normal = glm::normalize(origin + direction * hit.distance);
         break;
     case ShapeKind::capsule:
-        if (distance2_to_segment(origin, shape.half_segment) < r2 ||
-            !ray_capsule(origin, direction, shape.half_segment, shape.radius, hit.distance,
-                         hit.normal))
+        if (capsule_holds(shape, origin) || !ray_capsule(origin, direction, shape.half_segment,
+                                                         shape.radius, hit.distance, hit.normal))
             return std::nullopt;
         break;
     }
@@ -267,7 +260,7 @@ std::optional<ShapeHit> sweep_sphere_shape(const ScaledShape& shape, const Vec3&
         break;
     case ShapeKind::capsule: {
         Vec3 unused;
-        if (distance2_to_segment(origin, shape.half_segment) <= grown * grown ||
+        if (capsule_touches(shape, origin, radius) ||
             !ray_capsule(origin, direction, shape.half_segment, grown, hit.distance, unused))
             return std::nullopt;
         const float y = origin.y + direction.y * hit.distance;

@@ -2,6 +2,7 @@
 
 #include "platform/physics/physics_world.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace toni {
@@ -28,6 +29,23 @@ float surface_distance(const ScaledShape& shape, const Vec3& point);
 
 // Half the size of the world box around the shape when its frame is turned by `rotation`.
 Vec3 bounds_half_extents(const ScaledShape& shape, const Quat& rotation);
+
+// Squared distance from `point` to a capsule's inner segment, along y from -half to half.
+inline float distance2_to_segment(const Vec3& point, float half) {
+    const float y = point.y - std::clamp(point.y, -half, half);
+    return point.x * point.x + y * y + point.z * point.z;
+}
+
+// The tests that raycast_shape() and sweep_sphere_shape() make first on a capsule, with the same
+// arithmetic, for callers that reject most candidates before asking for the hit: a ray starting
+// inside meets nothing, nor does a sphere of `radius` touching it at the origin.
+inline bool capsule_holds(const ScaledShape& capsule, const Vec3& point) {
+    return distance2_to_segment(point, capsule.half_segment) < capsule.radius * capsule.radius;
+}
+inline bool capsule_touches(const ScaledShape& capsule, const Vec3& center, float radius) {
+    const float grown = capsule.radius + radius;
+    return distance2_to_segment(center, capsule.half_segment) <= grown * grown;
+}
 
 struct ShapeHit {
     float distance = 0.0f; // metres along the query (a sweep: how far the sphere's centre moved)

@@ -463,6 +463,13 @@ TEST_P(RandomWorld, RaysAndSweepsFindWhatTestingEveryColliderFinds) {
             const std::string what = "round " + std::to_string(round) +
                                      (sweep ? " sweep " : " ray ") + std::to_string(i);
             ASSERT_EQ(got.has_value(), want.has_value()) << what;
+            if (sweep) {
+                // Stopping at the first collider met must not change whether one is met.
+                EXPECT_EQ(physics.sphere_cast_meets(origin, radius, direction, max_distance, mask,
+                                                    triggers),
+                          got.has_value())
+                    << what;
+            }
             if (!got) continue;
             EXPECT_NEAR(got->distance, want->distance, 1e-4f) << what;
             if (!want->tie) {
