@@ -28,21 +28,27 @@ struct FeedbackPlacement {
 // What the game's feedback board says, drawn over the scene: the effects in the world (the
 // muzzle flash and tracer of a shot, the flash on a soldier hit, a punch's impact, a pickup's
 // sparkle, the mark over a soldier that gives chase) projected through the camera under the
-// UI; with the HUD, the health bar beside the heart and the objective line with its arrow; and
-// over the UI the player's hurt flash at the screen's edges and the banner. Effects last a fixed
-// game time from their event, so a paused game holds them.
+// UI; with the HUD, the health bar beside the heart; over the game, the objective line with its
+// arrow and the player's hurt flash at the screen's edges; and the banner over everything.
+// Effects last a fixed game time from their event, so a paused game holds them.
 class FeedbackOverlay {
 public:
     // Under the UI tree.
     void draw_world(ImDrawList& list, const World& world, const FrameView& view);
     void begin_frame();
     // Right after the UI item the board names as the health's anchor (the heart's label), so
-    // that whatever the UI draws later (menus, panels) covers it: the health bar, the
-    // objective line and its arrow. `ui_to_pixels` is the UI's scale.
-    void draw_hud(ImDrawList& list, const World& world, const FrameView& view,
-                  const UiDrawItem& anchor, Vec2 ui_to_pixels, ImFont& font);
-    // Over the whole UI: the hurt flash and the banner.
-    void draw_over(ImDrawList& list, const World& world, const FrameView& view, ImFont& font);
+    // that whatever the UI draws later (menus, panels) covers it. `ui_to_pixels` is the UI's
+    // scale.
+    void draw_health_bar(ImDrawList& list, const World& world, const FrameView& view,
+                         const UiDrawItem& anchor, Vec2 ui_to_pixels);
+    // The objective line and its arrow: right after the health's anchor too, but under a modal
+    // panel's backdrop when one is drawn before the anchor (the pause menu dims the game).
+    void draw_objective(ImDrawList& list, const World& world, const FrameView& view, ImFont& font);
+    // Over the UI, or under a modal panel's backdrop: a paused game holds the flash, which
+    // must not lie over the menu.
+    void draw_hurt(ImDrawList& list, const World& world, const FrameView& view);
+    // Over the whole UI.
+    void draw_banner(ImDrawList& list, const World& world, const FrameView& view, ImFont& font);
 
     const FeedbackPlacement& placement() const { return placement_; }
 
