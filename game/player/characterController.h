@@ -4,6 +4,9 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/registry.h"
 #include "platform/core/sequence.h"
+#include "platform/physics/collider.h"
+
+#include <vector>
 
 namespace toni {
 
@@ -42,6 +45,8 @@ private:
     float move_ver = 0.0f; // world units, this frame's forward step
     Ref<Animator> anim;
     InputSystem* input_ = nullptr;
+    // Walking sets the position, so the walk itself keeps the capsule out of walls.
+    std::vector<Collider*> walls_; // scratch of that check
 };
 
 } // namespace toni

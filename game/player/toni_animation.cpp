@@ -6,6 +6,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
+#include "platform/physics/wall_clearance.h"
 
 namespace toni {
 
@@ -65,7 +66,12 @@ void toni_animation::update() {
         SceneObject& self = object();
         // Zero steps leave the transform (and the body under it) untouched.
         if (move_hor != 0.0f) self.rotate(Vec3(0.0f, move_hor, 0.0f));
-        if (move_ver != 0.0f) self.set_position(self.position() + self.forward() * move_ver);
+        if (move_ver != 0.0f) {
+            Vec3 to = self.position() + self.forward() * move_ver;
+            if (const auto* capsule = self.get_component<CapsuleCollider>())
+                to = physics::clear_of_walls(world(), *capsule, to, LayerMask::all(), walls_);
+            self.set_position(to);
+        }
         if (stride_.walked(std::abs(move_ver)) && !vechiles_animation)
             play_cue(self, "footstep", true, k_footstep_volume);
     } else if (!reads("running_idle")) {

@@ -5,9 +5,11 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/registry.h"
 #include "platform/core/sequence.h"
+#include "platform/physics/collider.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace toni {
 
@@ -86,6 +88,8 @@ private:
     float move_hor = 0.0f; // degrees, this frame's turn
     float move_ver = 0.0f; // world units, this frame's forward step
     InputSystem* input_ = nullptr;
+    // Walking sets the position, so the walk itself keeps the capsule out of walls.
+    std::vector<Collider*> walls_; // scratch of that check
 };
 
 } // namespace toni

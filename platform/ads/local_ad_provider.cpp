@@ -4,6 +4,7 @@
 #include "platform/core/world.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/right_to_left_mirror.h"
 #include "platform/ui/selectable.h"
 
 #include <algorithm>
@@ -173,6 +174,8 @@ SceneObject& LocalAdProvider::build_full_screen(AdId ad, AdFormat format) {
     close_image.set_sprite("icon_close");
     close_image.set_tap_margin(8.0f); // a finger's size to hit on a phone
     close_button.add_component<Button>().on_click().add([this, ad] { close(ad); });
+    // Top left while the UI reads right to left, as the scenes' corner buttons go.
+    close_button.add_component<RightToLeftMirror>();
     return root;
 }
 

@@ -203,8 +203,8 @@ void FeedbackOverlay::begin_frame() {
     placement_ = {};
 }
 
-void FeedbackOverlay::draw_hud(ImDrawList& list, const World& world, const FrameView& view,
-                               const UiDrawItem& anchor, Vec2 ui_to_pixels, ImFont& font) {
+void FeedbackOverlay::draw_health_bar(ImDrawList& list, const World& world, const FrameView& view,
+                                      const UiDrawItem& anchor, Vec2 ui_to_pixels) {
     const auto* board = world.system<FeedbackBoard>();
     if (!board) return;
     const Vec2 size = view.drawable_size;
@@ -232,6 +232,14 @@ void FeedbackOverlay::draw_hud(ImDrawList& list, const World& world, const Frame
         placement_.health_bar_left = a.x;
         placement_.health_bar_right = b.x;
     }
+}
+
+void FeedbackOverlay::draw_objective(ImDrawList& list, const World& world, const FrameView& view,
+                                     ImFont& font) {
+    const auto* board = world.system<FeedbackBoard>();
+    if (!board) return;
+    const Vec2 size = view.drawable_size;
+    const float k = ui_scale(size, k_reference_h);
 
     // The objective line, and the arrow toward its target under it.
     const Objective& objective = board->objective();
@@ -277,13 +285,11 @@ void FeedbackOverlay::draw_hud(ImDrawList& list, const World& world, const Frame
     }
 }
 
-void FeedbackOverlay::draw_over(ImDrawList& list, const World& world, const FrameView& view,
-                                ImFont& font) {
+void FeedbackOverlay::draw_hurt(ImDrawList& list, const World& world, const FrameView& view) {
     const auto* board = world.system<FeedbackBoard>();
     if (!board) return;
     const double now = world.time_seconds();
     const Vec2 size = view.drawable_size;
-    const float k = ui_scale(size, k_reference_h);
 
     // The player hurt: red closing in from the edges.
     if (const FeedbackEvent* hurt = board->latest(FeedbackKind::hurt)) {
@@ -302,6 +308,15 @@ void FeedbackOverlay::draw_over(ImDrawList& list, const World& world, const Fram
                                          red, red, clear);
         }
     }
+}
+
+void FeedbackOverlay::draw_banner(ImDrawList& list, const World& world, const FrameView& view,
+                                  ImFont& font) {
+    const auto* board = world.system<FeedbackBoard>();
+    if (!board) return;
+    const double now = world.time_seconds();
+    const Vec2 size = view.drawable_size;
+    const float k = ui_scale(size, k_reference_h);
 
     // The banner across the middle.
     if (board->banner_up()) {

@@ -30,9 +30,9 @@ struct FeedbackPlacement {
 // muzzle flash and tracer of a shot, the flash on a soldier hit, a punch's impact, a pickup's
 // sparkle, the mark over a soldier that gives chase) projected through the camera, each vertex
 // with its depth so that the scene's depth test hides what stands behind a wall; with the HUD, the
-// health bar beside the heart and the objective line with its arrow; and over the UI the player's
-// hurt flash at the screen's edges and the banner. Effects last a fixed game time from their event,
-// so a paused game holds them.
+// health bar beside the heart; over the game, the objective line with its arrow and the player's
+// hurt flash at the screen's edges; and the banner over everything. Effects last a fixed game time
+// from their event, so a paused game holds them.
 class FeedbackOverlay {
 public:
     // The world's effects, in pixels; `z` gets the normalised device depth of every vertex
@@ -41,12 +41,18 @@ public:
                     const FrameView& view);
     void begin_frame();
     // Right after the UI item the board names as the health's anchor (the heart's label), so
-    // that whatever the UI draws later (menus, panels) covers it: the health bar, the
-    // objective line and its arrow. `ui_to_pixels` is the UI's scale.
-    void draw_hud(ImDrawList& list, const World& world, const FrameView& view,
-                  const UiDrawItem& anchor, Vec2 ui_to_pixels, ImFont& font);
-    // Over the whole UI: the hurt flash and the banner.
-    void draw_over(ImDrawList& list, const World& world, const FrameView& view, ImFont& font);
+    // that whatever the UI draws later (menus, panels) covers it. `ui_to_pixels` is the UI's
+    // scale.
+    void draw_health_bar(ImDrawList& list, const World& world, const FrameView& view,
+                         const UiDrawItem& anchor, Vec2 ui_to_pixels);
+    // The objective line and its arrow: right after the health's anchor too, but under a modal
+    // panel's backdrop when one is drawn before the anchor (the pause menu dims the game).
+    void draw_objective(ImDrawList& list, const World& world, const FrameView& view, ImFont& font);
+    // Over the UI, or under a modal panel's backdrop: a paused game holds the flash, which
+    // must not lie over the menu.
+    void draw_hurt(ImDrawList& list, const World& world, const FrameView& view);
+    // Over the whole UI.
+    void draw_banner(ImDrawList& list, const World& world, const FrameView& view, ImFont& font);
 
     const FeedbackPlacement& placement() const { return placement_; }
 

@@ -224,12 +224,27 @@ void UiRenderer::draw(World& world, const FrameView& view) {
         const FeedbackBoard* board = world.system<FeedbackBoard>();
         const SceneObject* hud_anchor = board ? board->health_anchor().get() : nullptr;
         s.feedback.begin_frame();
+        // What lies over the game goes under the first modal panel's backdrop, dimmed with the
+        // game behind the panel.
+        bool objective_drawn = false, hurt_drawn = false;
         for (const UiDrawItem& item : s.items) {
+            if (!hurt_drawn && item.kind == UiDrawItem::Kind::image &&
+                item.sprite == k_modal_backdrop_sprite) {
+                if (!objective_drawn)
+                    s.feedback.draw_objective(*s.list, world, view, *s.small_font);
+                s.feedback.draw_hurt(*s.list, world, view);
+                objective_drawn = hurt_drawn = true;
+            }
             s.draw_item(item);
-            if (hud_anchor && item.object == hud_anchor && item.kind == UiDrawItem::Kind::text)
-                s.feedback.draw_hud(*s.list, world, view, item, s.ui_to_pixels, *s.small_font);
+            if (hud_anchor && item.object == hud_anchor && item.kind == UiDrawItem::Kind::text) {
+                s.feedback.draw_health_bar(*s.list, world, view, item, s.ui_to_pixels);
+                if (!objective_drawn)
+                    s.feedback.draw_objective(*s.list, world, view, *s.small_font);
+                objective_drawn = true;
+            }
         }
-        s.feedback.draw_over(*s.list, world, view, *s.small_font);
+        if (!hurt_drawn) s.feedback.draw_hurt(*s.list, world, view);
+        s.feedback.draw_banner(*s.list, world, view, *s.small_font);
     }
     if (s.overlay_on) s.overlay.draw(*s.list, world, view);
 

@@ -10,6 +10,8 @@
 #include "tests/support/test_world.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace toni {
 namespace {
@@ -115,6 +117,34 @@ TEST_F(LocalAdsTest, AFullScreenAdCoversTheScreenUntilItsCloseButton) {
     step();
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(closed_in_frame, tap_frame + 1);
+}
+
+// Top right in English; in Arabic top left, where the mirrored UI puts its corner buttons,
+// following the language while the ad is up.
+TEST_F(LocalAdsTest, TheCloseButtonTakesTheOtherCornerInArabic) {
+    AdSystem& ads = install({0.5, 0.0, 1});
+    const std::string close = std::string(LocalAdProvider::k_interstitial_name) + "/" +
+                              LocalAdProvider::k_close_button_name;
+    std::vector<InterstitialAd> shown;
+    auto show = [&] {
+        shown.push_back(ads.create_interstitial(k_unit));
+        shown.back().load(AdRequest{});
+        run_seconds(0.6);
+        ASSERT_TRUE(shown.back().is_loaded());
+        shown.back().show();
+    };
+    for (const bool arabic : {false, true}) {
+        ui.set_right_to_left(arabic);
+        show();
+        const ScreenRect r = rect_of(close);
+        EXPECT_EQ(r.max.y, 476.0f) << arabic;
+        EXPECT_EQ(arabic ? r.min.x : r.max.x, arabic ? 24.0f : 976.0f) << arabic;
+        ASSERT_TRUE(ui.tap(close));
+        run_frames(2);
+    }
+    show();
+    ui.set_right_to_left(false);
+    EXPECT_EQ(rect_of(close).max.x, 976.0f) << "back to the right with the language";
 }
 
 TEST_F(LocalAdsTest, OneFullScreenAdAtATimeTheNextWaitsForTheClose) {

@@ -39,12 +39,13 @@ TEST_F(DanceTest, OpensOnTheFirstDanceWithoutSettingAnything) {
     for (const std::string& line : log_texts()) EXPECT_FALSE(line.starts_with("Dance:"));
 }
 
-// In Arabic every dance's title and the music credit are drawn in Arabic.
+// In Arabic every dance's title and the credits are drawn in Arabic.
 TEST_F(DanceTest, EveryTitleHasItsArabic) {
     std::string arabic;
     for (const char* name : k_names)
         EXPECT_TRUE(StringTable::shared().arabic(std::string("Dance : ") + name, arabic)) << name;
     EXPECT_TRUE(StringTable::shared().arabic(z_dance::k_music_credit, arabic));
+    EXPECT_TRUE(StringTable::shared().arabic(z_dance::k_game_credit, arabic));
 }
 
 TEST_F(DanceTest, PreviousFromTheStartWrapsToTheLastDance) {

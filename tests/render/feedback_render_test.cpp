@@ -1,3 +1,4 @@
+#include "game/frontend/PauseMenuBehaviour.h"
 #include "game/inventory/inventory_bag.h"
 #include "game/missions/LevelManager.h"
 #include "game/npc/man1_behaviour.h"
@@ -137,6 +138,40 @@ TEST_F(FeedbackRenderTest, ThePlayerHurtFlashesTheScreenEdgesAndTheBarShowsTheHe
     EXPECT_GT(red_edges(p), 12 * k_height / 3);
     EXPECT_TRUE(renderer->ui().feedback().health_bar_shown);
     EXPECT_NEAR(board().health(), GM::Player_Health / 100.0f, 1e-6f);
+}
+
+// Paused, the game is dimmed behind the pause panel: the hurt flash the pause holds and the
+// objective line with it, while the top bar stays as it is.
+TEST_F(FeedbackRenderTest, PausedTheHurtFlashAndTheObjectiveLineAreDimmedWithTheGame) {
+    play("EN");
+    man1_behaviour& soldier = a_soldier();
+    const float health = GM::Player_Health;
+    for (int i = 0; i < 20 && GM::Player_Health >= health; ++i) {
+        soldier.object().set_position(player().position());
+        step_physics();
+    }
+    ASSERT_LT(GM::Player_Health, health);
+    // The red of the flash down the left edge, and the white of the objective's letters (under
+    // the flash's band along the top).
+    auto red = [](const Pixels& p) {
+        long sum = 0;
+        for (int y = 0; y < p.height; ++y) sum += pixel(p, 2, y).r;
+        return sum / p.height;
+    };
+    auto letters = [](const Pixels& p) {
+        return count_pixels(p, k_width / 2 - 250, 70, k_width / 2 + 250, 106,
+                            [](Rgb px) { return px.r + px.g + px.b > 600; });
+    };
+    const Pixels playing = shoot("feedback_hurt_playing");
+    ASSERT_TRUE(renderer->ui().feedback().objective_shown);
+    ASSERT_GT(letters(playing), 100);
+    world.find("pause_menu")->get_component<PauseMenuBehaviour>()->pause();
+    run_frames(30); // the panel's own animation runs in real time
+    ASSERT_EQ(world.time_scale(), 0.0f);
+    const Pixels paused = shoot("feedback_hurt_paused");
+    EXPECT_LT(red(paused), red(playing) * 0.6) << "the flash is dimmed with the game";
+    EXPECT_EQ(letters(paused), 0) << "the objective line is dimmed with the game";
+    EXPECT_TRUE(renderer->ui().feedback().health_bar_shown);
 }
 
 // The health bar starts where the heart's number starts: at the label's left in English, at
