@@ -38,7 +38,7 @@ public:
 
     // What the last scene pass drew.
     const SceneInstances& instances() const;
-    int msaa() const; // samples a pixel the scene is drawn with
+    int msaa() const;                // samples a pixel the scene is drawn with
     size_t scene_draw_calls() const; // the last scene pass's, its shadow map's among them
     UiRenderer& ui() { return ui_; }
 

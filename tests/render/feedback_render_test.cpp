@@ -53,6 +53,16 @@ protected:
         const uint64_t steps = world.fixed_step_count();
         while (world.fixed_step_count() == steps) step();
     }
+    // A soldier at the player drains them while they stand, until they are hurt.
+    void hurt_by_a_soldier() {
+        man1_behaviour& soldier = a_soldier();
+        const float health = GM::Player_Health;
+        for (int i = 0; i < 20 && GM::Player_Health >= health; ++i) {
+            soldier.object().set_position(player().position());
+            step_physics();
+        }
+        ASSERT_LT(GM::Player_Health, health);
+    }
     // Turns the player to face `target` on the ground.
     void face(const Vec3& target) {
         const Vec3 d = target - player().position();
@@ -124,14 +134,7 @@ TEST_F(FeedbackRenderTest, ThePlayerHurtFlashesTheScreenEdgesAndTheBarShowsTheHe
                             [](Rgb px) { return px.r > px.g + 60 && px.r > px.b + 60; });
     };
     EXPECT_LT(red_edges(before), 50);
-    // A soldier at the player drains them while they stand.
-    man1_behaviour& soldier = a_soldier();
-    const float health = GM::Player_Health;
-    for (int i = 0; i < 20 && GM::Player_Health >= health; ++i) {
-        soldier.object().set_position(player().position());
-        step_physics();
-    }
-    ASSERT_LT(GM::Player_Health, health);
+    ASSERT_NO_FATAL_FAILURE(hurt_by_a_soldier());
     step();
     ASSERT_NE(board().latest(FeedbackKind::hurt), nullptr);
     const Pixels p = shoot("feedback_player_hurt");
@@ -144,13 +147,7 @@ TEST_F(FeedbackRenderTest, ThePlayerHurtFlashesTheScreenEdgesAndTheBarShowsTheHe
 // objective line with it, while the top bar stays as it is.
 TEST_F(FeedbackRenderTest, PausedTheHurtFlashAndTheObjectiveLineAreDimmedWithTheGame) {
     play("EN");
-    man1_behaviour& soldier = a_soldier();
-    const float health = GM::Player_Health;
-    for (int i = 0; i < 20 && GM::Player_Health >= health; ++i) {
-        soldier.object().set_position(player().position());
-        step_physics();
-    }
-    ASSERT_LT(GM::Player_Health, health);
+    ASSERT_NO_FATAL_FAILURE(hurt_by_a_soldier());
     // The red of the flash down the left edge, and the white of the objective's letters (under
     // the flash's band along the top).
     auto red = [](const Pixels& p) {
