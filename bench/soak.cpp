@@ -2,9 +2,11 @@
 
 #include "app/autopilot.h"
 #include "app/register_types.h"
+#include "game/missions/LevelManager.h"
 #include "game/state/GameManager.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/prefs/settings_store.h"
 #include "platform/runtime/services.h"
@@ -28,6 +30,25 @@ long rss_kb() {
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Where a mission that ran out of time stands: the player, the items taken, and every wanted
+// item still lying about, so that a failed run says where to look.
+void describe_stall(World& world, std::FILE* err) {
+    const SceneObject* main = world.find("Main");
+    const SceneObject* gate = main && main->child_count() > 0 ? main->child(0) : nullptr;
+    const LevelManager* manager = gate ? gate->get_component<LevelManager>() : nullptr;
+    if (!manager || !manager->Player) return;
+    const Vec3 p = manager->Player->position();
+    std::fprintf(err, "soak: player at (%.2f, %.2f, %.2f), %d of %d items taken\n", p.x, p.y, p.z,
+                 GameManager::inventory_collected_in_current_mission,
+                 GameManager::inventory_wanted_in_this_mission);
+    for (const std::string& name : manager->list_inventory_names_on_scene)
+        if (const SceneObject* item = world.find(name)) {
+            const Vec3 q = item->position();
+            std::fprintf(err, "soak: '%s' lies at (%.2f, %.2f, %.2f)\n", name.c_str(), q.x, q.y,
+                         q.z);
+        }
 }
 
 } // namespace
@@ -55,6 +76,7 @@ int run_soak(const SoakOptions& options, std::FILE* out) {
             if (world.time_seconds() - mission_start > options.seconds_per_mission) {
                 std::fprintf(stderr, "soak: mission %d not completed in %.0f s of game time\n",
                              reported + 1, options.seconds_per_mission);
+                describe_stall(world, stderr);
                 code = 1;
                 break;
             }
