@@ -13,8 +13,8 @@ using testing::temp_path;
 
 // The walkers' paths, their motors' probes and the soldiers' sight are worked out over the worker
 // threads: however many there are, the same recording plays the same game, to the byte, in the
-// log and in the stored settings.
-TEST(ThreadsReplay, OneRecordingPlaysTheSameGameOnOneTwoAndFourThreads) {
+// log and in the stored settings. 0 leaves the count to the program: one thread per core.
+TEST(ThreadsReplay, OneRecordingPlaysTheSameGameOnAnyNumberOfThreads) {
     const std::string recording = temp_path("threads_recording.json");
     const testing::ToniRun recorded =
         run_toni("--headless --autopilot --scene 1 --missions 2 --seed 11 --prefs :memory: "
@@ -23,12 +23,13 @@ TEST(ThreadsReplay, OneRecordingPlaysTheSameGameOnOneTwoAndFourThreads) {
     ASSERT_EQ(recorded.code, 0) << recorded.output;
 
     std::string first_log, first_prefs;
-    for (const int threads : {1, 2, 4}) {
+    for (const int threads : {1, 2, 4, 8, 0}) {
         const std::string name = "threads_" + std::to_string(threads);
         const std::string prefs = temp_path(name + ".db"), log = temp_path(name + ".log");
         for (const std::string& p : {prefs, prefs + "-wal", prefs + "-shm"}) std::remove(p.c_str());
         const testing::ToniRun replayed =
-            run_toni("--headless --replay " + recording + " --threads " + std::to_string(threads) +
+            run_toni("--headless --replay " + recording +
+                     (threads > 0 ? " --threads " + std::to_string(threads) : std::string()) +
                      " --prefs " + prefs + " --log-file " + log);
         ASSERT_EQ(replayed.code, 0) << threads << " threads: " << replayed.output;
         const std::string log_text = read_text(log);
