@@ -4,6 +4,7 @@
 #include "platform/core/workers.h"
 #include "platform/physics/capsule_box_algorithm.h"
 #include "platform/physics/grid_broadphase.h"
+#include "platform/physics/island_solver.h"
 #include "platform/physics/pair_tracker.h"
 #include "platform/physics/parallel_dispatcher.h"
 #include "platform/physics/physics_internal.h"
@@ -188,13 +189,51 @@ struct PhysicsWorld::Impl {
             : btDiscreteDynamicsWorld(d, b, s, c), owner(o) {}
         void updateAabbs() override { owner.update_boxes(); }
         void saveKinematicState(btScalar) override {}
+
+        // Each body's motion on its own, over the worker threads. Nothing here turns on
+        // continuous collision, so no body sweeps the world or adds contacts while moving: a
+        // chunk of bodies writes only to those bodies.
+        void predictUnconstraintMotion(btScalar dt) override {
+            for_bodies([dt](btRigidBody& body) {
+                if (body.isStaticOrKinematicObject()) return;
+                body.applyDamping(dt);
+                body.predictIntegratedTransform(dt, body.getInterpolationWorldTransform());
+            });
+        }
+        void createPredictiveContacts(btScalar dt) override {
+            releasePredictiveContacts();
+            for_chunks([this, dt](btRigidBody** bodies, int n) {
+                createPredictiveContactsInternal(bodies, n, dt);
+            });
+        }
+        void integrateTransforms(btScalar dt) override {
+            for_chunks([this, dt](btRigidBody** bodies, int n) {
+                integrateTransformsInternal(bodies, n, dt);
+            });
+        }
+
+        template <class Fn>
+        void for_chunks(const Fn& fn) {
+            const auto n = static_cast<std::size_t>(m_nonStaticRigidBodies.size());
+            if (n == 0) return;
+            btRigidBody** bodies = &m_nonStaticRigidBodies[0];
+            parallel_for(n, 64, [&](std::size_t begin, std::size_t end) {
+                fn(bodies + begin, static_cast<int>(end - begin));
+            });
+        }
+        template <class Fn>
+        void for_bodies(const Fn& fn) {
+            for_chunks([&](btRigidBody** bodies, int n) {
+                for (int i = 0; i < n; ++i) fn(*bodies[i]);
+            });
+        }
     };
 
     btDefaultCollisionConfiguration config;
     CapsuleBoxAlgorithm::CreateFunc capsule_box, box_capsule; // outlive the dispatcher
     ParallelDispatcher dispatcher{&config};
     GridBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    IslandSolver solver;
     Simulation world{*this, &dispatcher, &broadphase, &solver, &config};
     SameBodyFilter filter;
     QueryIndex index; // what queries see, by collider slot

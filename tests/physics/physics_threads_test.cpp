@@ -27,6 +27,12 @@ std::vector<float> crowd_after_steps(int threads) {
     for (int i = 0; i < 320; ++i)
         pushed.push_back(&test::add_character(world, Vec3(0.7f * static_cast<float>(i % 16), 0.0f,
                                                           0.7f * static_cast<float>(i / 16))));
+    // Apart from the walkers, pairs that shove each other: islands of their own, solved apart.
+    for (int i = 0; i < 400; ++i)
+        pushed.push_back(&test::add_character(
+            world,
+            Vec3(30.0f + 2.5f * static_cast<float>(i / 2 % 20) + 0.5f * static_cast<float>(i % 2),
+                 0.0f, -60.0f + 3.0f * static_cast<float>(i / 40))));
     std::vector<SceneObject*> walkers;
     for (int i = 0; i < 300; ++i) {
         Rigidbody& body = test::add_character(world, Vec3(0.35f + 0.7f * static_cast<float>(i % 15),
