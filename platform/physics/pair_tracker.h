@@ -35,24 +35,25 @@ public:
 
 private:
     struct Pair {
-        uint64_t key;   // lower serial in the high half: identity and order of new pairs
-        uint64_t order; // when first found
+        uint64_t key; // lower serial in the high half: identity and order of new pairs
         uint32_t a, b;
-        uint32_t serial_a, serial_b;
         bool trigger;
+        uint32_t seq; // its place in sequence_
     };
-    struct Pending {
-        uint64_t rank; // event group, then the pair's order
-        Event event;
+    // A current pair in the order it was first found, which is the order of its events.
+    struct Sequenced {
+        uint64_t key;
+        uint32_t a, b;
+        bool trigger;
+        bool stays;  // found again in the step being ended
+        uint32_t at; // where it stays: its place in next_
     };
-
-    void emit(const Pair& pair, int phase);
 
     std::vector<Pair> current_; // sorted by key
     std::vector<Pair> found_;
     std::vector<Pair> next_;
-    std::vector<Pending> pending_;
-    uint64_t next_order_ = 0;
+    std::vector<Sequenced> sequence_, next_sequence_;
+    std::vector<uint32_t> fresh_; // places in next_ of the pairs new in this step, by key
 };
 
 } // namespace toni
