@@ -11,13 +11,14 @@ using testing::read_text;
 using testing::run_toni;
 using testing::temp_path;
 
-// The walkers' paths, their motors' probes and the soldiers' sight are worked out over the worker
-// threads: however many there are, the same recording plays the same game, to the byte, in the
-// log and in the stored settings. 0 leaves the count to the program: one thread per core.
+// The walkers' paths, their motors' probes, the soldiers' sight, the animators and the physics are
+// worked out over the worker threads: however many there are, the same recording plays the same
+// game, to the byte, in the log and in the stored settings. 0 leaves the count to the program:
+// one thread per core. Eight missions bring crowds large enough for every bulk job to be shared.
 TEST(ThreadsReplay, OneRecordingPlaysTheSameGameOnAnyNumberOfThreads) {
     const std::string recording = temp_path("threads_recording.json");
     const testing::ToniRun recorded =
-        run_toni("--headless --autopilot --scene 1 --missions 2 --seed 11 --prefs :memory: "
+        run_toni("--headless --autopilot --scene 1 --missions 8 --seed 11 --prefs :memory: "
                  "--log-level error --record " +
                  recording);
     ASSERT_EQ(recorded.code, 0) << recorded.output;
