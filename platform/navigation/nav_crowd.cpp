@@ -51,6 +51,7 @@ struct NavCrowd::Agent {
     bool has_path = false;
     bool partial = false;
     bool moved_outside = false;
+    bool repath = false; // pushed where its corridor could not follow: search the path again
     NavAgentParams params;
     Vec3 target{0.0f};      // the destination asked for
     Vec3 outside_pos{0.0f}; // where the owner put the object
@@ -257,7 +258,7 @@ void NavCrowd::compute_path(Agent& a) {
     a.partial = partial;
 }
 
-void NavCrowd::take_outside_position(Agent& a) {
+void NavCrowd::take_outside_position(Agent& a, Worker& w) {
     a.moved_outside = false;
     if (!a.params.update_position) return;
     float on_mesh[3];
@@ -268,12 +269,12 @@ void NavCrowd::take_outside_position(Agent& a) {
     if (a.has_path) {
         // Small pushes slide the corridor along; anything it cannot follow (a jump, a push
         // through a wall) starts again from the new place towards the same destination.
-        if (a.corridor.move_position(on_mesh, nav_, *nav_.query) &&
+        if (a.corridor.move_position(on_mesh, nav_, *w.query) &&
             dtVdist2DSqr(a.corridor.pos(), on_mesh) <= k_follow_tolerance * k_follow_tolerance) {
             return;
         }
         a.corridor.reset(ref, on_mesh);
-        compute_path(a);
+        a.repath = true;
     } else {
         a.corridor.reset(ref, on_mesh);
     }
@@ -404,12 +405,22 @@ void NavCrowd::update(double dt) {
         if (a.alive && a.pending) compute_path(a);
     }
     pending_.clear();
-    // Agents do not affect one another: each takes its outside position (which may search a
-    // path, on the main thread's query), then all walk and refresh their read-outs in bulk.
+    // Agents do not affect one another: each takes its outside position, then all walk and
+    // refresh their read-outs, in bulk. A path searched again runs between the two on the main
+    // thread's query, whose search may visit more polygons than a worker's.
     const auto walking = [](const Agent& a) { return a.alive && a.enabled && a.on_mesh; };
-    for (const auto& ptr : agents_)
-        if (walking(*ptr) && ptr->moved_outside) take_outside_position(*ptr);
     ensure_workers();
+    parallel_for(agents_.size(), 16, [&](std::size_t begin, std::size_t end) {
+        Worker& w = *workers_[static_cast<std::size_t>(worker_slot())];
+        for (std::size_t i = begin; i < end; ++i)
+            if (walking(*agents_[i]) && agents_[i]->moved_outside)
+                take_outside_position(*agents_[i], w);
+    });
+    for (const auto& ptr : agents_)
+        if (ptr->repath) {
+            ptr->repath = false;
+            compute_path(*ptr);
+        }
     const float step = static_cast<float>(dt);
     parallel_for(agents_.size(), 16, [&](std::size_t begin, std::size_t end) {
         Worker& w = *workers_[static_cast<std::size_t>(worker_slot())];

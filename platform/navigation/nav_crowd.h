@@ -100,7 +100,7 @@ private:
     const Agent& agent(NavAgentId id) const;
     bool place(Agent& a, const Vec3& position);
     void compute_path(Agent& a);
-    void take_outside_position(Agent& a);
+    void take_outside_position(Agent& a, Worker& w);
     int corners_ahead(Agent& a, Worker& w, const float*& verts, const unsigned char*& flags);
     void advance(Agent& a, float dt, Worker& w);
     // One Worker for each worker thread (worker_slot()).
