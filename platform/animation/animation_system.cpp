@@ -45,16 +45,12 @@ void AnimationSystem::animation_phase(double dt, double unscaled_dt) {
     // state. Then, in order, each animator's turn keeps that update (or replays it, when a hook
     // before it touched the animator) and runs its root-motion hooks.
     parallel_for(n, k_evaluate_grain, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            Animator& a = *animators_[i];
-            if (const double step = a.step_of(dt, unscaled_dt); step > 0.0) a.evaluate_ahead(step);
-        }
+        for (std::size_t i = begin; i < end; ++i) animators_[i]->evaluate_ahead(dt, unscaled_dt);
     });
     // Hooks may activate or deactivate objects: animators that join now wait for the next
     // phase, those that leave are skipped.
     for (std::size_t i = 0; i < n; ++i)
-        if (Animator* a = animators_[i])
-            if (const double step = a->step_of(dt, unscaled_dt); step > 0.0) a->finish_update(step);
+        if (Animator* a = animators_[i]) a->finish_update(dt, unscaled_dt);
 }
 
 } // namespace toni

@@ -125,11 +125,6 @@ double Animator::delta_time() const {
     return s ? s->delta_time() : 0.0;
 }
 
-bool Animator::uses_unscaled_time() const {
-    if (unscaled_) return *unscaled_;
-    return controller_ && controller_->update_mode() == AnimatorController::UpdateMode::unscaled;
-}
-
 bool Animator::force_state(std::string_view name) {
     AnimatorState* s = settled();
     return s && s->force_state(name);
@@ -148,32 +143,37 @@ std::uint64_t pose_version(const SceneObject& o) {
 
 } // namespace
 
-AnimatorState* Animator::settled() const {
+void Animator::take_back() const {
     // Nothing that runs between the bulk pass and this animator's turn may see the update
     // early: it is taken back, and the turn plays it afresh.
     auto& self = const_cast<Animator&>(*this);
-    if (self.ahead_) {
-        self.ahead_ = false;
-        self.state_->undo_update();
-    }
-    return self.state_ ? &*self.state_ : nullptr;
+    self.ahead_ = false;
+    self.state_->undo_update();
 }
 
-void Animator::evaluate_ahead(double step) {
+void Animator::evaluate_ahead(double dt, double unscaled_dt) {
+    const double step = step_of(dt, unscaled_dt);
+    if (step <= 0.0) return;
     state_->update(step, object().rotation());
     ahead_ = true;
+    ahead_step_ = step;
     ahead_pose_ = pose_version(object());
 }
 
-void Animator::finish_update(double step) {
+void Animator::finish_update(double dt, double unscaled_dt) {
     SceneObject& o = object();
-    if (!ahead_) {
-        state_->update(step, o.rotation());
-    } else if (pose_version(o) != ahead_pose_) {
-        state_->undo_update(); // turned by a hook before its turn
+    if (ahead_) {
+        ahead_ = false;
+        if (pose_version(o) != ahead_pose_) { // turned by a hook before its turn
+            state_->undo_update();
+            state_->update(ahead_step_, o.rotation());
+        }
+    } else {
+        // Touched since the bulk pass, or standing still.
+        const double step = step_of(dt, unscaled_dt);
+        if (step <= 0.0) return;
         state_->update(step, o.rotation());
     }
-    ahead_ = false;
 
     bool hooked = false;
     const auto& behaviours = o.behaviours();

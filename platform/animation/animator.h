@@ -56,7 +56,11 @@ public:
     double normalized_time() const;
     Vec3 delta_position() const; // world units, the last update's root motion
     double delta_time() const;   // seconds, the last update's delta
-    bool uses_unscaled_time() const;
+    bool uses_unscaled_time() const {
+        if (unscaled_) return *unscaled_;
+        return controller_ &&
+               controller_->update_mode() == AnimatorController::UpdateMode::unscaled;
+    }
 
     // Test hook: the named state becomes current. False without a controller or such a state.
     bool force_state(std::string_view name);
@@ -82,10 +86,14 @@ private:
     // runs at the animator's turn on the main thread: it replays the update if a hook before
     // it touched the animator or turned its object, then calls the root-motion hooks or moves
     // the object. The phase ends as if each animator had been updated alone at its turn.
-    void evaluate_ahead(double step);
-    void finish_update(double step);
+    void evaluate_ahead(double dt, double unscaled_dt);
+    void finish_update(double dt, double unscaled_dt);
     // The state, with an update made ahead of its turn taken back first; nullptr without one.
-    AnimatorState* settled() const;
+    AnimatorState* settled() const {
+        if (ahead_) take_back();
+        return state_ ? const_cast<AnimatorState*>(&*state_) : nullptr;
+    }
+    void take_back() const;
 
     std::shared_ptr<const AnimatorController> controller_; // set in code or taken at awake
     std::optional<AnimatorState> state_;
@@ -93,6 +101,7 @@ private:
     AnimationSystem* system_ = nullptr;
     int slot_ = -1;                // index in the system's list
     bool ahead_ = false;           // advanced by this phase's bulk pass, its turn still to come
+    double ahead_step_ = 0.0;      // by this many seconds
     std::uint64_t ahead_pose_ = 0; // the object's pose version then
 };
 
