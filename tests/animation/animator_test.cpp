@@ -203,9 +203,18 @@ TEST_F(AnimatorTest, HookThatDeactivatesAnotherAnimatorSkipsIt) {
     Animator& second = make("player", "second");
     first.object().add_component<Switcher>().target = &second;
     second.set_bool("attack_hand", true);
+    // One pass, then the bulk advance with its turns after.
     step();
     EXPECT_EQ(second.current_clip_name(), "Idle");
     EXPECT_EQ(system().animator_count(), 1u);
+    second.object().set_active(true);
+    second.set_bool("attack_hand", true);
+    for (int i = 0; i < 300; ++i) make("walker", "crowd");
+    set_worker_threads(4);
+    step();
+    set_worker_threads(0);
+    EXPECT_EQ(second.current_clip_name(), "Idle");
+    EXPECT_FALSE(second.object().active_self());
 }
 
 // The phase ends as if each animator were updated alone at its turn: a hook sees the animators
@@ -230,7 +239,11 @@ TEST_F(AnimatorTest, HookSeesAndChangesLaterAnimatorsBeforeTheirTurn) {
     auto& pusher = first.object().add_component<Pusher>();
     pusher.told = &told;
     pusher.turned = &turned.object();
+    // Enough animators, and threads, for the phase to advance them in bulk.
+    for (int i = 0; i < 300; ++i) make("walker", "crowd");
+    set_worker_threads(4);
     step();
+    set_worker_threads(0);
     const float moved = 2.0f * static_cast<float>(frame_time);
     EXPECT_EQ(pusher.seen_clip, "standing");
     EXPECT_EQ(told.current_clip_name(), "walking");
