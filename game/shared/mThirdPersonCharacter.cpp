@@ -93,7 +93,7 @@ void mThirdPersonCharacter::CheckGroundStatus() {
                              m_GroundCheckDistance, LayerMask::default_query());
     m_IsGrounded = hit.has_value();
     m_GroundNormal = hit ? hit->normal : k_up;
-    if (m_Animator) m_Animator->apply_root_motion = m_IsGrounded;
+    if (Animator* animator = m_Animator.get()) animator->apply_root_motion = m_IsGrounded;
 }
 
 void mThirdPersonCharacter::ApplyExtraTurnRotation() {
@@ -121,18 +121,20 @@ void mThirdPersonCharacter::HandleAirborneMovement() {
 }
 
 bool mThirdPersonCharacter::head_room_blocked() const {
-    if (!m_Capsule) return false;
-    const float r = head_room_radius();
+    const CapsuleCollider* capsule = m_Capsule.get();
+    if (!capsule) return false;
+    const float r = capsule->radius * k_Half;
     return sphere_cast_meets(world(), k_head_room, object().position() + k_up * r, r, k_up,
                              m_CapsuleHeight - r, LayerMask::all(), QueryTriggers::ignore);
 }
 
 void mThirdPersonCharacter::ScaleCapsuleForCrouching(bool crouch) {
-    if (!m_Capsule) return;
+    CapsuleCollider* capsule = m_Capsule.get();
+    if (!capsule) return;
     if (m_IsGrounded && crouch) {
         if (m_Crouching) return;
-        m_Capsule->height = m_Capsule->height / 2.0f;
-        m_Capsule->center = m_Capsule->center / 2.0f;
+        capsule->height = capsule->height / 2.0f;
+        capsule->center = capsule->center / 2.0f;
         m_Crouching = true;
         return;
     }
@@ -141,8 +143,8 @@ void mThirdPersonCharacter::ScaleCapsuleForCrouching(bool crouch) {
         return;
     }
     head_room_clear_ = true;
-    m_Capsule->height = m_CapsuleHeight;
-    m_Capsule->center = m_CapsuleCenter;
+    capsule->height = m_CapsuleHeight;
+    capsule->center = m_CapsuleCenter;
     m_Crouching = false;
 }
 
@@ -153,10 +155,12 @@ void mThirdPersonCharacter::PreventStandingInLowHeadroom() {
 
 void mThirdPersonCharacter::on_animator_move() {
     const float dt = world().delta_time();
-    if (!m_IsGrounded || dt <= 0 || !m_Animator || !m_Rigidbody) return;
-    Vec3 v = m_Animator->delta_position() * m_MoveSpeedMultiplier / dt;
-    v.y = m_Rigidbody->velocity().y;
-    m_Rigidbody->set_velocity(v);
+    Animator* animator = m_Animator.get();
+    Rigidbody* body = m_Rigidbody.get();
+    if (!m_IsGrounded || dt <= 0 || !animator || !body) return;
+    Vec3 v = animator->delta_position() * m_MoveSpeedMultiplier / dt;
+    v.y = body->velocity().y;
+    body->set_velocity(v);
 }
 
 } // namespace toni

@@ -1,10 +1,19 @@
 #include "platform/animation/animation_system.h"
 
 #include "platform/animation/animator.h"
+#include "platform/core/workers.h"
 
 #include <cassert>
 
 namespace toni {
+
+namespace {
+// Animators per chunk of the bulk evaluation: a crowd's controller takes a few hundred
+// instructions.
+constexpr std::size_t k_evaluate_grain = 64;
+// Fewer would run on the calling thread anyway (parallel_for).
+constexpr std::size_t k_bulk_at_least = 4 * k_evaluate_grain;
+} // namespace
 
 void AnimationSystem::add(Animator& animator) {
     assert(animator.slot_ < 0);
@@ -33,11 +42,23 @@ void AnimationSystem::compact() {
 
 void AnimationSystem::animation_phase(double dt, double unscaled_dt) {
     compact();
+    const std::size_t n = animators_.size();
     // Hooks may activate or deactivate objects: animators that join now wait for the next
     // phase, those that leave are skipped.
-    const std::size_t n = animators_.size();
+    if (worker_threads() == 1 || n < k_bulk_at_least) {
+        // Nothing to share: each animator advances at its turn, in one pass.
+        for (std::size_t i = 0; i < n; ++i)
+            if (Animator* a = animators_[i]) a->finish_update(dt, unscaled_dt);
+        return;
+    }
+    // The controllers advance in bulk: each reads its object's rotation and writes only its own
+    // state. Then, in order, each animator's turn keeps that update (or replays it, when a hook
+    // before it touched the animator) and runs its root-motion hooks.
+    parallel_for(n, k_evaluate_grain, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) animators_[i]->evaluate_ahead(dt, unscaled_dt);
+    });
     for (std::size_t i = 0; i < n; ++i)
-        if (Animator* a = animators_[i]) a->animate(dt, unscaled_dt);
+        if (Animator* a = animators_[i]) a->finish_update(dt, unscaled_dt);
 }
 
 } // namespace toni

@@ -12,6 +12,9 @@ class Animator;
 // Updates every enabled animator on an active object once per frame, in the animation phase
 // (after sequences resume, before late update), in the order they became active. A scaled
 // animator at time scale 0 (frame delta 0) stands still: no transition, no time, no hook.
+// The controllers advance in bulk over the worker threads first; the root-motion hooks then run
+// on the main thread in that order, and an animator that an earlier hook touched (read, wrote,
+// deactivated, turned) plays its update again at its turn, as it would have alone.
 class AnimationSystem : public System {
 public:
     void animation_phase(double dt, double unscaled_dt) override;

@@ -7,6 +7,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace toni {
@@ -33,6 +34,7 @@ void register_animation_types(Registry& registry) {
 }
 
 void Animator::set_controller(std::shared_ptr<const AnimatorController> controller) {
+    settled();
     controller_ = std::move(controller);
     state_.emplace(controller_);
     // Already enabled on an active object, it had nothing to play until now.
@@ -58,12 +60,13 @@ void Animator::on_awake() {
 }
 
 void Animator::on_enable() {
-    if (!state_) return;
+    if (!settled()) return;
     state_->reset();
     join_system();
 }
 
 void Animator::on_disable() {
+    settled();
     if (system_ && slot_ >= 0) system_->remove(*this);
     system_ = nullptr;
 }
@@ -71,65 +74,106 @@ void Animator::on_disable() {
 // ---- parameters
 
 void Animator::set_bool(std::string_view name, bool value) {
-    if (live()) state_->set_bool(name, value);
+    if (live()) settled()->set_bool(name, value);
 }
 void Animator::set_int(std::string_view name, int value) {
-    if (live()) state_->set_int(name, value);
+    if (live()) settled()->set_int(name, value);
 }
 void Animator::set_float(std::string_view name, float value) {
-    if (live()) state_->set_float(name, value);
+    if (live()) settled()->set_float(name, value);
 }
 void Animator::set_trigger(std::string_view name) {
-    if (live()) state_->set_trigger(name);
+    if (live()) settled()->set_trigger(name);
 }
 void Animator::reset_trigger(std::string_view name) {
-    if (live()) state_->reset_trigger(name);
+    if (live()) settled()->reset_trigger(name);
 }
 bool Animator::get_bool(std::string_view name) const {
-    return state_ && state_->get_bool(name);
+    const AnimatorState* s = settled();
+    return s && s->get_bool(name);
 }
 int Animator::get_int(std::string_view name) const {
-    return state_ ? state_->get_int(name) : 0;
+    const AnimatorState* s = settled();
+    return s ? s->get_int(name) : 0;
 }
 float Animator::get_float(std::string_view name) const {
-    return state_ ? state_->get_float(name) : 0.0f;
+    const AnimatorState* s = settled();
+    return s ? s->get_float(name) : 0.0f;
 }
 
 // ---- read-outs
 
 const std::string& Animator::current_clip_name() const {
     static const std::string k_none;
-    return state_ ? state_->current_clip_name() : k_none;
+    const AnimatorState* s = settled();
+    return s ? s->current_clip_name() : k_none;
 }
 bool Animator::is_state(std::string_view name) const {
-    return state_ && state_->is_state(name);
+    const AnimatorState* s = settled();
+    return s && s->is_state(name);
 }
 double Animator::normalized_time() const {
-    return state_ ? state_->normalized_time() : 0.0;
+    const AnimatorState* s = settled();
+    return s ? s->normalized_time() : 0.0;
 }
 Vec3 Animator::delta_position() const {
-    return state_ ? state_->delta_position() : Vec3(0.0f);
+    const AnimatorState* s = settled();
+    return s ? s->delta_position() : Vec3(0.0f);
 }
 double Animator::delta_time() const {
-    return state_ ? state_->delta_time() : 0.0;
-}
-
-bool Animator::uses_unscaled_time() const {
-    if (unscaled_) return *unscaled_;
-    return controller_ && controller_->update_mode() == AnimatorController::UpdateMode::unscaled;
+    const AnimatorState* s = settled();
+    return s ? s->delta_time() : 0.0;
 }
 
 bool Animator::force_state(std::string_view name) {
-    return state_ && state_->force_state(name);
+    AnimatorState* s = settled();
+    return s && s->force_state(name);
 }
 
 // ---- the animation phase
 
-void Animator::animate(double dt, double unscaled_dt) {
-    const double step = uses_unscaled_time() ? unscaled_dt : dt;
+namespace {
+
+// Changes whenever the object's world rotation may have: its own transform or an ancestor's.
+std::uint64_t pose_version(const SceneObject& o) {
+    std::uint64_t v = 0;
+    for (const SceneObject* p = &o; p; p = p->parent()) v += p->transform_version();
+    return v;
+}
+
+} // namespace
+
+void Animator::take_back() const {
+    // Nothing that runs between the bulk pass and this animator's turn may see the update
+    // early: it is taken back, and the turn plays it afresh.
+    auto& self = const_cast<Animator&>(*this);
+    self.ahead_ = false;
+    self.state_->undo_update();
+}
+
+void Animator::evaluate_ahead(double dt, double unscaled_dt) {
+    const double step = step_of(dt, unscaled_dt);
     if (step <= 0.0) return;
+    state_->update(step, object().rotation());
+    ahead_ = true;
+    ahead_step_ = step;
+    ahead_pose_ = pose_version(object());
+}
+
+void Animator::finish_update(double dt, double unscaled_dt) {
     SceneObject& o = object();
-    state_->update(step, o.rotation());
+    if (ahead_) {
+        ahead_ = false;
+        if (pose_version(o) != ahead_pose_) { // turned by a hook before its turn
+            state_->undo_update();
+            state_->update(ahead_step_, o.rotation());
+        }
+    } else {
+        // Touched since the bulk pass, or standing still.
+        const double step = step_of(dt, unscaled_dt);
+        if (step <= 0.0) return;
+        state_->update(step, o.rotation());
+    }
 
     bool hooked = false;
     const auto& behaviours = o.behaviours();

@@ -5,6 +5,7 @@
 #include "platform/core/math.h"
 #include "platform/core/registry.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,12 +56,16 @@ public:
     double normalized_time() const;
     Vec3 delta_position() const; // world units, the last update's root motion
     double delta_time() const;   // seconds, the last update's delta
-    bool uses_unscaled_time() const;
+    bool uses_unscaled_time() const {
+        if (unscaled_) return *unscaled_;
+        return controller_ &&
+               controller_->update_mode() == AnimatorController::UpdateMode::unscaled;
+    }
 
     // Test hook: the named state becomes current. False without a controller or such a state.
     bool force_state(std::string_view name);
     // The runtime state machine, for tests and tools; nullptr without a controller.
-    const AnimatorState* state() const { return state_ ? &*state_ : nullptr; }
+    const AnimatorState* state() const { return settled(); }
 
 protected:
     void on_awake() override;
@@ -72,14 +77,32 @@ private:
 
     bool live() const { return state_ && is_active_and_enabled(); }
     void join_system();
-    // One animation phase: `dt` or `unscaled_dt` by the update mode.
-    void animate(double dt, double unscaled_dt);
+    // The delta this animator plays in a phase: `dt` or `unscaled_dt` by the update mode.
+    double step_of(double dt, double unscaled_dt) const {
+        return uses_unscaled_time() ? unscaled_dt : dt;
+    }
+    // One phase in two halves, so that a crowd's controllers advance across threads.
+    // evaluate_ahead() advances the state, touching nothing but this animator; finish_update()
+    // runs at the animator's turn on the main thread: it replays the update if a hook before
+    // it touched the animator or turned its object, then calls the root-motion hooks or moves
+    // the object. The phase ends as if each animator had been updated alone at its turn.
+    void evaluate_ahead(double dt, double unscaled_dt);
+    void finish_update(double dt, double unscaled_dt);
+    // The state, with an update made ahead of its turn taken back first; nullptr without one.
+    AnimatorState* settled() const {
+        if (ahead_) take_back();
+        return state_ ? const_cast<AnimatorState*>(&*state_) : nullptr;
+    }
+    void take_back() const;
 
     std::shared_ptr<const AnimatorController> controller_; // set in code or taken at awake
     std::optional<AnimatorState> state_;
     std::optional<bool> unscaled_; // the update_mode field, once read; unset: the controller's
     AnimationSystem* system_ = nullptr;
-    int slot_ = -1; // index in the system's list
+    int slot_ = -1;                // index in the system's list
+    bool ahead_ = false;           // advanced by this phase's bulk pass, its turn still to come
+    double ahead_step_ = 0.0;      // by this many seconds
+    std::uint64_t ahead_pose_ = 0; // the object's pose version then
 };
 
 // Makes "Animator" known to scene files.

@@ -148,26 +148,27 @@ bool AnimatorState::conditions_hold(const AnimatorController::Transition& t) con
 
 bool AnimatorState::exit_time_reached(const AnimatorController::Transition& t) const {
     if (!t.exit_time) return true;
-    const AnimatorController::State& state = controller_->states()[current_];
+    const AnimatorController::State& state = controller_->states()[at_.current];
     const double length = state.length();
     const double exit = *t.exit_time;
-    const double now = (time_ + k_time_tolerance) / length;
+    const double now = (at_.time + k_time_tolerance) / length;
     if (!state.clip || !state.clip->loop || exit >= 1.0) return now >= exit;
     // A looping clip offers an exit time below 1 once per loop: when its fraction passes it.
     const double loop = std::floor(now - exit); // the last loop whose exit point is reached
     if (loop < 0.0) return false;
     const double point = loop + exit;
-    const double before = (prev_time_ + k_time_tolerance) / length;
-    return point > before || (window_from_entry_ && point >= prev_time_ / length);
+    const double before = (at_.prev_time + k_time_tolerance) / length;
+    return point > before || (at_.window_from_entry && point >= at_.prev_time / length);
 }
 
 int AnimatorState::pick_transition() const {
     const auto& all = controller_->transitions();
     for (int index : controller_->any_state_transitions()) {
         const auto& t = all[index];
-        if (t.destination != current_ && conditions_hold(t) && exit_time_reached(t)) return index;
+        if (t.destination != at_.current && conditions_hold(t) && exit_time_reached(t))
+            return index;
     }
-    for (int index : controller_->states()[current_].transitions) {
+    for (int index : controller_->states()[at_.current].transitions) {
         const auto& t = all[index];
         if (conditions_hold(t) && exit_time_reached(t)) return index;
     }
@@ -178,49 +179,53 @@ void AnimatorState::start_transition(int index) {
     const AnimatorController::Transition& t = controller_->transitions()[index];
     for (const AnimatorController::Condition& c : t.conditions)
         if (c.mode == AnimatorController::ConditionMode::trigger) values_[c.parameter].b = false;
-    transition_ = index;
-    transition_elapsed_ = 0.0;
-    transition_duration_ =
-        t.duration_is_fraction ? t.duration * controller_->states()[current_].length() : t.duration;
-    next_time_ = 0.0;
+    started_ = index;
+    at_.transition = index;
+    at_.transition_elapsed = 0.0;
+    at_.transition_duration = t.duration_is_fraction
+                                  ? t.duration * controller_->states()[at_.current].length()
+                                  : t.duration;
+    at_.next_time = 0.0;
 }
 
 void AnimatorState::enter(int state, double time) {
-    current_ = state;
-    time_ = time;
-    prev_time_ = 0.0;
-    window_from_entry_ = true;
-    transition_ = -1;
+    at_.current = state;
+    at_.time = time;
+    at_.prev_time = 0.0;
+    at_.window_from_entry = true;
+    at_.transition = -1;
 }
 
 void AnimatorState::update(double dt, const Quat& world_rotation) {
     assert(dt >= 0.0);
-    delta_time_ = dt;
+    before_ = at_;
+    started_ = -1;
+    at_.delta_time = dt;
     // A controller without transitions (a crowd's one looping clip) has nothing to pick.
-    if (transition_ < 0 && !controller_->transitions().empty())
+    if (at_.transition < 0 && !controller_->transitions().empty())
         if (const int index = pick_transition(); index >= 0) start_transition(index);
 
     const auto& states = controller_->states();
     auto velocity_of = [&](int state) {
         return states[state].clip ? states[state].clip->root_velocity : Vec3(0.0f);
     };
-    Vec3 velocity = velocity_of(current_);
+    Vec3 velocity = velocity_of(at_.current);
 
-    prev_time_ = time_;
-    window_from_entry_ = false;
-    time_ += dt;
+    at_.prev_time = at_.time;
+    at_.window_from_entry = false;
+    at_.time += dt;
 
-    if (transition_ >= 0) {
-        transition_elapsed_ += dt;
-        next_time_ += dt;
-        const int destination = controller_->transitions()[transition_].destination;
+    if (at_.transition >= 0) {
+        at_.transition_elapsed += dt;
+        at_.next_time += dt;
+        const int destination = controller_->transitions()[at_.transition].destination;
         // A 0 s transition ends in the update that starts it, the destination already playing.
-        const double weight = transition_duration_ > 0.0
-                                  ? std::min(1.0, transition_elapsed_ / transition_duration_)
+        const double weight = at_.transition_duration > 0.0
+                                  ? std::min(1.0, at_.transition_elapsed / at_.transition_duration)
                                   : 1.0;
         velocity = glm::mix(velocity, velocity_of(destination), static_cast<float>(weight));
-        if (transition_elapsed_ + k_time_tolerance >= transition_duration_)
-            enter(destination, next_time_);
+        if (at_.transition_elapsed + k_time_tolerance >= at_.transition_duration)
+            enter(destination, at_.next_time);
     }
 
     // A clip that stands still moves nothing however the object is turned: turning a vector of
@@ -229,41 +234,52 @@ void AnimatorState::update(double dt, const Quat& world_rotation) {
     const bool still = std::bit_cast<std::uint32_t>(moved.x) == 0 &&
                        std::bit_cast<std::uint32_t>(moved.y) == 0 &&
                        std::bit_cast<std::uint32_t>(moved.z) == 0;
-    delta_position_ = still ? moved : world_rotation * moved;
+    at_.delta_position = still ? moved : world_rotation * moved;
+}
+
+void AnimatorState::undo_update() {
+    at_ = before_;
+    // The transition's conditions all held, so each trigger it consumed was set.
+    if (started_ >= 0)
+        for (const AnimatorController::Condition& c :
+             controller_->transitions()[started_].conditions)
+            if (c.mode == AnimatorController::ConditionMode::trigger) values_[c.parameter].b = true;
+    started_ = -1;
 }
 
 // ---- read-outs ----
 
 const std::string& AnimatorState::current_clip_name() const {
     static const std::string k_none;
-    const auto& clip = controller_->states()[current_].clip;
+    const auto& clip = controller_->states()[at_.current].clip;
     return clip ? clip->name : k_none;
 }
 
 bool AnimatorState::is_state(std::string_view name) const {
-    const std::string& own = controller_->states()[current_].name;
+    const std::string& own = controller_->states()[at_.current].name;
     if (name == own) return true;
     return name.size() == k_layer_path.size() + own.size() && name.starts_with(k_layer_path) &&
            name.substr(k_layer_path.size()) == own;
 }
 
 const std::string& AnimatorState::current_state_name() const {
-    return controller_->states()[current_].name;
+    return controller_->states()[at_.current].name;
 }
 
 double AnimatorState::normalized_time() const {
-    return time_ / controller_->states()[current_].length();
+    return at_.time / controller_->states()[at_.current].length();
 }
 
 int AnimatorState::next_state() const {
     return in_transition()
-               ? controller_->transitions()[static_cast<size_t>(transition_)].destination
+               ? controller_->transitions()[static_cast<size_t>(at_.transition)].destination
                : -1;
 }
 
 float AnimatorState::transition_progress() const {
-    if (!in_transition() || transition_duration_ <= 0.0) return 0.0f;
-    return static_cast<float>(std::clamp(transition_elapsed_ / transition_duration_, 0.0, 1.0));
+    if (!in_transition() || at_.transition_duration <= 0.0) return 0.0f;
+    return static_cast<float>(
+        std::clamp(at_.transition_elapsed / at_.transition_duration, 0.0, 1.0));
 }
 
 bool AnimatorState::force_state(std::string_view name) {
@@ -278,8 +294,8 @@ void AnimatorState::reset() {
     values_.resize(parameters.size());
     for (std::size_t i = 0; i < parameters.size(); ++i) values_[i] = parameters[i].default_value;
     enter(controller_->default_state(), 0.0);
-    delta_position_ = Vec3(0.0f);
-    delta_time_ = 0.0;
+    at_.delta_position = Vec3(0.0f);
+    at_.delta_time = 0.0;
 }
 
 } // namespace toni

@@ -55,6 +55,9 @@ public:
     // One animation update of `dt` seconds (>= 0): transitions, then time, then this update's
     // root-motion displacement turned into world space by `world_rotation`.
     void update(double dt, const Quat& world_rotation = k_identity);
+    // Takes the last update back, as if it had not run: the playhead and the triggers it
+    // consumed. Only right before anything else touches this state.
+    void undo_update();
 
     // Read-outs, as of the last update.
     // The current state's clip name (the source state's during a transition); empty without one.
@@ -62,17 +65,17 @@ public:
     // True when the current state has this short name or the full path "Base Layer.<name>".
     bool is_state(std::string_view name) const;
     const std::string& current_state_name() const;
-    int current_state() const { return current_; }
+    int current_state() const { return at_.current; }
     // Elapsed time in the current state over its length; keeps growing past 1 (loops counted).
     double normalized_time() const;
-    bool in_transition() const { return transition_ >= 0; }
+    bool in_transition() const { return at_.transition >= 0; }
     // During a transition: the destination state, how far the blend has come (0..1) and the
     // seconds the destination has played; -1, 0 and 0 otherwise.
     int next_state() const;
     float transition_progress() const;
-    double next_state_time() const { return in_transition() ? next_time_ : 0.0; }
-    Vec3 delta_position() const { return delta_position_; } // world units, this update
-    double delta_time() const { return delta_time_; }       // seconds, this update
+    double next_state_time() const { return in_transition() ? at_.next_time : 0.0; }
+    Vec3 delta_position() const { return at_.delta_position; } // world units, this update
+    double delta_time() const { return at_.delta_time; }       // seconds, this update
 
     // Test hook: the named state becomes current at time 0, ending any transition. False (and no
     // change) when the controller has no such state.
@@ -97,20 +100,27 @@ private:
     std::shared_ptr<const AnimatorController> controller_;
     std::vector<Value> values_;
 
-    int current_ = 0;
-    double time_ = 0.0;      // seconds in the current state
-    double prev_time_ = 0.0; // before the last advance: exit times are tested on (prev, time]
-    // The state was entered after the last advance (by a transition ending or a reset): the
-    // window is [0, time], so an exit point at its very start still counts.
-    bool window_from_entry_ = true;
+    // Where layer 0 stands: everything an update changes besides consumed triggers.
+    struct Playhead {
+        int current = 0;
+        double time = 0.0;      // seconds in the current state
+        double prev_time = 0.0; // before the last advance: exit times are tested on (prev, time]
+        // The state was entered after the last advance (by a transition ending or a reset): the
+        // window is [0, time], so an exit point at its very start still counts.
+        bool window_from_entry = true;
 
-    int transition_ = -1;              // running transition, -1 when none
-    double transition_elapsed_ = 0.0;  // seconds
-    double transition_duration_ = 0.0; // seconds
-    double next_time_ = 0.0;           // seconds the destination has played during the blend
+        int transition = -1;              // running transition, -1 when none
+        double transition_elapsed = 0.0;  // seconds
+        double transition_duration = 0.0; // seconds
+        double next_time = 0.0;           // seconds the destination has played during the blend
 
-    Vec3 delta_position_{0.0f};
-    double delta_time_ = 0.0;
+        Vec3 delta_position{0.0f};
+        double delta_time = 0.0;
+    };
+    Playhead at_;
+    // As the last update found it, and the transition that update started (-1: none).
+    Playhead before_;
+    int started_ = -1;
 };
 
 } // namespace toni

@@ -2,10 +2,42 @@
 
 #include "platform/core/handle.h"
 
+#include <cstdint>
+#include <type_traits>
+
 namespace toni {
 
+class Behaviour;
 class SceneObject;
 class World;
+
+// The per-frame hooks a behaviour class overrides, as bits: the world walks each hook's
+// behaviours only. Unknown (a class it cannot tell) counts as all of them.
+inline constexpr std::uint8_t k_update_hook = 1, k_fixed_update_hook = 2, k_late_update_hook = 4,
+                              k_every_frame_hook = 7;
+
+// Worked out from the class: a hook it does not override is found as Behaviour's own. One that
+// cannot be named from outside (private, overloaded, ambiguous) counts as overridden.
+template <class T>
+constexpr std::uint8_t frame_hooks_of() {
+    std::uint8_t hooks = 0;
+    if constexpr (!requires { &T::update; }) {
+        hooks |= k_update_hook;
+    } else if constexpr (!std::is_same_v<decltype(&T::update), void (Behaviour::*)()>) {
+        hooks |= k_update_hook;
+    }
+    if constexpr (!requires { &T::fixed_update; }) {
+        hooks |= k_fixed_update_hook;
+    } else if constexpr (!std::is_same_v<decltype(&T::fixed_update), void (Behaviour::*)()>) {
+        hooks |= k_fixed_update_hook;
+    }
+    if constexpr (!requires { &T::late_update; }) {
+        hooks |= k_late_update_hook;
+    } else if constexpr (!std::is_same_v<decltype(&T::late_update), void (Behaviour::*)()>) {
+        hooks |= k_late_update_hook;
+    }
+    return hooks;
+}
 
 // Anything attached to a scene object. The world creates components and calls their
 // lifecycle hooks; services (colliders, agents, animators, UI) and game behaviours derive
@@ -41,6 +73,7 @@ private:
     friend class World;
     friend class SceneFileLoader;
     friend class HierarchyCopier;
+    friend class Registry;
 
     // Brings on_enable/on_disable in line with the current state.
     void refresh_enabled_state();
@@ -48,7 +81,8 @@ private:
     SceneObject* object_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
-    bool enabled_notified_ = false; // on_enable ran, on_disable not yet
+    bool enabled_notified_ = false;                 // on_enable ran, on_disable not yet
+    std::uint8_t frame_hooks_ = k_every_frame_hook; // set by the class where it is made
 };
 
 } // namespace toni

@@ -29,8 +29,13 @@ inline Quat axis_turn(float deg, const Vec3& axis) {
     return glm::angleAxis(deg * k_deg_to_rad, axis);
 }
 inline Quat euler(float x_deg, float y_deg, float z_deg) {
-    const Quat qx = axis_turn(x_deg, Vec3(1, 0, 0));
     const Quat qy = axis_turn(y_deg, Vec3(0, 1, 0));
+    // A turn about y alone (a walker's): multiplied by the two identities, qy would come out
+    // with its x and z made +0 and w and y unchanged, as long as those are finite and not zero.
+    if (x_deg == 0.0f && !std::signbit(x_deg) && z_deg == 0.0f && !std::signbit(z_deg) &&
+        std::isfinite(qy.w) && std::isfinite(qy.y) && qy.w != 0.0f && qy.y != 0.0f)
+        return Quat(qy.w, 0.0f, qy.y, 0.0f);
+    const Quat qx = axis_turn(x_deg, Vec3(1, 0, 0));
     const Quat qz = axis_turn(z_deg, Vec3(0, 0, 1));
     return qy * qx * qz;
 }

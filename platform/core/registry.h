@@ -280,7 +280,11 @@ public:
         if (types_.count(name)) return;
         TypeInfo info;
         info.name = name;
-        info.create = [] { return std::make_unique<T>(); };
+        info.create = []() -> std::unique_ptr<Component> {
+            auto c = std::make_unique<T>();
+            c->frame_hooks_ = frame_hooks_of<T>();
+            return c;
+        };
         info.is_instance = [](const Component& c) { return typeid(c) == typeid(T); };
         TypeBuilder<T> builder(info);
         if constexpr (requires { T::declare(builder); }) T::declare(builder);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
 
@@ -87,6 +88,7 @@ public:
     T& add_component(Args&&... args) {
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *component;
+        ref.frame_hooks_ = frame_hooks_of<T>();
         attach(std::move(component));
         return ref;
     }

@@ -73,7 +73,8 @@ void World::step(double real_delta) {
     for (auto& s : systems_) s->navigation_phase(dt);
     for (auto& s : systems_) s->planning_phase();
 
-    for_each_behaviour([](Behaviour& b) { guarded(b.object(), "update", [&] { b.update(); }); });
+    for_each_behaviour(updaters_,
+                       [](Behaviour& b) { guarded(b.object(), "update", [&] { b.update(); }); });
     for (auto& s : systems_) s->ui_phase();
 
     start_pass();
@@ -81,18 +82,19 @@ void World::step(double real_delta) {
 
     for (auto& s : systems_) s->animation_phase(dt, ticks_to_seconds(unscaled_delta_));
 
-    for_each_behaviour(
-        [](Behaviour& b) { guarded(b.object(), "late update", [&] { b.late_update(); }); });
+    for_each_behaviour(late_updaters_, [](Behaviour& b) {
+        guarded(b.object(), "late update", [&] { b.late_update(); });
+    });
 
     end_of_frame();
 }
 
 template <class Hook>
-void World::for_each_behaviour(Hook&& hook) {
+void World::for_each_behaviour(const std::vector<Behaviour*>& list, Hook&& hook) {
     // Behaviours made during this pass wait for the next one.
-    const size_t n = behaviours_.size();
+    const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
+        Behaviour* b = list[i];
         if (b && b->started_ && b->enabled() && b->object().active_in_hierarchy()) hook(*b);
     }
 }
@@ -101,8 +103,9 @@ void World::run_fixed_step() {
     in_fixed_step_ = true;
     ++fixed_steps_;
     for (auto& s : systems_) s->fixed_planning_phase();
-    for_each_behaviour(
-        [](Behaviour& b) { guarded(b.object(), "fixed update", [&] { b.fixed_update(); }); });
+    for_each_behaviour(fixed_updaters_, [](Behaviour& b) {
+        guarded(b.object(), "fixed update", [&] { b.fixed_update(); });
+    });
     const double dt = ticks_to_seconds(fixed_delta_);
     for (auto& s : systems_) s->fixed_step(dt);
     for (auto& s : systems_) s->after_fixed_step();
@@ -156,8 +159,14 @@ SceneObject& World::create_object(std::string name) {
 void World::on_object_adopted(SceneObject& o) {
     o.in_scene_ = true;
     for (auto& c : o.components_)
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours_.push_back(b);
+        if (auto* b = dynamic_cast<Behaviour*>(c.get())) enlist(*b);
     for (auto* child : o.children_) on_object_adopted(*child);
+}
+
+void World::enlist(Behaviour& b) {
+    if (b.frame_hooks_ & k_update_hook) updaters_.push_back(&b);
+    if (b.frame_hooks_ & k_fixed_update_hook) fixed_updaters_.push_back(&b);
+    if (b.frame_hooks_ & k_late_update_hook) late_updaters_.push_back(&b);
 }
 
 void World::adopt(SceneObject& root) {
@@ -170,7 +179,7 @@ void World::adopt(SceneObject& root) {
 void World::register_component(Component& c) {
     SceneObject& o = c.object();
     if (!o.in_scene_) return;
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) behaviours_.push_back(b);
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) enlist(*b);
     if (o.active_in_hierarchy_ && !c.awoken_) {
         c.awoken_ = true;
         guarded(o, "awake", [&] { c.on_awake(); });
@@ -287,8 +296,8 @@ void World::remove_marked_objects() {
             guarded(o, "destroy", [&] { c->on_destroy(); });
             if (auto* b = dynamic_cast<Behaviour*>(c)) {
                 cancel_sequences_of(*b);
-                std::replace(behaviours_.begin(), behaviours_.end(), b,
-                             static_cast<Behaviour*>(nullptr));
+                for (auto* list : {&updaters_, &fixed_updaters_, &late_updaters_})
+                    std::replace(list->begin(), list->end(), b, static_cast<Behaviour*>(nullptr));
                 std::erase(start_queue_, b);
                 std::erase(o.behaviours_, b);
             }
@@ -327,7 +336,8 @@ void World::remove_marked_objects() {
         // quadratic in its root count.
         std::erase_if(roots_, [](const SceneObject* r) { return !r->in_scene_; });
     }
-    std::erase_if(behaviours_, [](Behaviour* b) { return !b || !b->object().in_scene_; });
+    for (auto* list : {&updaters_, &fixed_updaters_, &late_updaters_})
+        std::erase_if(*list, [](Behaviour* b) { return !b || !b->object().in_scene_; });
     std::erase_if(start_queue_, [](Behaviour* b) { return !b->object().in_scene_; });
     // Detached objects still being built (no hooks yet) are neither in the scene nor marked.
     std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) {

@@ -195,8 +195,11 @@ private:
     void unload_scene();
     void build_scene(const std::string& path, const std::string& name, int index);
 
+    // Calls `hook` on each started, enabled behaviour of an active object in `list`.
     template <class Hook>
-    void for_each_behaviour(Hook&& hook);
+    static void for_each_behaviour(const std::vector<Behaviour*>& list, Hook&& hook);
+    // Into the lists of the per-frame hooks its class overrides.
+    void enlist(Behaviour& b);
 
     // clock
     Ticks time_ = 0, fixed_time_ = 0, unscaled_time_ = 0;
@@ -216,7 +219,9 @@ private:
     // objects
     std::vector<std::unique_ptr<SceneObject>> objects_; // creation order
     std::vector<SceneObject*> roots_;
-    std::vector<Behaviour*> behaviours_; // creation order; null slots are compacted at frame end
+    // The behaviours with each per-frame hook, in creation order; null slots are compacted at
+    // frame end.
+    std::vector<Behaviour*> updaters_, fixed_updaters_, late_updaters_;
     std::vector<Behaviour*> start_queue_;
     std::vector<SceneObject*> marked_;
     std::vector<Component*> marked_components_;

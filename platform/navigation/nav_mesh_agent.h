@@ -67,6 +67,7 @@ private:
     NavAgentId id_;                      // set while the system has a mesh
     Vec3 written_position_{0.0f};        // the object's position as the agent last left it
     int slot_ = -1;                      // index in the system's list
+    bool shares_object_ = false;         // joined while another agent of its object was in
 };
 
 } // namespace toni

@@ -57,6 +57,7 @@ private:
     std::unique_ptr<NavMesh> mesh_;
     std::unique_ptr<NavCrowd> crowd_;
     std::vector<NavMeshAgent*> agents_;
+    int sharing_agents_ = 0; // agents that joined while another agent of their object was in
 };
 
 // Makes NavMeshAgent known to scene files.

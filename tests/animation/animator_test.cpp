@@ -3,6 +3,7 @@
 #include "platform/animation/controller_library.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/scene_file.h"
+#include "platform/core/workers.h"
 #include "tests/support/test_world.h"
 
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace toni {
 namespace {
@@ -201,9 +203,82 @@ TEST_F(AnimatorTest, HookThatDeactivatesAnotherAnimatorSkipsIt) {
     Animator& second = make("player", "second");
     first.object().add_component<Switcher>().target = &second;
     second.set_bool("attack_hand", true);
+    // One pass, then the bulk advance with its turns after.
     step();
     EXPECT_EQ(second.current_clip_name(), "Idle");
     EXPECT_EQ(system().animator_count(), 1u);
+    second.object().set_active(true);
+    second.set_bool("attack_hand", true);
+    for (int i = 0; i < 300; ++i) make("walker", "crowd");
+    set_worker_threads(4);
+    step();
+    set_worker_threads(0);
+    EXPECT_EQ(second.current_clip_name(), "Idle");
+    EXPECT_FALSE(second.object().active_self());
+}
+
+// The phase ends as if each animator were updated alone at its turn: a hook sees the animators
+// after it as they stood, and what it writes or turns on them counts in the same phase.
+TEST_F(AnimatorTest, HookSeesAndChangesLaterAnimatorsBeforeTheirTurn) {
+    struct Pusher : Behaviour {
+        Animator* told = nullptr;
+        SceneObject* turned = nullptr;
+        std::string seen_clip;
+        bool has_root_motion_hook() const override { return true; }
+        void on_animator_move() override {
+            seen_clip = told->current_clip_name();
+            told->set_bool("walk", true);
+            turned->set_rotation(euler(0, 90, 0));
+        }
+    };
+    Animator& first = make("walker", "first");
+    Animator& told = make("walker", "told");
+    Animator& turned = make("walker", "turned");
+    told.apply_root_motion = turned.apply_root_motion = true;
+    turned.set_bool("walk", true);
+    auto& pusher = first.object().add_component<Pusher>();
+    pusher.told = &told;
+    pusher.turned = &turned.object();
+    // Enough animators, and threads, for the phase to advance them in bulk.
+    for (int i = 0; i < 300; ++i) make("walker", "crowd");
+    set_worker_threads(4);
+    step();
+    set_worker_threads(0);
+    const float moved = 2.0f * static_cast<float>(frame_time);
+    EXPECT_EQ(pusher.seen_clip, "standing");
+    EXPECT_EQ(told.current_clip_name(), "walking");
+    EXPECT_NEAR(told.object().position().z, moved, 1e-5f);
+    // Moved along +x, the way the hook turned it, not along +z.
+    EXPECT_NEAR(turned.object().position().x, moved, 1e-5f);
+    EXPECT_NEAR(turned.object().position().z, 0.0f, 1e-6f);
+}
+
+// A crowd large enough to be split over the workers moves the same on one thread and on four.
+TEST_F(AnimatorTest, CrowdMovesTheSameOnAnyThreadCount) {
+    std::vector<Vec3> on_one;
+    for (int threads : {1, 4}) {
+        set_worker_threads(threads);
+        std::vector<Animator*> crowd;
+        for (int i = 0; i < 600; ++i) {
+            Animator& a = make("walker", "c" + std::to_string(i));
+            a.apply_root_motion = true;
+            a.object().set_rotation(euler(0, static_cast<float>(i % 360), 0));
+            a.set_bool("walk", i % 3 != 0);
+            crowd.push_back(&a);
+        }
+        run_frames(10);
+        for (std::size_t i = 0; i < crowd.size(); ++i) {
+            const Vec3 p = crowd[i]->object().position();
+            if (threads == 1)
+                on_one.push_back(p);
+            else
+                EXPECT_EQ(p, on_one[i]) << "animator " << i;
+            world.destroy(crowd[i]->object());
+        }
+        step();
+    }
+    set_worker_threads(0);
+    EXPECT_GT(glm::length(on_one[1]), 0.1f);
 }
 
 TEST_F(AnimatorTest, HookThatDeactivatesItsOwnObjectEndsTheHooksThere) {

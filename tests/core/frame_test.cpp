@@ -1,4 +1,5 @@
 #include "platform/core/behaviour.h"
+#include "platform/core/registry.h"
 #include "tests/support/test_world.h"
 
 #include <memory>
@@ -130,6 +131,52 @@ TEST(FrameTest, HooksRunInFrameOrder) {
     EXPECT_EQ(trace,
               (std::vector<std::string>{"A update", "B update", "A late", "B late", "A disable",
                                         "A destroy", "B disable", "B destroy"}));
+}
+
+// The world walks each per-frame hook over the classes that have it: one declared privately,
+// inherited, or overloaded still counts, made in code or copied through the registry.
+struct HookTrace : Behaviour {
+    std::vector<std::string>* out = nullptr;
+    std::string id;
+};
+struct PrivateUpdate : HookTrace {
+private:
+    void update() override { out->push_back(id + " update"); }
+};
+struct LateOnly : HookTrace {
+    void late_update() override { out->push_back(id + " late"); }
+};
+struct InheritsLate : LateOnly {};
+struct OverloadedFixed : HookTrace {
+    void fixed_update() override { out->push_back(id + " fixed"); }
+    void fixed_update(int) {}
+};
+struct NoFrameHooks : HookTrace {};
+
+TEST(FrameTest, EachFrameHookReachesEveryClassThatHasIt) {
+    static_assert(frame_hooks_of<NoFrameHooks>() == 0);
+    static_assert(frame_hooks_of<InheritsLate>() == k_late_update_hook);
+    Registry::shared().add<PrivateUpdate>("FrameTestPrivateUpdate");
+    std::vector<std::string> trace;
+    World world;
+    auto& o = world.create_detached("o", nullptr);
+    auto add = [&](auto& b, const char* id) {
+        b.out = &trace;
+        b.id = id;
+    };
+    add(o.add_component<PrivateUpdate>(), "A");
+    add(o.add_component<NoFrameHooks>(), "B");
+    add(o.add_component<InheritsLate>(), "C");
+    add(o.add_component<OverloadedFixed>(), "D");
+    world.adopt(o);
+    auto& original = world.create_object("p");
+    original.add_component<PrivateUpdate>();
+    add(*world.instantiate(original, Vec3(0.0f), k_identity).get_component<PrivateUpdate>(), "A'");
+    original.set_active(false);
+    world.step(0);
+    trace.clear();
+    world.step(0.02);
+    EXPECT_EQ(trace, (std::vector<std::string>{"D fixed", "A update", "A' update", "C late"}));
 }
 
 TEST(FrameTest, ObjectMadeDuringUpdateStartsThatFrameAndUpdatesTheNext) {

@@ -3,6 +3,10 @@
 #include "platform/core/registry.h"
 #include "tests/support/test_world.h"
 
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -86,6 +90,44 @@ TEST_F(SceneObjectTest, TransformsFollowTheLeftHandedConventions) {
     EXPECT_NEAR(e.x, 10, 1e-3);
     EXPECT_NEAR(e.y, 250, 1e-3);
     EXPECT_NEAR(e.z, 30, 1e-3);
+}
+
+// A turn about y alone is worked out without the products with the two identity turns; it must
+// give the very bits the products give, or replays of recorded games would drift.
+TEST(EulerTest, TurnAboutYAloneGivesTheBitsOfTheFullProduct) {
+    auto full_product = [](float x, float y, float z) {
+        return axis_turn(y, Vec3(0, 1, 0)) * axis_turn(x, Vec3(1, 0, 0)) *
+               axis_turn(z, Vec3(0, 0, 1));
+    };
+    auto bits = [](const Quat& q) {
+        return std::array<std::uint32_t, 4>{
+            std::bit_cast<std::uint32_t>(q.w), std::bit_cast<std::uint32_t>(q.x),
+            std::bit_cast<std::uint32_t>(q.y), std::bit_cast<std::uint32_t>(q.z)};
+    };
+    std::vector<float> angles = {0.0f,
+                                 -0.0f,
+                                 1e-45f,
+                                 -1e-45f,
+                                 1e-30f,
+                                 180.0f,
+                                 -180.0f,
+                                 360.0f,
+                                 -540.0f,
+                                 1e30f,
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN()};
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const float any = std::bit_cast<float>(state);
+        angles.push_back(any);
+        angles.push_back(static_cast<float>(static_cast<std::int32_t>(state)) * 1e-6f);
+    }
+    for (float y : angles)
+        for (float x : {0.0f, -0.0f})
+            ASSERT_EQ(bits(euler(x, y, 0.0f)), bits(full_product(x, y, 0.0f)))
+                << "y " << y << " x " << x;
 }
 
 struct Holder : Behaviour {

@@ -2,6 +2,7 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/core/registry.h"
+#include "platform/core/workers.h"
 #include "platform/core/world.h"
 #include "platform/navigation/navigation_system.h"
 #include "tests/navigation/city.h"
@@ -204,6 +205,44 @@ TEST_F(AgentWorld, SceneLoadBuildsTheMeshFromTheGeometrySource) {
     run_seconds(12.0);
     EXPECT_NEAR(agent->remaining_distance(), 0.5f, 0.05f);
     EXPECT_EQ(agent->desired_velocity(), Vec3(0.0f));
+}
+
+// A crowd large enough to be split over the workers ends the same on one thread and on four:
+// on its own objects, with two agents on one object, and with an agent below another's object.
+TEST_F(AgentWorld, CrowdWalksTheSameOnAnyThreadCount) {
+    build_city();
+    enum class Layout { own_objects, shared_object, child_object };
+    for (Layout layout : {Layout::own_objects, Layout::shared_object, Layout::child_object}) {
+        std::vector<std::vector<Vec3>> runs;
+        for (int threads : {1, 4}) {
+            set_worker_threads(threads);
+            std::vector<NavMeshAgent*> crowd;
+            for (int i = 0; i < 300; ++i) {
+                const float along = -14.0f + 28.0f * static_cast<float>(i) / 300.0f;
+                crowd.push_back(&spawn({along, 0, i % 2 ? -10.0f : 10.0f}, 1.0f + (i % 5)));
+                crowd.back()->set_destination({-along, 0, i % 2 ? 10.0f : -10.0f});
+            }
+            if (layout == Layout::shared_object) {
+                auto& second = crowd[7]->object().add_component<NavMeshAgent>();
+                second.set_destination({10, 0, 10});
+            } else if (layout == Layout::child_object) {
+                crowd[9]->object().set_parent(&crowd[8]->object());
+            }
+            run_seconds(3.0);
+            EXPECT_GT(flat_distance(crowd[0]->object().position(), {-14, 0, 10}), 2.0f);
+            std::vector<Vec3> ends;
+            for (NavMeshAgent* a : crowd) {
+                ends.push_back(a->object().position());
+                ends.push_back(a->object().forward());
+            }
+            runs.push_back(ends);
+            for (NavMeshAgent* a : crowd)
+                if (!a->object().parent()) world.destroy(a->object());
+            step();
+        }
+        EXPECT_EQ(runs[0], runs[1]) << "layout " << static_cast<int>(layout);
+    }
+    set_worker_threads(0);
 }
 
 } // namespace
