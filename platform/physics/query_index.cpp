@@ -72,14 +72,15 @@ struct Marks {
 };
 thread_local Marks t_marks;
 
-// Calls visit(id); true when it asks the walk to stop (visitors that return nothing never do).
+// Calls visit(id, lo, hi); true when it asks the walk to stop (visitors that return nothing never
+// do).
 template <class Visit>
-bool stops(Visit& visit, uint32_t id) {
-    if constexpr (std::is_void_v<decltype(visit(id))>) {
-        visit(id);
+bool stops(Visit& visit, uint32_t id, const Vec3& lo, const Vec3& hi) {
+    if constexpr (std::is_void_v<decltype(visit(id, lo, hi))>) {
+        visit(id, lo, hi);
         return false;
     } else {
-        return visit(id);
+        return visit(id, lo, hi);
     }
 }
 
@@ -167,7 +168,7 @@ void QueryIndex::file(Item& item, uint32_t id) {
         return;
     }
     if (item.wide) unfile(item, id);
-    grid_.file(id, item.range, item.trigger, item.layer_bit);
+    grid_.file(id, item.range, boxes_[id].lo, boxes_[id].hi, item.trigger, item.layer_bit);
 }
 
 void QueryIndex::unfile(Item& item, uint32_t id) {
@@ -195,20 +196,21 @@ uint32_t* QueryIndex::next_mark(uint32_t& mark) const {
     return m.seen.data();
 }
 
-template <class Visit>
+template <bool marked, class Visit>
 bool QueryIndex::visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers,
                               const Box& bounds, uint32_t* marks, uint32_t mark,
                               Visit& visit) const {
-    for (const ColumnGrid::Ref& r : grid_.column(x, z)) {
-        if (!(r.tag & mask.bits) || (r.flag && !triggers)) continue;
-        const Box& b = boxes_[r.id];
+    for (const BoxColumns::Record& r : grid_.column(x, z)) {
+        if (!(r.layer_bit & mask.bits) || (r.trigger && !triggers)) continue;
         // All six compared at once: most boxes in a column are beside the query's.
-        if (!((b.lo.x <= bounds.hi.x) & (b.hi.x >= bounds.lo.x) & (b.lo.y <= bounds.hi.y) &
-              (b.hi.y >= bounds.lo.y) & (b.lo.z <= bounds.hi.z) & (b.hi.z >= bounds.lo.z)))
+        if (!((r.lo.x <= bounds.hi.x) & (r.hi.x >= bounds.lo.x) & (r.lo.y <= bounds.hi.y) &
+              (r.hi.y >= bounds.lo.y) & (r.lo.z <= bounds.hi.z) & (r.hi.z >= bounds.lo.z)))
             continue;
-        if (marks[r.id] == mark) continue;
-        marks[r.id] = mark;
-        if (stops(visit, r.id)) return true;
+        if constexpr (marked) {
+            if (marks[r.id] == mark) continue;
+            marks[r.id] = mark;
+        }
+        if (stops(visit, r.id, r.lo, r.hi)) return true;
     }
     return false;
 }
@@ -221,14 +223,14 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
     };
     // A walk that may stop early takes the wide shapes (the ground, which a crowd's queries
     // seldom meet first) last; one that shortens its reach takes them first, as they are near.
-    constexpr bool may_stop = !std::is_void_v<decltype(visit(0u))>;
+    constexpr bool may_stop = !std::is_void_v<decltype(visit(0u, origin, origin))>;
     if constexpr (!may_stop)
         for (uint32_t id : wide_)
-            if (seen(items_[id])) visit(id);
+            if (seen(items_[id])) visit(id, boxes_[id].lo, boxes_[id].hi);
     if (walk_grid(origin, direction, radius, reach, mask, triggers, visit)) return;
     if constexpr (may_stop)
         for (uint32_t id : wide_)
-            if (seen(items_[id]) && visit(id)) return;
+            if (seen(items_[id]) && visit(id, boxes_[id].lo, boxes_[id].hi)) return;
 }
 
 template <class Visit>
@@ -263,6 +265,12 @@ bool QueryIndex::walk_grid(const Vec3& origin, const Vec3& direction, float radi
     const Box bounds{glm::min(a, b) - pad, glm::max(a, b) + pad};
     const Range way = ColumnGrid::range_of(bounds.lo, bounds.hi);
 
+    if (way.cells() == 1) {
+        // One column, as a crowd's short queries up and down mostly are: no marks. A shape
+        // filed there twice (two of its columns sharing the bucket) is then asked the same
+        // question twice, which changes no answer.
+        return visit_column<false>(way.x0, way.z0, mask, triggers, bounds, nullptr, 0, visit);
+    }
     const int major = std::abs(direction.x) >= std::abs(direction.z) ? 0 : 2;
     const int minor = 2 - major;
     const float along = direction[major];
@@ -276,7 +284,8 @@ bool QueryIndex::walk_grid(const Vec3& origin, const Vec3& direction, float radi
         if (way.cells() <= static_cast<int64_t>(members.size())) {
             for (int32_t x = way.x0; x <= way.x1; ++x)
                 for (int32_t z = way.z0; z <= way.z1; ++z)
-                    if (visit_column(x, z, mask, triggers, bounds, marks, mark, visit)) return true;
+                    if (visit_column<true>(x, z, mask, triggers, bounds, marks, mark, visit))
+                        return true;
             return false;
         }
     } else if (columns * 4 <= static_cast<int64_t>(members.size())) {
@@ -303,8 +312,9 @@ bool QueryIndex::walk_grid(const Vec3& origin, const Vec3& direction, float radi
                     std::min(ColumnGrid::column_of(std::max(m0, m1) + pad), hi_minor);
                 for (int32_t n = n0; n <= n1; ++n) {
                     const bool stopped =
-                        major == 0 ? visit_column(c, n, mask, triggers, bounds, marks, mark, visit)
-                                   : visit_column(n, c, mask, triggers, bounds, marks, mark, visit);
+                        major == 0
+                            ? visit_column<true>(c, n, mask, triggers, bounds, marks, mark, visit)
+                            : visit_column<true>(n, c, mask, triggers, bounds, marks, mark, visit);
                     if (stopped) return true;
                 }
             }
@@ -314,7 +324,7 @@ bool QueryIndex::walk_grid(const Vec3& origin, const Vec3& direction, float radi
     }
     // A way over more columns than there are shapes: each shape instead.
     for (uint32_t id : members)
-        if (seen(items_[id]) && stops(visit, id)) return true;
+        if (seen(items_[id]) && stops(visit, id, boxes_[id].lo, boxes_[id].hi)) return true;
     return false;
 }
 
@@ -325,19 +335,20 @@ std::optional<QueryIndex::Hit> QueryIndex::raycast(const Vec3& origin, const Vec
     uint32_t best_order = 0;
     float reach = max_distance;
     const Way way(origin, direction);
-    walk(origin, direction, 0.0f, reach, mask, triggers, [&](uint32_t id) {
-        const Item& item = items_[id];
-        // A crowd's queries start in their own capsules and often in others': the cheapest
-        // answer first.
-        if (item.capsule && capsule_holds(item.shape, origin - item.position)) return;
-        if (!way.meets(reach, boxes_[id].lo, boxes_[id].hi)) return;
-        const auto hit = raycast_shape(item.shape, item.into(origin - item.position),
-                                       item.into(direction), reach);
-        if (!hit || (best && hit->distance == reach && item.order > best_order)) return;
-        reach = hit->distance;
-        best_order = item.order;
-        best = Hit{id, item.out_of(*hit)};
-    });
+    walk(origin, direction, 0.0f, reach, mask, triggers,
+         [&](uint32_t id, const Vec3& lo, const Vec3& hi) {
+             const Item& item = items_[id];
+             // A crowd's queries start in their own capsules and often in others': the cheapest
+             // answer first.
+             if (item.capsule && capsule_holds(item.shape, origin - item.position)) return;
+             if (!way.meets(reach, lo, hi)) return;
+             const auto hit = raycast_shape(item.shape, item.into(origin - item.position),
+                                            item.into(direction), reach);
+             if (!hit || (best && hit->distance == reach && item.order > best_order)) return;
+             reach = hit->distance;
+             best_order = item.order;
+             best = Hit{id, item.out_of(*hit)};
+         });
     return best;
 }
 
@@ -348,17 +359,19 @@ std::optional<QueryIndex::Hit> QueryIndex::sweep(const Vec3& origin, float radiu
     uint32_t best_order = 0;
     float reach = max_distance;
     const Way way(origin, direction);
-    walk(origin, direction, radius, reach, mask, triggers, [&](uint32_t id) {
-        const Item& item = items_[id];
-        if (item.capsule && capsule_touches(item.shape, origin - item.position, radius)) return;
-        if (!way.meets(reach, boxes_[id].lo - radius, boxes_[id].hi + radius)) return;
-        const auto hit = sweep_sphere_shape(item.shape, item.into(origin - item.position), radius,
-                                            item.into(direction), reach);
-        if (!hit || (best && hit->distance == reach && item.order > best_order)) return;
-        reach = hit->distance;
-        best_order = item.order;
-        best = Hit{id, item.out_of(*hit)};
-    });
+    walk(origin, direction, radius, reach, mask, triggers,
+         [&](uint32_t id, const Vec3& lo, const Vec3& hi) {
+             const Item& item = items_[id];
+             if (item.capsule && capsule_touches(item.shape, origin - item.position, radius))
+                 return;
+             if (!way.meets(reach, lo - radius, hi + radius)) return;
+             const auto hit = sweep_sphere_shape(item.shape, item.into(origin - item.position),
+                                                 radius, item.into(direction), reach);
+             if (!hit || (best && hit->distance == reach && item.order > best_order)) return;
+             reach = hit->distance;
+             best_order = item.order;
+             best = Hit{id, item.out_of(*hit)};
+         });
     return best;
 }
 
@@ -368,24 +381,25 @@ bool QueryIndex::sweep_meets(const Vec3& origin, float radius, const Vec3& direc
     bool met = false;
     float reach = max_distance;
     const Way way(origin, direction);
-    walk(origin, direction, radius, reach, mask, triggers, [&](uint32_t id) {
-        const Item& item = items_[id];
-        if (item.capsule && capsule_touches(item.shape, origin - item.position, radius))
-            return false;
-        if (!way.meets(reach, boxes_[id].lo - radius, boxes_[id].hi + radius)) return false;
-        met = sweep_sphere_shape(item.shape, item.into(origin - item.position), radius,
-                                 item.into(direction), reach)
-                  .has_value();
-        return met;
-    });
+    walk(origin, direction, radius, reach, mask, triggers,
+         [&](uint32_t id, const Vec3& lo, const Vec3& hi) {
+             const Item& item = items_[id];
+             if (item.capsule && capsule_touches(item.shape, origin - item.position, radius))
+                 return false;
+             if (!way.meets(reach, lo - radius, hi + radius)) return false;
+             met = sweep_sphere_shape(item.shape, item.into(origin - item.position), radius,
+                                      item.into(direction), reach)
+                       .has_value();
+             return met;
+         });
     return met;
 }
 
 void QueryIndex::overlap(const Vec3& center, float radius, LayerMask mask, bool triggers,
                          std::vector<uint32_t>& out) const {
     const float reach = radius + k_pad;
-    auto consider = [&](uint32_t id) {
-        const Vec3 gap = glm::clamp(center, boxes_[id].lo, boxes_[id].hi) - center;
+    auto consider = [&](uint32_t id, const Vec3& lo, const Vec3& hi) {
+        const Vec3 gap = glm::clamp(center, lo, hi) - center;
         if (glm::dot(gap, gap) > radius * radius) return;
         const Item& item = items_[id];
         if (surface_distance(item.shape, item.into(center - item.position)) <= radius)
@@ -395,21 +409,21 @@ void QueryIndex::overlap(const Vec3& center, float radius, LayerMask mask, bool 
         return (item.layer_bit & mask.bits) && (triggers || !item.trigger);
     };
     for (uint32_t id : wide_)
-        if (seen(items_[id])) consider(id);
+        if (seen(items_[id])) consider(id, boxes_[id].lo, boxes_[id].hi);
     const std::vector<uint32_t>& members = grid_.members();
     if (members.empty()) return;
     const Box bounds{center - reach, center + reach};
     const Range r = ColumnGrid::range_of(bounds.lo, bounds.hi);
     if (r.cells() > static_cast<int64_t>(members.size())) {
         for (uint32_t id : members)
-            if (seen(items_[id])) consider(id);
+            if (seen(items_[id])) consider(id, boxes_[id].lo, boxes_[id].hi);
         return;
     }
     uint32_t mark = 0;
     uint32_t* marks = next_mark(mark);
     for (int32_t x = r.x0; x <= r.x1; ++x)
         for (int32_t z = r.z0; z <= r.z1; ++z)
-            visit_column(x, z, mask, triggers, bounds, marks, mark, consider);
+            visit_column<true>(x, z, mask, triggers, bounds, marks, mark, consider);
 }
 
 } // namespace toni

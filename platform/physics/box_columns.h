@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/physics/column_grid.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace toni {
+
+// ColumnGrid's columns, with each record carrying its box and what a query filters on, so that a
+// reader rejects most records of a column without looking anywhere else. Every file() rewrites
+// the box in the records, not only when the box enters or leaves a column.
+class BoxColumns {
+public:
+    using Range = ColumnGrid::Range;
+    struct Record {
+        Vec3 lo{0.0f}, hi{0.0f};
+        uint32_t id : 31;
+        uint32_t trigger : 1;
+        uint32_t layer_bit;
+    };
+
+    // Files `id` with box [lo, hi] under the columns of `range`, or moves it there.
+    void file(uint32_t id, const Range& range, const Vec3& lo, const Vec3& hi, bool trigger,
+              uint32_t layer_bit);
+    void unfile(uint32_t id);
+    void retag(uint32_t id, bool trigger, uint32_t layer_bit);
+    bool filed(uint32_t id) const { return id < entries_.size() && entries_[id].filed; }
+
+    // The records of the column's bucket, which may hold other columns' records too.
+    std::span<const Record> column(int32_t x, int32_t z) const {
+        if (buckets_.empty()) return {};
+        return buckets_[bucket_of(x, z)];
+    }
+    // The ids filed, in no set order.
+    const std::vector<uint32_t>& members() const { return members_; }
+    // Columns covering everything filed (grown as boxes are filed, taken afresh when the
+    // buckets grow).
+    const Range& extent() const { return extent_; }
+
+private:
+    struct Entry {
+        Range range;
+        Record record{Vec3(0.0f), Vec3(0.0f), 0, 0, 0};
+        bool filed = false;
+        uint32_t member = 0; // place in members_
+    };
+
+    uint32_t bucket_of(int32_t x, int32_t z) const;
+    void add_records(const Entry& e);
+    void remove_records(const Entry& e, uint32_t id);
+    // Writes the entry's record over each of its own (a bucket may hold several of them).
+    void rewrite_records(const Entry& e, uint32_t id);
+    void grow();
+
+    std::vector<Entry> entries_;
+    std::vector<std::vector<Record>> buckets_;
+    std::vector<uint32_t> members_;
+    int64_t records_ = 0;
+    Range extent_;
+};
+
+} // namespace toni
