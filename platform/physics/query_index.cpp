@@ -202,9 +202,10 @@ bool QueryIndex::visit_column(int32_t x, int32_t z, LayerMask mask, bool trigger
                               Visit& visit) const {
     for (const BoxColumns::Record& r : grid_.column(x, z)) {
         if (!(r.layer_bit & mask.bits) || (r.trigger && !triggers)) continue;
-        // All six compared at once: most boxes in a column are beside the query's.
-        if (!((r.lo.x <= bounds.hi.x) & (r.hi.x >= bounds.lo.x) & (r.lo.y <= bounds.hi.y) &
-              (r.hi.y >= bounds.lo.y) & (r.lo.z <= bounds.hi.z) & (r.hi.z >= bounds.lo.z)))
+        // Across first: most boxes in a column are beside the query's, few above or below.
+        if (!((r.lo.x <= bounds.hi.x) & (r.hi.x >= bounds.lo.x)) ||
+            !((r.lo.z <= bounds.hi.z) & (r.hi.z >= bounds.lo.z)) ||
+            !((r.lo.y <= bounds.hi.y) & (r.hi.y >= bounds.lo.y)))
             continue;
         if constexpr (marked) {
             if (marks[r.id] == mark) continue;
