@@ -201,12 +201,13 @@ bool QueryIndex::visit_column(int32_t x, int32_t z, LayerMask mask, bool trigger
                               const Box& bounds, uint32_t* marks, uint32_t mark,
                               Visit& visit) const {
     for (const BoxColumns::Record& r : grid_.column(x, z)) {
-        if (!(r.layer_bit & mask.bits) || (r.trigger && !triggers)) continue;
-        // Across first: most boxes in a column are beside the query's, few above or below.
+        // Across first: most boxes in a column are beside the query's, few above or below,
+        // and fewer still off the mask.
         if (!((r.lo.x <= bounds.hi.x) & (r.hi.x >= bounds.lo.x)) ||
             !((r.lo.z <= bounds.hi.z) & (r.hi.z >= bounds.lo.z)) ||
             !((r.lo.y <= bounds.hi.y) & (r.hi.y >= bounds.lo.y)))
             continue;
+        if (!(r.layer_bit & mask.bits) || (r.trigger && !triggers)) continue;
         if constexpr (marked) {
             if (marks[r.id] == mark) continue;
             marks[r.id] = mark;
@@ -336,19 +337,22 @@ std::optional<QueryIndex::Hit> QueryIndex::raycast(const Vec3& origin, const Vec
     uint32_t best_order = 0;
     float reach = max_distance;
     const Way way(origin, direction);
+    const auto test = [&](uint32_t id, const Item& item, const Vec3& lo, const Vec3& hi) {
+        if (!way.meets(reach, lo, hi)) return;
+        const auto hit = raycast_shape(item.shape, item.into(origin - item.position),
+                                       item.into(direction), reach);
+        if (!hit || (best && hit->distance == reach && item.order > best_order)) return;
+        reach = hit->distance;
+        best_order = item.order;
+        best = Hit{id, item.out_of(*hit)};
+    };
     walk(origin, direction, 0.0f, reach, mask, triggers,
          [&](uint32_t id, const Vec3& lo, const Vec3& hi) {
              const Item& item = items_[id];
              // A crowd's queries start in their own capsules and often in others': the cheapest
-             // answer first.
+             // answer first, right where the column is read.
              if (item.capsule && capsule_holds(item.shape, origin - item.position)) return;
-             if (!way.meets(reach, lo, hi)) return;
-             const auto hit = raycast_shape(item.shape, item.into(origin - item.position),
-                                            item.into(direction), reach);
-             if (!hit || (best && hit->distance == reach && item.order > best_order)) return;
-             reach = hit->distance;
-             best_order = item.order;
-             best = Hit{id, item.out_of(*hit)};
+             test(id, item, lo, hi);
          });
     return best;
 }
@@ -360,18 +364,21 @@ std::optional<QueryIndex::Hit> QueryIndex::sweep(const Vec3& origin, float radiu
     uint32_t best_order = 0;
     float reach = max_distance;
     const Way way(origin, direction);
+    const auto test = [&](uint32_t id, const Item& item, const Vec3& lo, const Vec3& hi) {
+        if (!way.meets(reach, lo - radius, hi + radius)) return;
+        const auto hit = sweep_sphere_shape(item.shape, item.into(origin - item.position), radius,
+                                            item.into(direction), reach);
+        if (!hit || (best && hit->distance == reach && item.order > best_order)) return;
+        reach = hit->distance;
+        best_order = item.order;
+        best = Hit{id, item.out_of(*hit)};
+    };
     walk(origin, direction, radius, reach, mask, triggers,
          [&](uint32_t id, const Vec3& lo, const Vec3& hi) {
              const Item& item = items_[id];
              if (item.capsule && capsule_touches(item.shape, origin - item.position, radius))
                  return;
-             if (!way.meets(reach, lo - radius, hi + radius)) return;
-             const auto hit = sweep_sphere_shape(item.shape, item.into(origin - item.position),
-                                                 radius, item.into(direction), reach);
-             if (!hit || (best && hit->distance == reach && item.order > best_order)) return;
-             reach = hit->distance;
-             best_order = item.order;
-             best = Hit{id, item.out_of(*hit)};
+             test(id, item, lo, hi);
          });
     return best;
 }
@@ -382,15 +389,18 @@ bool QueryIndex::sweep_meets(const Vec3& origin, float radius, const Vec3& direc
     bool met = false;
     float reach = max_distance;
     const Way way(origin, direction);
+    const auto test = [&](const Item& item, const Vec3& lo, const Vec3& hi) {
+        if (!way.meets(reach, lo - radius, hi + radius)) return false;
+        return sweep_sphere_shape(item.shape, item.into(origin - item.position), radius,
+                                  item.into(direction), reach)
+            .has_value();
+    };
     walk(origin, direction, radius, reach, mask, triggers,
          [&](uint32_t id, const Vec3& lo, const Vec3& hi) {
              const Item& item = items_[id];
              if (item.capsule && capsule_touches(item.shape, origin - item.position, radius))
                  return false;
-             if (!way.meets(reach, lo - radius, hi + radius)) return false;
-             met = sweep_sphere_shape(item.shape, item.into(origin - item.position), radius,
-                                      item.into(direction), reach)
-                       .has_value();
+             met = test(item, lo, hi);
              return met;
          });
     return met;
