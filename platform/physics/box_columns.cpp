@@ -44,12 +44,11 @@ void BoxColumns::rewrite_records(const Entry& e, uint32_t id) {
                 if (r.id == id) r = e.record;
 }
 
-void BoxColumns::file(uint32_t id, const Range& range, const Vec3& lo, const Vec3& hi, bool trigger,
-                      uint32_t layer_bit) {
+void BoxColumns::file(const Record& record, const Range& range) {
+    const uint32_t id = record.id;
     if (id >= entries_.size()) entries_.resize(id + 1);
     if (buckets_.empty()) buckets_.resize(k_first_buckets);
     Entry& e = entries_[id];
-    const Record record{lo, hi, id, trigger ? 1u : 0u, layer_bit};
     if (e.filed) {
         e.record = record;
         if (e.range == range) {

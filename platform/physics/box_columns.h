@@ -10,20 +10,22 @@ namespace toni {
 
 // ColumnGrid's columns, with each record carrying its box and what a query filters on, so that a
 // reader rejects most records of a column without looking anywhere else. Every file() rewrites
-// the box in the records, not only when the box enters or leaves a column.
+// the records, not only when the box enters or leaves a column.
 class BoxColumns {
 public:
     using Range = ColumnGrid::Range;
     struct Record {
-        Vec3 lo{0.0f}, hi{0.0f};
-        uint32_t id : 31;
+        Vec3 lo{0.0f}, hi{0.0f}; // the box
+        uint32_t id : 30;
         uint32_t trigger : 1;
-        uint32_t layer_bit;
+        uint32_t upright : 1; // an upright capsule, as below: a crowd's walkers
+        uint32_t layer_bit = 0;
+        Vec3 center{0.0f};
+        float radius = 0.0f, half_segment = 0.0f;
     };
 
-    // Files `id` with box [lo, hi] under the columns of `range`, or moves it there.
-    void file(uint32_t id, const Range& range, const Vec3& lo, const Vec3& hi, bool trigger,
-              uint32_t layer_bit);
+    // Files `record` under the columns of `range`, or moves it there.
+    void file(const Record& record, const Range& range);
     void unfile(uint32_t id);
     void retag(uint32_t id, bool trigger, uint32_t layer_bit);
     bool filed(uint32_t id) const { return id < entries_.size() && entries_[id].filed; }
@@ -42,7 +44,7 @@ public:
 private:
     struct Entry {
         Range range;
-        Record record{Vec3(0.0f), Vec3(0.0f), 0, 0, 0};
+        Record record{Vec3(0.0f), Vec3(0.0f), 0, 0, 0, 0, Vec3(0.0f), 0.0f, 0.0f};
         bool filed = false;
         uint32_t member = 0; // place in members_
     };

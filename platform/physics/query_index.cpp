@@ -168,7 +168,11 @@ void QueryIndex::file(Item& item, uint32_t id) {
         return;
     }
     if (item.wide) unfile(item, id);
-    grid_.file(id, item.range, boxes_[id].lo, boxes_[id].hi, item.trigger, item.layer_bit);
+    const BoxColumns::Record record{
+        boxes_[id].lo,          boxes_[id].hi,     id,
+        item.trigger ? 1u : 0u, item.capsule,      item.layer_bit,
+        item.position,          item.shape.radius, item.shape.half_segment};
+    grid_.file(record, item.range);
 }
 
 void QueryIndex::unfile(Item& item, uint32_t id) {
@@ -196,9 +200,9 @@ uint32_t* QueryIndex::next_mark(uint32_t& mark) const {
     return m.seen.data();
 }
 
-template <bool marked, class Visit>
+template <bool marked, class Skip, class Visit>
 bool QueryIndex::visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers,
-                              const Box& bounds, uint32_t* marks, uint32_t mark,
+                              const Box& bounds, uint32_t* marks, uint32_t mark, Skip& skip,
                               Visit& visit) const {
     for (const BoxColumns::Record& r : grid_.column(x, z)) {
         // Across first: most boxes in a column are beside the query's, few above or below,
@@ -208,6 +212,7 @@ bool QueryIndex::visit_column(int32_t x, int32_t z, LayerMask mask, bool trigger
             !((r.lo.y <= bounds.hi.y) & (r.hi.y >= bounds.lo.y)))
             continue;
         if (!(r.layer_bit & mask.bits) || (r.trigger && !triggers)) continue;
+        if (r.upright && skip(r)) continue;
         if constexpr (marked) {
             if (marks[r.id] == mark) continue;
             marks[r.id] = mark;
@@ -217,9 +222,9 @@ bool QueryIndex::visit_column(int32_t x, int32_t z, LayerMask mask, bool trigger
     return false;
 }
 
-template <class Visit>
+template <class Skip, class Visit>
 void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, float& reach,
-                      LayerMask mask, bool triggers, Visit&& visit) const {
+                      LayerMask mask, bool triggers, Skip&& skip, Visit&& visit) const {
     const auto seen = [&](const Item& item) {
         return (item.layer_bit & mask.bits) && (triggers || !item.trigger);
     };
@@ -229,15 +234,15 @@ void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, f
     if constexpr (!may_stop)
         for (uint32_t id : wide_)
             if (seen(items_[id])) visit(id, boxes_[id].lo, boxes_[id].hi);
-    if (walk_grid(origin, direction, radius, reach, mask, triggers, visit)) return;
+    if (walk_grid(origin, direction, radius, reach, mask, triggers, skip, visit)) return;
     if constexpr (may_stop)
         for (uint32_t id : wide_)
             if (seen(items_[id]) && visit(id, boxes_[id].lo, boxes_[id].hi)) return;
 }
 
-template <class Visit>
+template <class Skip, class Visit>
 bool QueryIndex::walk_grid(const Vec3& origin, const Vec3& direction, float radius, float& reach,
-                           LayerMask mask, bool triggers, Visit& visit) const {
+                           LayerMask mask, bool triggers, Skip& skip, Visit& visit) const {
     const auto seen = [&](const Item& item) {
         return (item.layer_bit & mask.bits) && (triggers || !item.trigger);
     };
@@ -271,7 +276,7 @@ bool QueryIndex::walk_grid(const Vec3& origin, const Vec3& direction, float radi
         // One column, as a crowd's short queries up and down mostly are: no marks. A shape
         // filed there twice (two of its columns sharing the bucket) is then asked the same
         // question twice, which changes no answer.
-        return visit_column<false>(way.x0, way.z0, mask, triggers, bounds, nullptr, 0, visit);
+        return visit_column<false>(way.x0, way.z0, mask, triggers, bounds, nullptr, 0, skip, visit);
     }
     const int major = std::abs(direction.x) >= std::abs(direction.z) ? 0 : 2;
     const int minor = 2 - major;
@@ -286,7 +291,7 @@ bool QueryIndex::walk_grid(const Vec3& origin, const Vec3& direction, float radi
         if (way.cells() <= static_cast<int64_t>(members.size())) {
             for (int32_t x = way.x0; x <= way.x1; ++x)
                 for (int32_t z = way.z0; z <= way.z1; ++z)
-                    if (visit_column<true>(x, z, mask, triggers, bounds, marks, mark, visit))
+                    if (visit_column<true>(x, z, mask, triggers, bounds, marks, mark, skip, visit))
                         return true;
             return false;
         }
@@ -313,10 +318,11 @@ bool QueryIndex::walk_grid(const Vec3& origin, const Vec3& direction, float radi
                 const int32_t n1 =
                     std::min(ColumnGrid::column_of(std::max(m0, m1) + pad), hi_minor);
                 for (int32_t n = n0; n <= n1; ++n) {
-                    const bool stopped =
-                        major == 0
-                            ? visit_column<true>(c, n, mask, triggers, bounds, marks, mark, visit)
-                            : visit_column<true>(n, c, mask, triggers, bounds, marks, mark, visit);
+                    const bool stopped = major == 0
+                                             ? visit_column<true>(c, n, mask, triggers, bounds,
+                                                                  marks, mark, skip, visit)
+                                             : visit_column<true>(n, c, mask, triggers, bounds,
+                                                                  marks, mark, skip, visit);
                     if (stopped) return true;
                 }
             }
@@ -346,11 +352,14 @@ std::optional<QueryIndex::Hit> QueryIndex::raycast(const Vec3& origin, const Vec
         best_order = item.order;
         best = Hit{id, item.out_of(*hit)};
     };
-    walk(origin, direction, 0.0f, reach, mask, triggers,
+    // A crowd's queries start in their own capsules and often in others': the cheapest answer
+    // first, right where the column is read.
+    const auto holds = [&](const BoxColumns::Record& r) {
+        return capsule_holds(r.half_segment, r.radius, origin - r.center);
+    };
+    walk(origin, direction, 0.0f, reach, mask, triggers, holds,
          [&](uint32_t id, const Vec3& lo, const Vec3& hi) {
              const Item& item = items_[id];
-             // A crowd's queries start in their own capsules and often in others': the cheapest
-             // answer first, right where the column is read.
              if (item.capsule && capsule_holds(item.shape, origin - item.position)) return;
              test(id, item, lo, hi);
          });
@@ -373,7 +382,10 @@ std::optional<QueryIndex::Hit> QueryIndex::sweep(const Vec3& origin, float radiu
         best_order = item.order;
         best = Hit{id, item.out_of(*hit)};
     };
-    walk(origin, direction, radius, reach, mask, triggers,
+    const auto touches = [&](const BoxColumns::Record& r) {
+        return capsule_touches(r.half_segment, r.radius, origin - r.center, radius);
+    };
+    walk(origin, direction, radius, reach, mask, triggers, touches,
          [&](uint32_t id, const Vec3& lo, const Vec3& hi) {
              const Item& item = items_[id];
              if (item.capsule && capsule_touches(item.shape, origin - item.position, radius))
@@ -395,7 +407,10 @@ bool QueryIndex::sweep_meets(const Vec3& origin, float radius, const Vec3& direc
                                   item.into(direction), reach)
             .has_value();
     };
-    walk(origin, direction, radius, reach, mask, triggers,
+    const auto touches = [&](const BoxColumns::Record& r) {
+        return capsule_touches(r.half_segment, r.radius, origin - r.center, radius);
+    };
+    walk(origin, direction, radius, reach, mask, triggers, touches,
          [&](uint32_t id, const Vec3& lo, const Vec3& hi) {
              const Item& item = items_[id];
              if (item.capsule && capsule_touches(item.shape, origin - item.position, radius))
@@ -432,9 +447,10 @@ void QueryIndex::overlap(const Vec3& center, float radius, LayerMask mask, bool 
     }
     uint32_t mark = 0;
     uint32_t* marks = next_mark(mark);
+    const auto keep = [](const BoxColumns::Record&) { return false; };
     for (int32_t x = r.x0; x <= r.x1; ++x)
         for (int32_t z = r.z0; z <= r.z1; ++z)
-            visit_column<true>(x, z, mask, triggers, bounds, marks, mark, consider);
+            visit_column<true>(x, z, mask, triggers, bounds, marks, mark, keep, consider);
 }
 
 } // namespace toni

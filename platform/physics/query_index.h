@@ -99,19 +99,21 @@ private:
     // `radius` may meet moving from `origin` along `direction` up to `reach` metres, which visit
     // may shorten; columns come nearest first so that shortening ends the walk early. A way in
     // one column may visit a shape twice (see walk_grid()).
-    template <class Visit>
+    // Filed upright capsules for which skip(record) holds are passed over without a visit:
+    // the same answer as the visit's own first test, given where the column is read.
+    template <class Skip, class Visit>
     void walk(const Vec3& origin, const Vec3& direction, float radius, float& reach, LayerMask mask,
-              bool triggers, Visit&& visit) const;
+              bool triggers, Skip&& skip, Visit&& visit) const;
     // walk() over the grid alone; true when a visit stopped it.
-    template <class Visit>
+    template <class Skip, class Visit>
     bool walk_grid(const Vec3& origin, const Vec3& direction, float radius, float& reach,
-                   LayerMask mask, bool triggers, Visit& visit) const;
+                   LayerMask mask, bool triggers, Skip& skip, Visit& visit) const;
     // Calls visit(id, lo, hi) for the shapes on the mask in the column whose boxes overlap
     // `bounds`, once for each `mark` (kept in `marks`), or for each record without `marked`. A
     // visit that returns true stops the walk there: then so does this, returning true.
-    template <bool marked, class Visit>
+    template <bool marked, class Skip, class Visit>
     bool visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers, const Box& bounds,
-                      uint32_t* marks, uint32_t mark, Visit& visit) const;
+                      uint32_t* marks, uint32_t mark, Skip& skip, Visit& visit) const;
 
     std::vector<Item> items_;
     std::vector<Box> boxes_; // by id; apart from the rest, as a query reads many of them
