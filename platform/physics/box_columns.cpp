@@ -19,25 +19,64 @@ uint32_t BoxColumns::bucket_of(int32_t x, int32_t z) const {
     return h & static_cast<uint32_t>(buckets_.size() - 1);
 }
 
-void BoxColumns::add_records(const Entry& e) {
+void BoxColumns::add_records(Entry& e) {
+    int k = 0;
     for (int32_t x = e.range.x0; x <= e.range.x1; ++x)
-        for (int32_t z = e.range.z0; z <= e.range.z1; ++z)
-            buckets_[bucket_of(x, z)].push_back(e.record);
+        for (int32_t z = e.range.z0; z <= e.range.z1; ++z, ++k) {
+            const uint32_t b = bucket_of(x, z);
+            std::vector<Record>& bucket = buckets_[b];
+            bucket.push_back(e.record);
+            if (k < k_kept) {
+                e.bucket[k] = b;
+                e.index[k] = static_cast<uint32_t>(bucket.size() - 1);
+            }
+        }
 }
 
-void BoxColumns::remove_records(const Entry& e, uint32_t id) {
+void BoxColumns::take_out(uint32_t b, uint32_t i) {
+    std::vector<Record>& bucket = buckets_[b];
+    const auto last = static_cast<uint32_t>(bucket.size() - 1);
+    if (i != last) {
+        bucket[i] = bucket[last];
+        Entry& moved = entries_[bucket[i].id];
+        if (moved.kept()) {
+            const int n = static_cast<int>(moved.range.cells());
+            for (int k = 0; k < n; ++k)
+                if (moved.bucket[k] == b && moved.index[k] == last) {
+                    moved.index[k] = i;
+                    break;
+                }
+        }
+    }
+    bucket.pop_back();
+}
+
+void BoxColumns::remove_records(Entry& e, uint32_t id) {
+    if (e.kept()) {
+        const int n = static_cast<int>(e.range.cells());
+        for (int k = 0; k < n; ++k) {
+            assert(buckets_[e.bucket[k]][e.index[k]].id == id);
+            take_out(e.bucket[k], e.index[k]);
+        }
+        return;
+    }
     for (int32_t x = e.range.x0; x <= e.range.x1; ++x)
         for (int32_t z = e.range.z0; z <= e.range.z1; ++z) {
-            std::vector<Record>& bucket = buckets_[bucket_of(x, z)];
+            const uint32_t b = bucket_of(x, z);
+            const std::vector<Record>& bucket = buckets_[b];
             const auto at = std::find_if(bucket.begin(), bucket.end(),
                                          [id](const Record& r) { return r.id == id; });
             assert(at != bucket.end());
-            *at = bucket.back();
-            bucket.pop_back();
+            take_out(b, static_cast<uint32_t>(at - bucket.begin()));
         }
 }
 
 void BoxColumns::rewrite_records(const Entry& e, uint32_t id) {
+    if (e.kept()) {
+        const int n = static_cast<int>(e.range.cells());
+        for (int k = 0; k < n; ++k) buckets_[e.bucket[k]][e.index[k]] = e.record;
+        return;
+    }
     for (int32_t x = e.range.x0; x <= e.range.x1; ++x)
         for (int32_t z = e.range.z0; z <= e.range.z1; ++z)
             for (Record& r : buckets_[bucket_of(x, z)])
@@ -83,6 +122,7 @@ void BoxColumns::unfile(uint32_t id) {
 }
 
 void BoxColumns::retag(uint32_t id, bool trigger, uint32_t layer_bit) {
+    if (!filed(id)) return;
     Entry& e = entries_[id];
     e.record.trigger = trigger ? 1u : 0u;
     e.record.layer_bit = layer_bit;

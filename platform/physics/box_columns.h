@@ -42,16 +42,24 @@ public:
     const Range& extent() const { return extent_; }
 
 private:
+    // Records kept track of per entry: a walker's, in up to four columns, are rewritten on
+    // every move without searching their buckets.
+    static constexpr int k_kept = 4;
     struct Entry {
         Range range;
         Record record{Vec3(0.0f), Vec3(0.0f), 0, 0, 0, 0, Vec3(0.0f), 0.0f, 0.0f};
         bool filed = false;
         uint32_t member = 0; // place in members_
+        // Where its records lie, column after column (z fastest), when it has k_kept or fewer.
+        uint32_t bucket[k_kept] = {}, index[k_kept] = {};
+        bool kept() const { return range.cells() <= k_kept; }
     };
 
     uint32_t bucket_of(int32_t x, int32_t z) const;
-    void add_records(const Entry& e);
-    void remove_records(const Entry& e, uint32_t id);
+    void add_records(Entry& e);
+    void remove_records(Entry& e, uint32_t id);
+    // Takes record `i` out of bucket `b`, keeping track of the record moved into its place.
+    void take_out(uint32_t b, uint32_t i);
     // Writes the entry's record over each of its own (a bucket may hold several of them).
     void rewrite_records(const Entry& e, uint32_t id);
     void grow();
