@@ -193,6 +193,11 @@ Vec3 bounds_half_extents(const ScaledShape& shape, const Quat& rotation) {
     case ShapeKind::sphere:
         return Vec3(shape.radius);
     case ShapeKind::capsule:
+        // Upright, as walkers stand: turning about its own axis leaves it as it is (the turn
+        // below gives exactly this then, and NaN for a turn that is not a number).
+        if (rotation.x == 0.0f && rotation.z == 0.0f && std::isfinite(rotation.y) &&
+            std::isfinite(rotation.w))
+            return Vec3(shape.radius, shape.half_segment + shape.radius, shape.radius);
         return glm::abs(rotation * Vec3(0.0f, shape.half_segment, 0.0f)) + shape.radius;
     }
     return Vec3(0.0f);
