@@ -353,9 +353,15 @@ std::optional<QueryIndex::Hit> QueryIndex::raycast(const Vec3& origin, const Vec
         best = Hit{id, item.out_of(*hit)};
     };
     // A crowd's queries start in their own capsules and often in others': the cheapest answer
-    // first, right where the column is read.
+    // first, right where the column is read. A ray straight down from below a capsule's
+    // segment (or up from above it), as the ground ray from a walker's feet is beside another
+    // walker, moves away from the capsule: the exact test misses it too.
+    const bool down = direction.x == 0.0f && direction.z == 0.0f && direction.y < 0.0f;
+    const bool up = direction.x == 0.0f && direction.z == 0.0f && direction.y > 0.0f;
     const auto holds = [&](const BoxColumns::Record& r) {
-        return capsule_holds(r.half_segment, r.radius, origin - r.center);
+        const Vec3 o = origin - r.center;
+        return capsule_holds(r.half_segment, r.radius, o) || (down && o.y < -r.half_segment) ||
+               (up && o.y > r.half_segment);
     };
     walk(origin, direction, 0.0f, reach, mask, triggers, holds,
          [&](uint32_t id, const Vec3& lo, const Vec3& hi) {

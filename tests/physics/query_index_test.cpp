@@ -124,6 +124,12 @@ TEST_F(QueryIndexExact, WaysOnColumnBordersOfNoLengthAndFromInsideFindWhatEveryS
                     // The motor's ground ray and head-room sweep, from a walker's feet.
                     expect_exact({x, 0.1f, z}, 0.0f, down, 0.4f, mask, triggers, what);
                     expect_exact({x, 0.2f, z}, 0.2f, up, 1.6f, mask, triggers, what);
+                    // Up and down from below, inside and above the crowd's capsules.
+                    for (float y : {0.05f, 0.3f, 1.5f, 1.79f, 2.0f}) {
+                        expect_exact({x, y, z}, 0.0f, up, 3.0f, mask, triggers, what);
+                        expect_exact({x, y, z}, 0.0f, down, 3.0f, mask, triggers, what);
+                        expect_exact({x, y, z}, 0.0f, {0, 0, 1}, 3.0f, mask, triggers, what);
+                    }
                     // Down onto faces from above, up from inside, and of no length.
                     expect_exact({x, 6.0f, z}, 0.0f, down, 10.0f, mask, triggers, what);
                     expect_exact({x, 6.0f, z}, 0.3f, down, 10.0f, mask, triggers, what);
