@@ -409,9 +409,8 @@ bool QueryIndex::sweep_meets(const Vec3& origin, float radius, const Vec3& direc
     const Way way(origin, direction);
     const auto test = [&](const Item& item, const Vec3& lo, const Vec3& hi) {
         if (!way.meets(reach, lo - radius, hi + radius)) return false;
-        return sweep_sphere_shape(item.shape, item.into(origin - item.position), radius,
-                                  item.into(direction), reach)
-            .has_value();
+        return sweep_sphere_meets(item.shape, item.into(origin - item.position), radius,
+                                  item.into(direction), reach);
     };
     const auto touches = [&](const BoxColumns::Record& r) {
         return capsule_touches(r.half_segment, r.radius, origin - r.center, radius);

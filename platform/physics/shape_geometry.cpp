@@ -236,9 +236,13 @@ std::optional<ShapeHit> raycast_shape(const ScaledShape& shape, const Vec3& orig
     return hit;
 }
 
-std::optional<ShapeHit> sweep_sphere_shape(const ScaledShape& shape, const Vec3& origin,
-                                           float radius, const Vec3& direction,
-                                           float max_distance) {
+namespace {
+
+// sweep_sphere_shape(), and with `finished` false the same answer without the hit's point and
+// normal, for callers that only ask whether the sphere meets the shape.
+template <bool finished>
+std::optional<ShapeHit> sweep_sphere(const ScaledShape& shape, const Vec3& origin, float radius,
+                                     const Vec3& direction, float max_distance) {
     // Touching at the origin: squared distances, as surface_distance() <= radius would say.
     const float grown = shape.radius + radius;
     ShapeHit hit;
@@ -251,11 +255,13 @@ std::optional<ShapeHit> sweep_sphere_shape(const ScaledShape& shape, const Vec3&
         if (!sweep_box(origin, direction, shape.half_extents, radius, max_distance, hit.distance,
                        axis))
             return std::nullopt;
-        const Vec3 c = origin + direction * hit.distance;
-        hit.point = glm::clamp(c, -shape.half_extents, shape.half_extents);
-        const Vec3 out = c - hit.point;
-        const float len = glm::length(out);
-        hit.normal = len > 1e-6f ? out / len : face_normal(direction, axis);
+        if constexpr (finished) {
+            const Vec3 c = origin + direction * hit.distance;
+            hit.point = glm::clamp(c, -shape.half_extents, shape.half_extents);
+            const Vec3 out = c - hit.point;
+            const float len = glm::length(out);
+            hit.normal = len > 1e-6f ? out / len : face_normal(direction, axis);
+        }
         return hit;
     }
     case ShapeKind::sphere:
@@ -268,15 +274,32 @@ std::optional<ShapeHit> sweep_sphere_shape(const ScaledShape& shape, const Vec3&
         if (capsule_touches(shape, origin, radius) ||
             !ray_capsule(origin, direction, shape.half_segment, grown, hit.distance, unused))
             return std::nullopt;
-        const float y = origin.y + direction.y * hit.distance;
-        nearest.y = std::clamp(y, -shape.half_segment, shape.half_segment);
+        if constexpr (finished) {
+            const float y = origin.y + direction.y * hit.distance;
+            nearest.y = std::clamp(y, -shape.half_segment, shape.half_segment);
+        }
         break;
     }
     }
     if (hit.distance > max_distance) return std::nullopt;
-    hit.normal = glm::normalize(origin + direction * hit.distance - nearest);
-    hit.point = nearest + hit.normal * shape.radius;
+    if constexpr (finished) {
+        hit.normal = glm::normalize(origin + direction * hit.distance - nearest);
+        hit.point = nearest + hit.normal * shape.radius;
+    }
     return hit;
+}
+
+} // namespace
+
+std::optional<ShapeHit> sweep_sphere_shape(const ScaledShape& shape, const Vec3& origin,
+                                           float radius, const Vec3& direction,
+                                           float max_distance) {
+    return sweep_sphere<true>(shape, origin, radius, direction, max_distance);
+}
+
+bool sweep_sphere_meets(const ScaledShape& shape, const Vec3& origin, float radius,
+                        const Vec3& direction, float max_distance) {
+    return sweep_sphere<false>(shape, origin, radius, direction, max_distance).has_value();
 }
 
 } // namespace toni

@@ -71,5 +71,8 @@ std::optional<ShapeHit> raycast_shape(const ScaledShape& shape, const Vec3& orig
 // becomes a rounded box). A sphere that touches the shape at the origin meets nothing.
 std::optional<ShapeHit> sweep_sphere_shape(const ScaledShape& shape, const Vec3& origin,
                                            float radius, const Vec3& direction, float max_distance);
+// Whether sweep_sphere_shape() finds a hit, without working out where.
+bool sweep_sphere_meets(const ScaledShape& shape, const Vec3& origin, float radius,
+                        const Vec3& direction, float max_distance);
 
 } // namespace toni
