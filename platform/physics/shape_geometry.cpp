@@ -29,7 +29,8 @@ bool ray_sphere(const Vec3& origin, const Vec3& direction, const Vec3& center, f
 }
 
 // Where a ray (unit direction) from outside a capsule along y, centred at the origin, enters
-// it; `normal` is the surface's there.
+// it; `normal` is the surface's there, left as it is unless `with_normal`.
+template <bool with_normal = true>
 bool ray_capsule(const Vec3& origin, const Vec3& direction, float half_segment, float radius,
                  float& t, Vec3& normal) {
     const float r2 = radius * radius;
@@ -48,8 +49,9 @@ bool ray_capsule(const Vec3& origin, const Vec3& direction, float half_segment, 
         const float y = origin.y + side * direction.y;
         if (std::abs(y) <= half_segment) {
             t = side;
-            normal = glm::normalize(
-                Vec3(origin.x + side * direction.x, 0.0f, origin.z + side * direction.z));
+            if constexpr (with_normal)
+                normal = glm::normalize(
+                    Vec3(origin.x + side * direction.x, 0.0f, origin.z + side * direction.z));
             return true;
         }
         cap_y = y > 0.0f ? half_segment : -half_segment;
@@ -60,7 +62,7 @@ bool ray_capsule(const Vec3& origin, const Vec3& direction, float half_segment, 
     // Inside the cylinder beyond a cap's centre: only that cap can be met.
     const Vec3 cap(0.0f, cap_y, 0.0f);
     if (!ray_sphere(origin, direction, cap, radius, t)) return false;
-    normal = glm::normalize(origin + direction * t - cap);
+    if constexpr (with_normal) normal = glm::normalize(origin + direction * t - cap);
     return true;
 }
 
@@ -129,8 +131,9 @@ bool sweep_box(const Vec3& origin, const Vec3& direction, const Vec3& half, floa
         const Vec3 o = origin - at;
         float tk;
         Vec3 unused;
-        if (ray_capsule(Vec3(o[i], o[k], o[j]), Vec3(direction[i], direction[k], direction[j]),
-                        half[k], radius, tk, unused) &&
+        if (ray_capsule<false>(Vec3(o[i], o[k], o[j]),
+                               Vec3(direction[i], direction[k], direction[j]), half[k], radius, tk,
+                               unused) &&
             tk <= best) {
             best = tk;
             found = true;
@@ -272,7 +275,7 @@ std::optional<ShapeHit> sweep_sphere(const ScaledShape& shape, const Vec3& origi
     case ShapeKind::capsule: {
         Vec3 unused;
         if (capsule_touches(shape, origin, radius) ||
-            !ray_capsule(origin, direction, shape.half_segment, grown, hit.distance, unused))
+            !ray_capsule<false>(origin, direction, shape.half_segment, grown, hit.distance, unused))
             return std::nullopt;
         if constexpr (finished) {
             const float y = origin.y + direction.y * hit.distance;
