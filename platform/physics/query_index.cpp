@@ -168,6 +168,7 @@ void QueryIndex::file(Item& item, uint32_t id) {
         return;
     }
     if (item.wide) unfile(item, id);
+    assert(id < (1u << 30)); // what a record holds
     const BoxColumns::Record record{
         boxes_[id].lo,          boxes_[id].hi,     id,
         item.trigger ? 1u : 0u, item.capsule,      item.layer_bit,

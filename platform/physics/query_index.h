@@ -99,8 +99,8 @@ private:
     // `radius` may meet moving from `origin` along `direction` up to `reach` metres, which visit
     // may shorten; columns come nearest first so that shortening ends the walk early. A way in
     // one column may visit a shape twice (see walk_grid()).
-    // Filed upright capsules for which skip(record) holds are passed over without a visit:
-    // the same answer as the visit's own first test, given where the column is read.
+    // Filed upright capsules for which skip(record) holds are passed over without a visit: a
+    // miss that the visit's own tests would find too, told where the column is read.
     template <class Skip, class Visit>
     void walk(const Vec3& origin, const Vec3& direction, float radius, float& reach, LayerMask mask,
               bool triggers, Skip&& skip, Visit&& visit) const;
@@ -109,14 +109,15 @@ private:
     bool walk_grid(const Vec3& origin, const Vec3& direction, float radius, float& reach,
                    LayerMask mask, bool triggers, Skip& skip, Visit& visit) const;
     // Calls visit(id, lo, hi) for the shapes on the mask in the column whose boxes overlap
-    // `bounds`, once for each `mark` (kept in `marks`), or for each record without `marked`. A
-    // visit that returns true stops the walk there: then so does this, returning true.
+    // `bounds` and that skip() does not pass over, once for each `mark` (kept in `marks`), or
+    // for each record without `marked`. A visit that returns true stops the walk there: then
+    // so does this, returning true.
     template <bool marked, class Skip, class Visit>
     bool visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers, const Box& bounds,
                       uint32_t* marks, uint32_t mark, Skip& skip, Visit& visit) const;
 
     std::vector<Item> items_;
-    std::vector<Box> boxes_; // by id; apart from the rest, as a query reads many of them
+    std::vector<Box> boxes_; // by id; the grid's records carry their own
     BoxColumns grid_;
     std::vector<uint32_t> wide_;
     uint64_t version_ = 0;
