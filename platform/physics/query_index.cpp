@@ -201,10 +201,12 @@ uint32_t* QueryIndex::next_mark(uint32_t& mark) const {
     return m.seen.data();
 }
 
+// Inlined into each walk: a short way reads a few columns of few records each, where the call
+// itself would cost as much as the reading.
 template <bool marked, class Skip, class Visit>
-bool QueryIndex::visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers,
-                              const Box& bounds, uint32_t* marks, uint32_t mark, Skip& skip,
-                              Visit& visit) const {
+[[gnu::always_inline]] inline bool
+QueryIndex::visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers, const Box& bounds,
+                         uint32_t* marks, uint32_t mark, Skip& skip, Visit& visit) const {
     for (const BoxColumns::Record& r : grid_.column(x, z)) {
         // Across first: most boxes in a column are beside the query's, few above or below,
         // and fewer still off the mask.
