@@ -275,11 +275,15 @@ bool QueryIndex::walk_grid(const Vec3& origin, const Vec3& direction, float radi
     const Box bounds{glm::min(a, b) - pad, glm::max(a, b) + pad};
     const Range way = ColumnGrid::range_of(bounds.lo, bounds.hi);
 
-    if (way.cells() == 1) {
-        // One column, as a crowd's short queries up and down mostly are: no marks. A shape
-        // filed there twice (two of its columns sharing the bucket) is then asked the same
-        // question twice, which changes no answer.
-        return visit_column<false>(way.x0, way.z0, mask, triggers, bounds, nullptr, 0, skip, visit);
+    if (way.cells() <= k_small_way && way.cells() <= static_cast<int64_t>(members.size())) {
+        // The few columns that a crowd's short queries mostly cover: no marks. A shape met in
+        // two of them (or filed twice in one bucket) is then asked the same question twice,
+        // which changes no answer.
+        for (int32_t x = way.x0; x <= way.x1; ++x)
+            for (int32_t z = way.z0; z <= way.z1; ++z)
+                if (visit_column<false>(x, z, mask, triggers, bounds, nullptr, 0, skip, visit))
+                    return true;
+        return false;
     }
     const int major = std::abs(direction.x) >= std::abs(direction.z) ? 0 : 2;
     const int minor = 2 - major;
