@@ -72,14 +72,15 @@ struct Marks {
 };
 thread_local Marks t_marks;
 
-// Calls visit(id); true when it asks the walk to stop (visitors that return nothing never do).
+// Calls visit(id, lo, hi); true when it asks the walk to stop (visitors that return nothing never
+// do).
 template <class Visit>
-bool stops(Visit& visit, uint32_t id) {
-    if constexpr (std::is_void_v<decltype(visit(id))>) {
-        visit(id);
+bool stops(Visit& visit, uint32_t id, const Vec3& lo, const Vec3& hi) {
+    if constexpr (std::is_void_v<decltype(visit(id, lo, hi))>) {
+        visit(id, lo, hi);
         return false;
     } else {
-        return visit(id);
+        return visit(id, lo, hi);
     }
 }
 
@@ -167,7 +168,12 @@ void QueryIndex::file(Item& item, uint32_t id) {
         return;
     }
     if (item.wide) unfile(item, id);
-    grid_.file(id, item.range, item.trigger, item.layer_bit);
+    assert(id < (1u << 30)); // what a record holds
+    const BoxColumns::Record record{
+        boxes_[id].lo,          boxes_[id].hi,     id,
+        item.trigger ? 1u : 0u, item.capsule,      item.layer_bit,
+        item.position,          item.shape.radius, item.shape.half_segment};
+    grid_.file(record, item.range);
 }
 
 void QueryIndex::unfile(Item& item, uint32_t id) {
@@ -195,45 +201,51 @@ uint32_t* QueryIndex::next_mark(uint32_t& mark) const {
     return m.seen.data();
 }
 
-template <class Visit>
-bool QueryIndex::visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers,
-                              const Box& bounds, uint32_t* marks, uint32_t mark,
-                              Visit& visit) const {
-    for (const ColumnGrid::Ref& r : grid_.column(x, z)) {
-        if (!(r.tag & mask.bits) || (r.flag && !triggers)) continue;
-        const Box& b = boxes_[r.id];
-        // All six compared at once: most boxes in a column are beside the query's.
-        if (!((b.lo.x <= bounds.hi.x) & (b.hi.x >= bounds.lo.x) & (b.lo.y <= bounds.hi.y) &
-              (b.hi.y >= bounds.lo.y) & (b.lo.z <= bounds.hi.z) & (b.hi.z >= bounds.lo.z)))
+// Inlined into each walk: a short way reads a few columns of few records each, where the call
+// itself would cost as much as the reading.
+template <bool marked, class Skip, class Visit>
+[[gnu::always_inline]] inline bool
+QueryIndex::visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers, const Box& bounds,
+                         uint32_t* marks, uint32_t mark, Skip& skip, Visit& visit) const {
+    for (const BoxColumns::Record& r : grid_.column(x, z)) {
+        // Across first: most boxes in a column are beside the query's, few above or below,
+        // and fewer still off the mask.
+        if (!((r.lo.x <= bounds.hi.x) & (r.hi.x >= bounds.lo.x)) ||
+            !((r.lo.z <= bounds.hi.z) & (r.hi.z >= bounds.lo.z)) ||
+            !((r.lo.y <= bounds.hi.y) & (r.hi.y >= bounds.lo.y)))
             continue;
-        if (marks[r.id] == mark) continue;
-        marks[r.id] = mark;
-        if (stops(visit, r.id)) return true;
+        if (!(r.layer_bit & mask.bits) || (r.trigger && !triggers)) continue;
+        if (r.upright && skip(r)) continue;
+        if constexpr (marked) {
+            if (marks[r.id] == mark) continue;
+            marks[r.id] = mark;
+        }
+        if (stops(visit, r.id, r.lo, r.hi)) return true;
     }
     return false;
 }
 
-template <class Visit>
+template <class Skip, class Visit>
 void QueryIndex::walk(const Vec3& origin, const Vec3& direction, float radius, float& reach,
-                      LayerMask mask, bool triggers, Visit&& visit) const {
+                      LayerMask mask, bool triggers, Skip&& skip, Visit&& visit) const {
     const auto seen = [&](const Item& item) {
         return (item.layer_bit & mask.bits) && (triggers || !item.trigger);
     };
     // A walk that may stop early takes the wide shapes (the ground, which a crowd's queries
     // seldom meet first) last; one that shortens its reach takes them first, as they are near.
-    constexpr bool may_stop = !std::is_void_v<decltype(visit(0u))>;
+    constexpr bool may_stop = !std::is_void_v<decltype(visit(0u, origin, origin))>;
     if constexpr (!may_stop)
         for (uint32_t id : wide_)
-            if (seen(items_[id])) visit(id);
-    if (walk_grid(origin, direction, radius, reach, mask, triggers, visit)) return;
+            if (seen(items_[id])) visit(id, boxes_[id].lo, boxes_[id].hi);
+    if (walk_grid(origin, direction, radius, reach, mask, triggers, skip, visit)) return;
     if constexpr (may_stop)
         for (uint32_t id : wide_)
-            if (seen(items_[id]) && visit(id)) return;
+            if (seen(items_[id]) && visit(id, boxes_[id].lo, boxes_[id].hi)) return;
 }
 
-template <class Visit>
+template <class Skip, class Visit>
 bool QueryIndex::walk_grid(const Vec3& origin, const Vec3& direction, float radius, float& reach,
-                           LayerMask mask, bool triggers, Visit& visit) const {
+                           LayerMask mask, bool triggers, Skip& skip, Visit& visit) const {
     const auto seen = [&](const Item& item) {
         return (item.layer_bit & mask.bits) && (triggers || !item.trigger);
     };
@@ -263,6 +275,16 @@ bool QueryIndex::walk_grid(const Vec3& origin, const Vec3& direction, float radi
     const Box bounds{glm::min(a, b) - pad, glm::max(a, b) + pad};
     const Range way = ColumnGrid::range_of(bounds.lo, bounds.hi);
 
+    if (way.cells() <= k_small_way && way.cells() <= static_cast<int64_t>(members.size())) {
+        // The few columns that a crowd's short queries mostly cover: no marks. A shape met in
+        // two of them (or filed twice in one bucket) is then asked the same question twice,
+        // which changes no answer.
+        for (int32_t x = way.x0; x <= way.x1; ++x)
+            for (int32_t z = way.z0; z <= way.z1; ++z)
+                if (visit_column<false>(x, z, mask, triggers, bounds, nullptr, 0, skip, visit))
+                    return true;
+        return false;
+    }
     const int major = std::abs(direction.x) >= std::abs(direction.z) ? 0 : 2;
     const int minor = 2 - major;
     const float along = direction[major];
@@ -276,7 +298,8 @@ bool QueryIndex::walk_grid(const Vec3& origin, const Vec3& direction, float radi
         if (way.cells() <= static_cast<int64_t>(members.size())) {
             for (int32_t x = way.x0; x <= way.x1; ++x)
                 for (int32_t z = way.z0; z <= way.z1; ++z)
-                    if (visit_column(x, z, mask, triggers, bounds, marks, mark, visit)) return true;
+                    if (visit_column<true>(x, z, mask, triggers, bounds, marks, mark, skip, visit))
+                        return true;
             return false;
         }
     } else if (columns * 4 <= static_cast<int64_t>(members.size())) {
@@ -302,9 +325,11 @@ bool QueryIndex::walk_grid(const Vec3& origin, const Vec3& direction, float radi
                 const int32_t n1 =
                     std::min(ColumnGrid::column_of(std::max(m0, m1) + pad), hi_minor);
                 for (int32_t n = n0; n <= n1; ++n) {
-                    const bool stopped =
-                        major == 0 ? visit_column(c, n, mask, triggers, bounds, marks, mark, visit)
-                                   : visit_column(n, c, mask, triggers, bounds, marks, mark, visit);
+                    const bool stopped = major == 0
+                                             ? visit_column<true>(c, n, mask, triggers, bounds,
+                                                                  marks, mark, skip, visit)
+                                             : visit_column<true>(n, c, mask, triggers, bounds,
+                                                                  marks, mark, skip, visit);
                     if (stopped) return true;
                 }
             }
@@ -314,7 +339,7 @@ bool QueryIndex::walk_grid(const Vec3& origin, const Vec3& direction, float radi
     }
     // A way over more columns than there are shapes: each shape instead.
     for (uint32_t id : members)
-        if (seen(items_[id]) && stops(visit, id)) return true;
+        if (seen(items_[id]) && stops(visit, id, boxes_[id].lo, boxes_[id].hi)) return true;
     return false;
 }
 
@@ -325,19 +350,32 @@ std::optional<QueryIndex::Hit> QueryIndex::raycast(const Vec3& origin, const Vec
     uint32_t best_order = 0;
     float reach = max_distance;
     const Way way(origin, direction);
-    walk(origin, direction, 0.0f, reach, mask, triggers, [&](uint32_t id) {
-        const Item& item = items_[id];
-        // A crowd's queries start in their own capsules and often in others': the cheapest
-        // answer first.
-        if (item.capsule && capsule_holds(item.shape, origin - item.position)) return;
-        if (!way.meets(reach, boxes_[id].lo, boxes_[id].hi)) return;
+    const auto test = [&](uint32_t id, const Item& item, const Vec3& lo, const Vec3& hi) {
+        if (!way.meets(reach, lo, hi)) return;
         const auto hit = raycast_shape(item.shape, item.into(origin - item.position),
                                        item.into(direction), reach);
         if (!hit || (best && hit->distance == reach && item.order > best_order)) return;
         reach = hit->distance;
         best_order = item.order;
         best = Hit{id, item.out_of(*hit)};
-    });
+    };
+    // A crowd's queries start in their own capsules and often in others': the cheapest answer
+    // first, right where the column is read. A ray straight down from below a capsule's
+    // segment (or up from above it), as the ground ray from a walker's feet is beside another
+    // walker, moves away from the capsule: the exact test misses it too.
+    const bool down = direction.x == 0.0f && direction.z == 0.0f && direction.y < 0.0f;
+    const bool up = direction.x == 0.0f && direction.z == 0.0f && direction.y > 0.0f;
+    const auto holds = [&](const BoxColumns::Record& r) {
+        const Vec3 o = origin - r.center;
+        return capsule_holds(r.half_segment, r.radius, o) || (down && o.y < -r.half_segment) ||
+               (up && o.y > r.half_segment);
+    };
+    walk(origin, direction, 0.0f, reach, mask, triggers, holds,
+         [&](uint32_t id, const Vec3& lo, const Vec3& hi) {
+             const Item& item = items_[id];
+             if (item.capsule && capsule_holds(item.shape, origin - item.position)) return;
+             test(id, item, lo, hi);
+         });
     return best;
 }
 
@@ -348,17 +386,25 @@ std::optional<QueryIndex::Hit> QueryIndex::sweep(const Vec3& origin, float radiu
     uint32_t best_order = 0;
     float reach = max_distance;
     const Way way(origin, direction);
-    walk(origin, direction, radius, reach, mask, triggers, [&](uint32_t id) {
-        const Item& item = items_[id];
-        if (item.capsule && capsule_touches(item.shape, origin - item.position, radius)) return;
-        if (!way.meets(reach, boxes_[id].lo - radius, boxes_[id].hi + radius)) return;
+    const auto test = [&](uint32_t id, const Item& item, const Vec3& lo, const Vec3& hi) {
+        if (!way.meets(reach, lo - radius, hi + radius)) return;
         const auto hit = sweep_sphere_shape(item.shape, item.into(origin - item.position), radius,
                                             item.into(direction), reach);
         if (!hit || (best && hit->distance == reach && item.order > best_order)) return;
         reach = hit->distance;
         best_order = item.order;
         best = Hit{id, item.out_of(*hit)};
-    });
+    };
+    const auto touches = [&](const BoxColumns::Record& r) {
+        return capsule_touches(r.half_segment, r.radius, origin - r.center, radius);
+    };
+    walk(origin, direction, radius, reach, mask, triggers, touches,
+         [&](uint32_t id, const Vec3& lo, const Vec3& hi) {
+             const Item& item = items_[id];
+             if (item.capsule && capsule_touches(item.shape, origin - item.position, radius))
+                 return;
+             test(id, item, lo, hi);
+         });
     return best;
 }
 
@@ -368,24 +414,30 @@ bool QueryIndex::sweep_meets(const Vec3& origin, float radius, const Vec3& direc
     bool met = false;
     float reach = max_distance;
     const Way way(origin, direction);
-    walk(origin, direction, radius, reach, mask, triggers, [&](uint32_t id) {
-        const Item& item = items_[id];
-        if (item.capsule && capsule_touches(item.shape, origin - item.position, radius))
-            return false;
-        if (!way.meets(reach, boxes_[id].lo - radius, boxes_[id].hi + radius)) return false;
-        met = sweep_sphere_shape(item.shape, item.into(origin - item.position), radius,
-                                 item.into(direction), reach)
-                  .has_value();
-        return met;
-    });
+    const auto test = [&](const Item& item, const Vec3& lo, const Vec3& hi) {
+        if (!way.meets(reach, lo - radius, hi + radius)) return false;
+        return sweep_sphere_meets(item.shape, item.into(origin - item.position), radius,
+                                  item.into(direction), reach);
+    };
+    const auto touches = [&](const BoxColumns::Record& r) {
+        return capsule_touches(r.half_segment, r.radius, origin - r.center, radius);
+    };
+    walk(origin, direction, radius, reach, mask, triggers, touches,
+         [&](uint32_t id, const Vec3& lo, const Vec3& hi) {
+             const Item& item = items_[id];
+             if (item.capsule && capsule_touches(item.shape, origin - item.position, radius))
+                 return false;
+             met = test(item, lo, hi);
+             return met;
+         });
     return met;
 }
 
 void QueryIndex::overlap(const Vec3& center, float radius, LayerMask mask, bool triggers,
                          std::vector<uint32_t>& out) const {
     const float reach = radius + k_pad;
-    auto consider = [&](uint32_t id) {
-        const Vec3 gap = glm::clamp(center, boxes_[id].lo, boxes_[id].hi) - center;
+    auto consider = [&](uint32_t id, const Vec3& lo, const Vec3& hi) {
+        const Vec3 gap = glm::clamp(center, lo, hi) - center;
         if (glm::dot(gap, gap) > radius * radius) return;
         const Item& item = items_[id];
         if (surface_distance(item.shape, item.into(center - item.position)) <= radius)
@@ -395,21 +447,22 @@ void QueryIndex::overlap(const Vec3& center, float radius, LayerMask mask, bool 
         return (item.layer_bit & mask.bits) && (triggers || !item.trigger);
     };
     for (uint32_t id : wide_)
-        if (seen(items_[id])) consider(id);
+        if (seen(items_[id])) consider(id, boxes_[id].lo, boxes_[id].hi);
     const std::vector<uint32_t>& members = grid_.members();
     if (members.empty()) return;
     const Box bounds{center - reach, center + reach};
     const Range r = ColumnGrid::range_of(bounds.lo, bounds.hi);
     if (r.cells() > static_cast<int64_t>(members.size())) {
         for (uint32_t id : members)
-            if (seen(items_[id])) consider(id);
+            if (seen(items_[id])) consider(id, boxes_[id].lo, boxes_[id].hi);
         return;
     }
     uint32_t mark = 0;
     uint32_t* marks = next_mark(mark);
+    const auto keep = [](const BoxColumns::Record&) { return false; };
     for (int32_t x = r.x0; x <= r.x1; ++x)
         for (int32_t z = r.z0; z <= r.z1; ++z)
-            visit_column(x, z, mask, triggers, bounds, marks, mark, consider);
+            visit_column<true>(x, z, mask, triggers, bounds, marks, mark, keep, consider);
 }
 
 } // namespace toni

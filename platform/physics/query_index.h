@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/layers.h"
-#include "platform/physics/column_grid.h"
+#include "platform/physics/box_columns.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/shape_geometry.h"
 
@@ -11,7 +11,7 @@
 
 namespace toni {
 
-// The shapes that queries see, placed in the world and filed in a ColumnGrid by their bounding
+// The shapes that queries see, placed in the world and filed in columns by their bounding
 // boxes, so a crowd walking costs little. Shapes too wide for a few columns (the ground) are kept
 // on a list that every query tests. A query gathers the shapes on its mask in the columns it
 // passes, nearest columns first, and tests each once against its true shape.
@@ -78,7 +78,7 @@ private:
         bool turned = false;  // its rotation matters to its shape
         bool capsule = false; // an upright capsule, its frame the world's but for the position
         // Where place() found it belongs, for file() to put it.
-        ColumnGrid::Range range;
+        BoxColumns::Range range;
         bool belongs_wide = false;
 
         // A world offset or direction in the shape's frame, and a hit back in the world.
@@ -95,26 +95,30 @@ private:
 
     // The calling thread's marks, sized for every id, and a mark no id carries yet.
     uint32_t* next_mark(uint32_t& mark) const;
-    // Calls visit(id) once for each shape on the mask that a sphere of `radius` may meet moving
-    // from `origin` along `direction` up to `reach` metres, which visit may shorten; columns
-    // come nearest first so that shortening ends the walk early.
-    template <class Visit>
+    // Calls visit(id, lo, hi) (the shape's box) once for each shape on the mask that a sphere of
+    // `radius` may meet moving from `origin` along `direction` up to `reach` metres, which visit
+    // may shorten; columns come nearest first so that shortening ends the walk early. A way in
+    // one column may visit a shape twice (see walk_grid()).
+    // Filed upright capsules for which skip(record) holds are passed over without a visit: a
+    // miss that the visit's own tests would find too, told where the column is read.
+    template <class Skip, class Visit>
     void walk(const Vec3& origin, const Vec3& direction, float radius, float& reach, LayerMask mask,
-              bool triggers, Visit&& visit) const;
+              bool triggers, Skip&& skip, Visit&& visit) const;
     // walk() over the grid alone; true when a visit stopped it.
-    template <class Visit>
+    template <class Skip, class Visit>
     bool walk_grid(const Vec3& origin, const Vec3& direction, float radius, float& reach,
-                   LayerMask mask, bool triggers, Visit& visit) const;
-    // Calls visit(id) for the shapes on the mask in the column whose boxes overlap `bounds`,
-    // once for each `mark` (kept in `marks`). A visit that returns true stops the walk there:
-    // then so does this, returning true.
-    template <class Visit>
+                   LayerMask mask, bool triggers, Skip& skip, Visit& visit) const;
+    // Calls visit(id, lo, hi) for the shapes on the mask in the column whose boxes overlap
+    // `bounds` and that skip() does not pass over, once for each `mark` (kept in `marks`), or
+    // for each record without `marked`. A visit that returns true stops the walk there: then
+    // so does this, returning true.
+    template <bool marked, class Skip, class Visit>
     bool visit_column(int32_t x, int32_t z, LayerMask mask, bool triggers, const Box& bounds,
-                      uint32_t* marks, uint32_t mark, Visit& visit) const;
+                      uint32_t* marks, uint32_t mark, Skip& skip, Visit& visit) const;
 
     std::vector<Item> items_;
-    std::vector<Box> boxes_; // by id; apart from the rest, as a query reads many of them
-    ColumnGrid grid_;        // flag: trigger, tag: layer bit
+    std::vector<Box> boxes_; // by id; the grid's records carry their own
+    BoxColumns grid_;
     std::vector<uint32_t> wide_;
     uint64_t version_ = 0;
 };

@@ -29,7 +29,8 @@ bool ray_sphere(const Vec3& origin, const Vec3& direction, const Vec3& center, f
 }
 
 // Where a ray (unit direction) from outside a capsule along y, centred at the origin, enters
-// it; `normal` is the surface's there.
+// it; `normal` is the surface's there, left as it is unless `with_normal`.
+template <bool with_normal = true>
 bool ray_capsule(const Vec3& origin, const Vec3& direction, float half_segment, float radius,
                  float& t, Vec3& normal) {
     const float r2 = radius * radius;
@@ -48,8 +49,9 @@ bool ray_capsule(const Vec3& origin, const Vec3& direction, float half_segment, 
         const float y = origin.y + side * direction.y;
         if (std::abs(y) <= half_segment) {
             t = side;
-            normal = glm::normalize(
-                Vec3(origin.x + side * direction.x, 0.0f, origin.z + side * direction.z));
+            if constexpr (with_normal)
+                normal = glm::normalize(
+                    Vec3(origin.x + side * direction.x, 0.0f, origin.z + side * direction.z));
             return true;
         }
         cap_y = y > 0.0f ? half_segment : -half_segment;
@@ -60,7 +62,7 @@ bool ray_capsule(const Vec3& origin, const Vec3& direction, float half_segment, 
     // Inside the cylinder beyond a cap's centre: only that cap can be met.
     const Vec3 cap(0.0f, cap_y, 0.0f);
     if (!ray_sphere(origin, direction, cap, radius, t)) return false;
-    normal = glm::normalize(origin + direction * t - cap);
+    if constexpr (with_normal) normal = glm::normalize(origin + direction * t - cap);
     return true;
 }
 
@@ -129,8 +131,9 @@ bool sweep_box(const Vec3& origin, const Vec3& direction, const Vec3& half, floa
         const Vec3 o = origin - at;
         float tk;
         Vec3 unused;
-        if (ray_capsule(Vec3(o[i], o[k], o[j]), Vec3(direction[i], direction[k], direction[j]),
-                        half[k], radius, tk, unused) &&
+        if (ray_capsule<false>(Vec3(o[i], o[k], o[j]),
+                               Vec3(direction[i], direction[k], direction[j]), half[k], radius, tk,
+                               unused) &&
             tk <= best) {
             best = tk;
             found = true;
@@ -193,6 +196,11 @@ Vec3 bounds_half_extents(const ScaledShape& shape, const Quat& rotation) {
     case ShapeKind::sphere:
         return Vec3(shape.radius);
     case ShapeKind::capsule:
+        // Upright, as walkers stand: turning about its own axis leaves it as it is (the turn
+        // below gives exactly this then, and NaN for a turn that is not a number).
+        if (rotation.x == 0.0f && rotation.z == 0.0f && std::isfinite(rotation.y) &&
+            std::isfinite(rotation.w))
+            return Vec3(shape.radius, shape.half_segment + shape.radius, shape.radius);
         return glm::abs(rotation * Vec3(0.0f, shape.half_segment, 0.0f)) + shape.radius;
     }
     return Vec3(0.0f);
@@ -231,9 +239,13 @@ std::optional<ShapeHit> raycast_shape(const ScaledShape& shape, const Vec3& orig
     return hit;
 }
 
-std::optional<ShapeHit> sweep_sphere_shape(const ScaledShape& shape, const Vec3& origin,
-                                           float radius, const Vec3& direction,
-                                           float max_distance) {
+namespace {
+
+// sweep_sphere_shape(), and with `finished` false the same answer without the hit's point and
+// normal, for callers that only ask whether the sphere meets the shape.
+template <bool finished>
+std::optional<ShapeHit> sweep_sphere(const ScaledShape& shape, const Vec3& origin, float radius,
+                                     const Vec3& direction, float max_distance) {
     // Touching at the origin: squared distances, as surface_distance() <= radius would say.
     const float grown = shape.radius + radius;
     ShapeHit hit;
@@ -246,11 +258,13 @@ std::optional<ShapeHit> sweep_sphere_shape(const ScaledShape& shape, const Vec3&
         if (!sweep_box(origin, direction, shape.half_extents, radius, max_distance, hit.distance,
                        axis))
             return std::nullopt;
-        const Vec3 c = origin + direction * hit.distance;
-        hit.point = glm::clamp(c, -shape.half_extents, shape.half_extents);
-        const Vec3 out = c - hit.point;
-        const float len = glm::length(out);
-        hit.normal = len > 1e-6f ? out / len : face_normal(direction, axis);
+        if constexpr (finished) {
+            const Vec3 c = origin + direction * hit.distance;
+            hit.point = glm::clamp(c, -shape.half_extents, shape.half_extents);
+            const Vec3 out = c - hit.point;
+            const float len = glm::length(out);
+            hit.normal = len > 1e-6f ? out / len : face_normal(direction, axis);
+        }
         return hit;
     }
     case ShapeKind::sphere:
@@ -261,17 +275,34 @@ std::optional<ShapeHit> sweep_sphere_shape(const ScaledShape& shape, const Vec3&
     case ShapeKind::capsule: {
         Vec3 unused;
         if (capsule_touches(shape, origin, radius) ||
-            !ray_capsule(origin, direction, shape.half_segment, grown, hit.distance, unused))
+            !ray_capsule<false>(origin, direction, shape.half_segment, grown, hit.distance, unused))
             return std::nullopt;
-        const float y = origin.y + direction.y * hit.distance;
-        nearest.y = std::clamp(y, -shape.half_segment, shape.half_segment);
+        if constexpr (finished) {
+            const float y = origin.y + direction.y * hit.distance;
+            nearest.y = std::clamp(y, -shape.half_segment, shape.half_segment);
+        }
         break;
     }
     }
     if (hit.distance > max_distance) return std::nullopt;
-    hit.normal = glm::normalize(origin + direction * hit.distance - nearest);
-    hit.point = nearest + hit.normal * shape.radius;
+    if constexpr (finished) {
+        hit.normal = glm::normalize(origin + direction * hit.distance - nearest);
+        hit.point = nearest + hit.normal * shape.radius;
+    }
     return hit;
+}
+
+} // namespace
+
+std::optional<ShapeHit> sweep_sphere_shape(const ScaledShape& shape, const Vec3& origin,
+                                           float radius, const Vec3& direction,
+                                           float max_distance) {
+    return sweep_sphere<true>(shape, origin, radius, direction, max_distance);
+}
+
+bool sweep_sphere_meets(const ScaledShape& shape, const Vec3& origin, float radius,
+                        const Vec3& direction, float max_distance) {
+    return sweep_sphere<false>(shape, origin, radius, direction, max_distance).has_value();
 }
 
 } // namespace toni

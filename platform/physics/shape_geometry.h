@@ -39,12 +39,19 @@ inline float distance2_to_segment(const Vec3& point, float half) {
 // The tests that raycast_shape() and sweep_sphere_shape() make first on a capsule, with the same
 // arithmetic, for callers that reject most candidates before asking for the hit: a ray starting
 // inside meets nothing, nor does a sphere of `radius` touching it at the origin.
+inline bool capsule_holds(float half_segment, float capsule_radius, const Vec3& point) {
+    return distance2_to_segment(point, half_segment) < capsule_radius * capsule_radius;
+}
+inline bool capsule_touches(float half_segment, float capsule_radius, const Vec3& center,
+                            float radius) {
+    const float grown = capsule_radius + radius;
+    return distance2_to_segment(center, half_segment) <= grown * grown;
+}
 inline bool capsule_holds(const ScaledShape& capsule, const Vec3& point) {
-    return distance2_to_segment(point, capsule.half_segment) < capsule.radius * capsule.radius;
+    return capsule_holds(capsule.half_segment, capsule.radius, point);
 }
 inline bool capsule_touches(const ScaledShape& capsule, const Vec3& center, float radius) {
-    const float grown = capsule.radius + radius;
-    return distance2_to_segment(center, capsule.half_segment) <= grown * grown;
+    return capsule_touches(capsule.half_segment, capsule.radius, center, radius);
 }
 
 struct ShapeHit {
@@ -64,5 +71,8 @@ std::optional<ShapeHit> raycast_shape(const ScaledShape& shape, const Vec3& orig
 // becomes a rounded box). A sphere that touches the shape at the origin meets nothing.
 std::optional<ShapeHit> sweep_sphere_shape(const ScaledShape& shape, const Vec3& origin,
                                            float radius, const Vec3& direction, float max_distance);
+// Whether sweep_sphere_shape() finds a hit, without working out where.
+bool sweep_sphere_meets(const ScaledShape& shape, const Vec3& origin, float radius,
+                        const Vec3& direction, float max_distance);
 
 } // namespace toni
