@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -69,6 +70,9 @@ Pose from_bt(const btTransform& t) {
 }
 Pose compose(const Pose& parent, const Pose& local) {
     return {parent.position + parent.rotation * local.position, parent.rotation * local.rotation};
+}
+bool same_bits(const Quat& a, const Quat& b) {
+    return std::memcmp(&a, &b, sizeof(Quat)) == 0;
 }
 
 // Builds the Bullet shape for `g`, in place when `shape` already holds one of the same kind
@@ -156,6 +160,17 @@ struct PhysicsWorld::Impl {
         bool in_world = false;
         std::unique_ptr<btConvexShape> shape;
         std::unique_ptr<btCollisionObject> object; // static colliders and triggers on bodies
+        // On a body: what its body object's rotation alone makes of the shape's frame, kept for
+        // the next placement turned the same. Good while `turned_by`, `turned_pose` and
+        // `turned_center` are what it was made from.
+        struct Turn {
+            Quat turned_by{0.0f, 0.0f, 0.0f, 0.0f};
+            Pose turned_pose;
+            Vec3 turned_center{0.0f};
+            Vec3 offset{0.0f}; // the pose's position turned
+            Vec3 centre{0.0f}; // the shape's centre turned with the pose
+            Quat rotation = k_identity;
+        } turn;
     };
 
     struct BodySlot {
@@ -174,6 +189,16 @@ struct PhysicsWorld::Impl {
         std::vector<uint32_t> attached; // every collider on the body
         Vec3 force{0.0f};               // N, summed until the next step
         bool moved = false;             // teleported since the last step's boxes
+        // What the last placement's rotation alone made of the rigid body's transform, kept for
+        // the next placement turned the same (a walker mostly only moves): the basis, the
+        // frame's offset turned, and the rotation made unit. Dropped when the frame changes.
+        struct Turn {
+            bool usable = false;
+            Quat rotation{0.0f, 0.0f, 0.0f, 0.0f};
+            btMatrix3x3 basis;
+            btVector3 offset;
+            Quat unit = k_identity;
+        } turn;
     };
 
     // Bullet's world with two of its passes taken over. Boxes: only what moved gets a new one
@@ -274,6 +299,22 @@ struct PhysicsWorld::Impl {
         Pose p = c.body == k_none ? c.pose : compose(body_object, c.pose);
         p.position += p.rotation * c.geometry.center;
         return p;
+    }
+    // shape_frame() for a collider on a body, its rotation's share taken from the collider's
+    // turn when that was made for the same rotation, pose and centre; the same numbers.
+    static Pose shape_frame_on_body(ColliderSlot& c, const Pose& body_object) {
+        ColliderSlot::Turn& t = c.turn;
+        if (!same_bits(t.turned_by, body_object.rotation) ||
+            std::memcmp(&t.turned_pose, &c.pose, sizeof(Pose)) != 0 ||
+            std::memcmp(&t.turned_center, &c.geometry.center, sizeof(Vec3)) != 0) {
+            t.turned_by = body_object.rotation;
+            t.turned_pose = c.pose;
+            t.turned_center = c.geometry.center;
+            t.offset = body_object.rotation * c.pose.position;
+            t.rotation = body_object.rotation * c.pose.rotation;
+            t.centre = t.rotation * c.geometry.center;
+        }
+        return {body_object.position + t.offset + t.centre, t.rotation};
     }
     Pose shape_frame(const ColliderSlot& c) const {
         return shape_frame(c,
@@ -509,6 +550,7 @@ struct PhysicsWorld::Impl {
             b.frame = to_bt(c.pose) * shape_offset(c);
         }
         b.frame_inverse = b.frame.inverse();
+        b.turn.usable = false;
         const bool new_shape = shape != b.rigid->getCollisionShape();
         // Bullet caches per-shape pair data: a body changes shape out of the world.
         if (new_shape) {
@@ -638,6 +680,7 @@ BodyId PhysicsWorld::create_body(const BodySettings& settings, const Pose& pose)
     Impl::BodySlot& b = w.bodies[slot];
     b.alive = true;
     b.settings = settings;
+    b.turn.usable = false;
     if (!(b.settings.mass > 0)) {
         log_error("physics: a body's mass must be above 0, not " + std::to_string(settings.mass) +
                   "; using 1");
@@ -740,13 +783,24 @@ void PhysicsWorld::set_pose(BodyId id, const Pose& pose) {
 void PhysicsWorld::place_body(BodyId id, const Pose& pose) {
     Impl& w = *impl_;
     Impl::BodySlot& b = w.body(id);
-    const btTransform t = to_bt(pose) * b.frame;
+    // to_bt(pose) * b.frame, its rotation's share kept from the last placement turned alike.
+    Impl::BodySlot::Turn& turn = b.turn;
+    if (!turn.usable || !same_bits(turn.rotation, pose.rotation)) {
+        const btMatrix3x3 r(
+            btQuaternion(pose.rotation.x, pose.rotation.y, pose.rotation.z, pose.rotation.w));
+        turn.usable = true;
+        turn.rotation = pose.rotation;
+        turn.basis = r * b.frame.getBasis();
+        turn.offset = b.frame.getOrigin().dot3(r[0], r[1], r[2]);
+        turn.unit = glm::normalize(pose.rotation);
+    }
+    const btTransform t(turn.basis, turn.offset + to_bt(pose.position));
     b.rigid->setWorldTransform(t);
     b.rigid->setInterpolationWorldTransform(t);
-    const Pose object{pose.position, glm::normalize(pose.rotation)};
+    const Pose object{pose.position, turn.unit};
     for (uint32_t s : b.attached) {
-        const Impl::ColliderSlot& c = w.colliders[s];
-        if (c.in_world) w.index.place(s, Impl::shape_frame(c, object));
+        Impl::ColliderSlot& c = w.colliders[s];
+        if (c.in_world) w.index.shift(s, Impl::shape_frame_on_body(c, object));
     }
 }
 

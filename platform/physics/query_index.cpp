@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace toni {
@@ -128,6 +129,17 @@ void QueryIndex::place(uint32_t id, const Pose& frame) {
     place(item, id);
 }
 
+void QueryIndex::shift(uint32_t id, const Pose& frame) {
+    Item& item = items_[id];
+    if (std::memcmp(&item.rotation, &frame.rotation, sizeof(Quat)) != 0) return place(id, frame);
+    item.position = frame.position;
+    Box& box = boxes_[id];
+    box.lo = item.position - item.half;
+    box.hi = item.position + item.half;
+    item.range = ColumnGrid::range_of(box.lo, box.hi);
+    item.belongs_wide = !finite(box.lo) || !finite(box.hi) || !ColumnGrid::fits(item.range);
+}
+
 void QueryIndex::file(uint32_t id) {
     ++version_;
     file(items_[id], id);
@@ -149,10 +161,10 @@ void QueryIndex::set_layer(uint32_t id, int layer) {
 void QueryIndex::place(Item& item, uint32_t id) {
     item.turned = turns(item.shape, item.rotation);
     item.capsule = item.shape.kind == ShapeKind::capsule && !item.turned;
-    const Vec3 half = bounds_half_extents(item.shape, item.rotation) + k_pad;
+    item.half = bounds_half_extents(item.shape, item.rotation) + k_pad;
     Box& box = boxes_[id];
-    box.lo = item.position - half;
-    box.hi = item.position + half;
+    box.lo = item.position - item.half;
+    box.hi = item.position + item.half;
     item.range = ColumnGrid::range_of(box.lo, box.hi);
     item.belongs_wide = !finite(box.lo) || !finite(box.hi) || !ColumnGrid::fits(item.range);
 }
