@@ -234,6 +234,7 @@ struct PhysicsWorld::Impl {
     std::vector<PairTracker::Event> raw_events;
     std::vector<ContactEvent> events;
     std::vector<uint32_t> moved_bodies; // body slots with `moved` set
+    std::vector<uint8_t> moved_held;    // by place in moved_bodies, kept between steps
     struct DynamicBox {
         btVector3 lo, hi;
         bool usable = false;
@@ -387,29 +388,49 @@ struct PhysicsWorld::Impl {
     // The same for a kinematic body, from the boxes queries keep for its colliders (around
     // the shapes themselves, so never smaller than Bullet's) with Bullet's contact threshold
     // added, instead of asking each Bullet object for its box.
-    void place_kinematic_in_broadphase(BodySlot& b) {
+    //
+    // With `only_held`, only when every new box stays inside its proxy's fat box, so that
+    // nothing is filed or paired and bodies may be placed so on several threads at once;
+    // false, with nothing changed, otherwise.
+    bool place_kinematic_in_broadphase(BodySlot& b, bool only_held = false) {
         const Vec3 gap(gContactBreakingThreshold);
         QueryIndex::Box solid;
         bool any_solid = false;
         for (uint32_t s : b.attached) {
-            ColliderSlot& c = colliders[s];
+            const ColliderSlot& c = colliders[s];
             if (!c.in_world) continue;
             const QueryIndex::Box& box = index.bounds(s);
             if (c.child >= 0) {
                 solid.lo = any_solid ? glm::min(solid.lo, box.lo) : box.lo;
                 solid.hi = any_solid ? glm::max(solid.hi, box.hi) : box.hi;
                 any_solid = true;
-                continue;
+            } else if (only_held && !broadphase.holds(c.object->getBroadphaseHandle(),
+                                                      to_bt(box.lo - gap), to_bt(box.hi + gap))) {
+                return false;
             }
+        }
+        if (only_held &&
+            (!any_solid || !broadphase.holds(b.rigid->getBroadphaseHandle(), to_bt(solid.lo - gap),
+                                             to_bt(solid.hi + gap))))
+            return false;
+        const auto set_box = [&](btBroadphaseProxy* proxy, const Vec3& lo, const Vec3& hi) {
+            if (only_held)
+                broadphase.set_held(proxy, to_bt(lo - gap), to_bt(hi + gap));
+            else
+                broadphase.setAabb(proxy, to_bt(lo - gap), to_bt(hi + gap), &dispatcher);
+        };
+        for (uint32_t s : b.attached) {
+            ColliderSlot& c = colliders[s];
+            if (!c.in_world || c.child >= 0) continue;
+            const QueryIndex::Box& box = index.bounds(s);
             c.object->setWorldTransform(object_transform(b) * to_bt(c.pose) * shape_offset(c));
-            broadphase.setAabb(c.object->getBroadphaseHandle(), to_bt(box.lo - gap),
-                               to_bt(box.hi + gap), &dispatcher);
+            set_box(c.object->getBroadphaseHandle(), box.lo, box.hi);
         }
         if (any_solid)
-            broadphase.setAabb(b.rigid->getBroadphaseHandle(), to_bt(solid.lo - gap),
-                               to_bt(solid.hi + gap), &dispatcher);
+            set_box(b.rigid->getBroadphaseHandle(), solid.lo, solid.hi);
         else
             world.updateSingleAabb(b.rigid.get());
+        return true;
     }
     // A dynamic body's box as Bullet's own box pass makes it: around its shape where it is and
     // where Bullet predicts it goes, grown by the contact threshold. False when the box is too
@@ -432,10 +453,21 @@ struct PhysicsWorld::Impl {
     // every dynamic body (its box grown along the motion Bullet predicts), in slot order. The
     // dynamic bodies' boxes are found over the worker threads first.
     void update_boxes() {
-        for (uint32_t s : moved_bodies) {
-            BodySlot& b = bodies[s];
+        // Teleported kinematic bodies whose boxes stay inside their fat boxes over the worker
+        // threads, then the rest in the order they were teleported: those file and pair.
+        moved_held.resize(moved_bodies.size());
+        parallel_for(moved_bodies.size(), 64, [this](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                BodySlot& b = bodies[moved_bodies[i]];
+                moved_held[i] = b.alive && b.settings.kind == BodyKind::kinematic &&
+                                place_kinematic_in_broadphase(b, true);
+            }
+        });
+        for (std::size_t i = 0; i < moved_bodies.size(); ++i) {
+            BodySlot& b = bodies[moved_bodies[i]];
             b.moved = false;
-            if (b.alive && b.settings.kind == BodyKind::kinematic) place_kinematic_in_broadphase(b);
+            if (!moved_held[i] && b.alive && b.settings.kind == BodyKind::kinematic)
+                place_kinematic_in_broadphase(b);
         }
         moved_bodies.clear();
         if (dynamic_boxes.size() < bodies.size()) dynamic_boxes.resize(bodies.size());

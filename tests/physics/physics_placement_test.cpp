@@ -127,9 +127,13 @@ TEST_P(Placement, AWalkEndsExactlyWhereOnePlacementPutsTheWalker) {
     for (int k = 0; k <= 20; ++k) {
         if (k == 10) change.apply(walked.physics, walked.w);
         const float f = static_cast<float>(20 - k) / 20.0f;
-        walked.physics.set_pose(walked.w.body, {k_end - f * Vec3(6.0f, 0.0f, 2.0f),
-                                                k < 10 ? k_heading : change.end_rotation});
-        walked.physics.step(0.02f);
+        // A stride across columns, then a shuffle that stays inside the broadphase's boxes.
+        const Vec3 at = k_end - f * Vec3(6.0f, 0.0f, 2.0f);
+        for (const Vec3& shuffle : {Vec3(0.0f), Vec3(0.01f, 0.0f, -0.01f)}) {
+            walked.physics.set_pose(walked.w.body,
+                                    {at + shuffle, k < 10 ? k_heading : change.end_rotation});
+            walked.physics.step(0.02f);
+        }
     }
     walked.physics.set_pose(walked.w.body, {k_end, change.end_rotation});
 
