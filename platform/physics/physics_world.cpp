@@ -189,6 +189,7 @@ struct PhysicsWorld::Impl {
         std::vector<uint32_t> attached; // every collider on the body
         Vec3 force{0.0f};               // N, summed until the next step
         bool moved = false;             // teleported since the last step's boxes
+        bool filed_as_placed = false;   // no collider left its columns at the last placement
         // What the last placement's rotation alone made of the rigid body's transform, kept for
         // the next placement turned the same (a walker mostly only moves): the basis, the
         // frame's offset turned, and the rotation made unit. Dropped when the frame changes.
@@ -234,7 +235,12 @@ struct PhysicsWorld::Impl {
     std::vector<PairTracker::Event> raw_events;
     std::vector<ContactEvent> events;
     std::vector<uint32_t> moved_bodies; // body slots with `moved` set
-    std::vector<uint8_t> moved_held;    // by place in moved_bodies, kept between steps
+    // A teleported kinematic body's new broadphase box (see find_kinematic_box()).
+    struct KinematicBox {
+        enum State : uint8_t { placed, to_file, whole } state = whole;
+        btVector3 lo, hi;
+    };
+    std::vector<KinematicBox> moved_boxes; // by place in moved_bodies, kept between steps
     struct DynamicBox {
         btVector3 lo, hi;
         bool usable = false;
@@ -242,6 +248,7 @@ struct PhysicsWorld::Impl {
     std::vector<DynamicBox> dynamic_boxes; // by body slot, kept between steps
     bool hit_triggers = true;
     uint64_t setting_changes = 0; // of hit_triggers
+    uint64_t moves_in_place = 0;  // bodies placed again within the query index's columns
     // Overlap results before sorting: slots, then (serial, slot).
     mutable std::vector<uint32_t> overlap_found;
     mutable std::vector<std::pair<uint32_t, uint32_t>> overlap_scratch;
@@ -388,49 +395,58 @@ struct PhysicsWorld::Impl {
     // The same for a kinematic body, from the boxes queries keep for its colliders (around
     // the shapes themselves, so never smaller than Bullet's) with Bullet's contact threshold
     // added, instead of asking each Bullet object for its box.
-    //
-    // With `only_held`, only when every new box stays inside its proxy's fat box, so that
-    // nothing is filed or paired and bodies may be placed so on several threads at once;
-    // false, with nothing changed, otherwise.
-    bool place_kinematic_in_broadphase(BodySlot& b, bool only_held = false) {
+    void place_kinematic_in_broadphase(BodySlot& b) {
         const Vec3 gap(gContactBreakingThreshold);
         QueryIndex::Box solid;
         bool any_solid = false;
         for (uint32_t s : b.attached) {
-            const ColliderSlot& c = colliders[s];
+            ColliderSlot& c = colliders[s];
             if (!c.in_world) continue;
             const QueryIndex::Box& box = index.bounds(s);
             if (c.child >= 0) {
                 solid.lo = any_solid ? glm::min(solid.lo, box.lo) : box.lo;
                 solid.hi = any_solid ? glm::max(solid.hi, box.hi) : box.hi;
                 any_solid = true;
-            } else if (only_held && !broadphase.holds(c.object->getBroadphaseHandle(),
-                                                      to_bt(box.lo - gap), to_bt(box.hi + gap))) {
-                return false;
+                continue;
             }
-        }
-        if (only_held &&
-            (!any_solid || !broadphase.holds(b.rigid->getBroadphaseHandle(), to_bt(solid.lo - gap),
-                                             to_bt(solid.hi + gap))))
-            return false;
-        const auto set_box = [&](btBroadphaseProxy* proxy, const Vec3& lo, const Vec3& hi) {
-            if (only_held)
-                broadphase.set_held(proxy, to_bt(lo - gap), to_bt(hi + gap));
-            else
-                broadphase.setAabb(proxy, to_bt(lo - gap), to_bt(hi + gap), &dispatcher);
-        };
-        for (uint32_t s : b.attached) {
-            ColliderSlot& c = colliders[s];
-            if (!c.in_world || c.child >= 0) continue;
-            const QueryIndex::Box& box = index.bounds(s);
             c.object->setWorldTransform(object_transform(b) * to_bt(c.pose) * shape_offset(c));
-            set_box(c.object->getBroadphaseHandle(), box.lo, box.hi);
+            broadphase.setAabb(c.object->getBroadphaseHandle(), to_bt(box.lo - gap),
+                               to_bt(box.hi + gap), &dispatcher);
         }
         if (any_solid)
-            set_box(b.rigid->getBroadphaseHandle(), solid.lo, solid.hi);
+            broadphase.setAabb(b.rigid->getBroadphaseHandle(), to_bt(solid.lo - gap),
+                               to_bt(solid.hi + gap), &dispatcher);
         else
             world.updateSingleAabb(b.rigid.get());
-        return true;
+    }
+    // The first half of place_kinematic_in_broadphase() for a body with solid colliders and
+    // no triggers (a walker), safe on several threads at once: its box, set at once when it
+    // stays inside the fat box it is filed by (nothing to file or pair), else kept for
+    // file_kinematic_box().
+    void find_kinematic_box(const BodySlot& b, KinematicBox& out) {
+        out.state = KinematicBox::whole;
+        QueryIndex::Box solid;
+        bool any_solid = false;
+        for (uint32_t s : b.attached) {
+            const ColliderSlot& c = colliders[s];
+            if (!c.in_world) continue;
+            if (c.child < 0) return;
+            const QueryIndex::Box& box = index.bounds(s);
+            solid.lo = any_solid ? glm::min(solid.lo, box.lo) : box.lo;
+            solid.hi = any_solid ? glm::max(solid.hi, box.hi) : box.hi;
+            any_solid = true;
+        }
+        if (!any_solid) return;
+        const Vec3 gap(gContactBreakingThreshold);
+        out.lo = to_bt(solid.lo - gap);
+        out.hi = to_bt(solid.hi + gap);
+        btBroadphaseProxy* proxy = b.rigid->getBroadphaseHandle();
+        if (broadphase.holds(proxy, out.lo, out.hi)) {
+            broadphase.set_held(proxy, out.lo, out.hi);
+            out.state = KinematicBox::placed;
+        } else {
+            out.state = KinematicBox::to_file;
+        }
     }
     // A dynamic body's box as Bullet's own box pass makes it: around its shape where it is and
     // where Bullet predicts it goes, grown by the contact threshold. False when the box is too
@@ -453,20 +469,24 @@ struct PhysicsWorld::Impl {
     // every dynamic body (its box grown along the motion Bullet predicts), in slot order. The
     // dynamic bodies' boxes are found over the worker threads first.
     void update_boxes() {
-        // Teleported kinematic bodies whose boxes stay inside their fat boxes over the worker
-        // threads, then the rest in the order they were teleported: those file and pair.
-        moved_held.resize(moved_bodies.size());
+        // Teleported kinematic bodies: their boxes found over the worker threads, those that
+        // file or pair then dealt with in the order the bodies were teleported.
+        moved_boxes.resize(moved_bodies.size());
         parallel_for(moved_bodies.size(), 64, [this](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
-                BodySlot& b = bodies[moved_bodies[i]];
-                moved_held[i] = b.alive && b.settings.kind == BodyKind::kinematic &&
-                                place_kinematic_in_broadphase(b, true);
+                const BodySlot& b = bodies[moved_bodies[i]];
+                if (b.alive && b.settings.kind == BodyKind::kinematic)
+                    find_kinematic_box(b, moved_boxes[i]);
             }
         });
         for (std::size_t i = 0; i < moved_bodies.size(); ++i) {
             BodySlot& b = bodies[moved_bodies[i]];
             b.moved = false;
-            if (!moved_held[i] && b.alive && b.settings.kind == BodyKind::kinematic)
+            if (!b.alive || b.settings.kind != BodyKind::kinematic) continue;
+            const KinematicBox& box = moved_boxes[i];
+            if (box.state == KinematicBox::to_file)
+                broadphase.setAabb(b.rigid->getBroadphaseHandle(), box.lo, box.hi, &dispatcher);
+            else if (box.state == KinematicBox::whole)
                 place_kinematic_in_broadphase(b);
         }
         moved_bodies.clear();
@@ -830,17 +850,25 @@ void PhysicsWorld::place_body(BodyId id, const Pose& pose) {
     b.rigid->setWorldTransform(t);
     b.rigid->setInterpolationWorldTransform(t);
     const Pose object{pose.position, turn.unit};
+    b.filed_as_placed = true;
     for (uint32_t s : b.attached) {
         Impl::ColliderSlot& c = w.colliders[s];
-        if (c.in_world) w.index.shift(s, Impl::shape_frame_on_body(c, object));
+        if (!c.in_world) continue;
+        w.index.shift(s, Impl::shape_frame_on_body(c, object));
+        b.filed_as_placed = b.filed_as_placed && w.index.filed_as_placed(s);
     }
 }
 
 void PhysicsWorld::file_body(BodyId id) {
     Impl& w = *impl_;
     Impl::BodySlot& b = w.body(id);
-    for (uint32_t s : b.attached)
-        if (w.colliders[s].in_world) w.index.file(s);
+    // Mostly a walker stays in its columns: then there is nothing to file, only the news that
+    // queries may answer differently.
+    if (b.filed_as_placed)
+        ++w.moves_in_place;
+    else
+        for (uint32_t s : b.attached)
+            if (w.colliders[s].in_world) w.index.file(s);
     // Bullet's boxes follow at the next step, together.
     if (!b.moved) {
         b.moved = true;
@@ -1067,7 +1095,7 @@ void PhysicsWorld::set_queries_hit_triggers(bool on) {
     impl_->hit_triggers = on;
 }
 uint64_t PhysicsWorld::query_version() const {
-    return impl_->index.version() + impl_->setting_changes;
+    return impl_->index.version() + impl_->setting_changes + impl_->moves_in_place;
 }
 
 namespace {

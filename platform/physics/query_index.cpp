@@ -145,6 +145,12 @@ void QueryIndex::file(uint32_t id) {
     file(items_[id], id);
 }
 
+bool QueryIndex::filed_as_placed(uint32_t id) const {
+    const Item& item = items_[id];
+    if (item.belongs_wide || item.wide) return item.belongs_wide && item.wide;
+    return grid_.filed(id) && grid_.range(id) == item.range;
+}
+
 void QueryIndex::reshape(uint32_t id, const ScaledShape& shape, const Pose& frame) {
     ++version_;
     items_[id].shape = shape;

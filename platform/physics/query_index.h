@@ -39,6 +39,9 @@ public:
     // its size.
     void shift(uint32_t id, const Pose& frame);
     void file(uint32_t id);
+    // Whether file() would leave the grid as it is: the shape placed still lies in the columns
+    // (or on the wide list) it is filed under. Threads may ask about different ids at once.
+    bool filed_as_placed(uint32_t id) const;
     void reshape(uint32_t id, const ScaledShape& shape, const Pose& frame);
     void set_layer(uint32_t id, int layer);
 
