@@ -465,12 +465,20 @@ struct PhysicsWorld::Impl {
         }
         return r.isStaticObject() || (hi - lo).length2() < btScalar(1e12);
     }
-    // Bullet's box pass, inside each step before pairs are looked for: teleported bodies, then
-    // every dynamic body (its box grown along the motion Bullet predicts), in slot order. The
-    // dynamic bodies' boxes are found over the worker threads first.
-    void update_boxes() {
-        // Teleported kinematic bodies: their boxes found over the worker threads, those that
-        // file or pair then dealt with in the order the bodies were teleported.
+    // Teleported kinematic bodies: their boxes found over the worker threads, those that file
+    // or pair then dealt with in the order the bodies were teleported. Alone, one pass does the
+    // same with less work.
+    void place_teleported() {
+        if (worker_threads() == 1) {
+            for (uint32_t s : moved_bodies) {
+                BodySlot& b = bodies[s];
+                b.moved = false;
+                if (b.alive && b.settings.kind == BodyKind::kinematic)
+                    place_kinematic_in_broadphase(b);
+            }
+            moved_bodies.clear();
+            return;
+        }
         moved_boxes.resize(moved_bodies.size());
         parallel_for(moved_bodies.size(), 64, [this](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
@@ -490,6 +498,12 @@ struct PhysicsWorld::Impl {
                 place_kinematic_in_broadphase(b);
         }
         moved_bodies.clear();
+    }
+    // Bullet's box pass, inside each step before pairs are looked for: teleported bodies, then
+    // every dynamic body (its box grown along the motion Bullet predicts), in slot order. The
+    // dynamic bodies' boxes are found over the worker threads first.
+    void update_boxes() {
+        place_teleported();
         if (dynamic_boxes.size() < bodies.size()) dynamic_boxes.resize(bodies.size());
         parallel_for(bodies.size(), 64, [this](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
