@@ -244,6 +244,7 @@ struct PhysicsWorld::Impl {
     struct DynamicBox {
         btVector3 lo, hi;
         bool usable = false;
+        bool held = false; // set on the workers: inside its fat box, with no triggers
     };
     std::vector<DynamicBox> dynamic_boxes; // by body slot, kept between steps
     bool hit_triggers = true;
@@ -384,6 +385,7 @@ struct PhysicsWorld::Impl {
         place_triggers_in_broadphase(b);
     }
     void place_triggers_in_broadphase(BodySlot& b) {
+        if (!has_triggers(b)) return;
         const btTransform t = object_transform(b);
         for (uint32_t s : b.attached) {
             ColliderSlot& c = colliders[s];
@@ -391,6 +393,11 @@ struct PhysicsWorld::Impl {
             c.object->setWorldTransform(t * to_bt(c.pose) * shape_offset(c));
             world.updateSingleAabb(c.object.get());
         }
+    }
+    bool has_triggers(const BodySlot& b) const {
+        for (uint32_t s : b.attached)
+            if (colliders[s].in_world && colliders[s].child < 0) return true;
+        return false;
     }
     // The same for a kinematic body, from the boxes queries keep for its colliders (around
     // the shapes themselves, so never smaller than Bullet's) with Bullet's contact threshold
@@ -512,12 +519,17 @@ struct PhysicsWorld::Impl {
                 DynamicBox& box = dynamic_boxes[i];
                 box.usable =
                     b.rigid->getBroadphaseHandle() && dynamic_box(*b.rigid, box.lo, box.hi);
+                // A body at rest, or nearly, stays inside its fat box: nothing to file or pair.
+                box.held = box.usable && !has_triggers(b) &&
+                           broadphase.holds(b.rigid->getBroadphaseHandle(), box.lo, box.hi);
+                if (box.held) broadphase.set_held(b.rigid->getBroadphaseHandle(), box.lo, box.hi);
             }
         });
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             BodySlot& b = bodies[i];
             if (!b.alive || b.settings.kind != BodyKind::dynamic) continue;
             const DynamicBox& box = dynamic_boxes[i];
+            if (box.held) continue;
             if (!box.usable) {
                 place_in_broadphase(b);
                 continue;
@@ -526,12 +538,27 @@ struct PhysicsWorld::Impl {
             place_triggers_in_broadphase(b);
         }
     }
-    // Queries see the body's colliders with its object at `object`.
-    void index_body(const BodySlot& b, const Pose& object) {
+    // Queries see the body's colliders with its object at `object`, in two halves like
+    // QueryIndex::place() and file(): threads may place different bodies at once, then each is
+    // filed, one at a time.
+    void place_in_index(BodySlot& b, const Pose& object) {
+        b.filed_as_placed = true;
         for (uint32_t s : b.attached) {
-            const ColliderSlot& c = colliders[s];
-            if (c.in_world) index.move(s, shape_frame(c, object));
+            ColliderSlot& c = colliders[s];
+            if (!c.in_world) continue;
+            index.shift(s, shape_frame_on_body(c, object));
+            b.filed_as_placed = b.filed_as_placed && index.filed_as_placed(s);
         }
+    }
+    void file_in_index(const BodySlot& b) {
+        // Mostly a walker stays in its columns: then there is nothing to file, only the news
+        // that queries may answer differently.
+        if (b.filed_as_placed) {
+            ++moves_in_place;
+            return;
+        }
+        for (uint32_t s : b.attached)
+            if (colliders[s].in_world) index.file(s);
     }
 
     // ---- colliders in and out of the simulation
@@ -863,26 +890,13 @@ void PhysicsWorld::place_body(BodyId id, const Pose& pose) {
     const btTransform t(turn.basis, turn.offset + to_bt(pose.position));
     b.rigid->setWorldTransform(t);
     b.rigid->setInterpolationWorldTransform(t);
-    const Pose object{pose.position, turn.unit};
-    b.filed_as_placed = true;
-    for (uint32_t s : b.attached) {
-        Impl::ColliderSlot& c = w.colliders[s];
-        if (!c.in_world) continue;
-        w.index.shift(s, Impl::shape_frame_on_body(c, object));
-        b.filed_as_placed = b.filed_as_placed && w.index.filed_as_placed(s);
-    }
+    w.place_in_index(b, {pose.position, turn.unit});
 }
 
 void PhysicsWorld::file_body(BodyId id) {
     Impl& w = *impl_;
     Impl::BodySlot& b = w.body(id);
-    // Mostly a walker stays in its columns: then there is nothing to file, only the news that
-    // queries may answer differently.
-    if (b.filed_as_placed)
-        ++w.moves_in_place;
-    else
-        for (uint32_t s : b.attached)
-            if (w.colliders[s].in_world) w.index.file(s);
+    w.file_in_index(b);
     // Bullet's boxes follow at the next step, together.
     if (!b.moved) {
         b.moved = true;
@@ -1091,9 +1105,17 @@ void PhysicsWorld::step(float dt) {
     }
     // No substeps and no interpolation: exactly one step of dt.
     w.world.stepSimulation(dt, 0, dt);
+    // Queries see the dynamic bodies where the step left them: placed over the worker threads,
+    // then filed in slot order where they left their columns.
+    parallel_for(w.bodies.size(), 64, [&w](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            Impl::BodySlot& b = w.bodies[i];
+            if (b.alive && b.settings.kind == BodyKind::dynamic)
+                w.place_in_index(b, from_bt(Impl::object_transform(b)));
+        }
+    });
     for (Impl::BodySlot& b : w.bodies)
-        if (b.alive && b.settings.kind == BodyKind::dynamic)
-            w.index_body(b, from_bt(Impl::object_transform(b)));
+        if (b.alive && b.settings.kind == BodyKind::dynamic) w.file_in_index(b);
     w.collect_events();
 }
 
