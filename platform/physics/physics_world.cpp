@@ -234,6 +234,14 @@ struct PhysicsWorld::Impl {
     PairTracker pairs;
     std::vector<PairTracker::Event> raw_events;
     std::vector<ContactEvent> events;
+    // A contact point's pair as the tracker hears of it.
+    struct FoundPair {
+        uint32_t serial_a, slot_a, serial_b, slot_b;
+        bool trigger;
+    };
+    static constexpr int k_points = MANIFOLD_CACHE_SIZE; // a manifold's most contact points
+    std::vector<FoundPair> found_pairs; // k_points per manifold, kept between steps
+    std::vector<uint8_t> found_counts;  // by manifold
     std::vector<uint32_t> moved_bodies; // body slots with `moved` set
     // A teleported kinematic body's new broadphase box (see find_kinematic_box()).
     struct KinematicBox {
@@ -693,40 +701,58 @@ struct PhysicsWorld::Impl {
         return static_cast<int>(b.children[static_cast<size_t>(child)]);
     }
 
+    // The tracker's news from manifold `m`, into its share of found_pairs; safe on several
+    // threads at once for different manifolds.
+    void read_manifold(std::size_t m) {
+        btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(static_cast<int>(m));
+        const btCollisionObject* o0 = manifold->getBody0();
+        const btCollisionObject* o1 = manifold->getBody1();
+        FoundPair* out = &found_pairs[m * k_points];
+        uint8_t count = 0;
+        for (int p = 0; p < manifold->getNumContacts(); ++p) {
+            const btManifoldPoint& point = manifold->getContactPoint(p);
+            const int s0 = collider_of(o0, point.m_index0);
+            const int s1 = collider_of(o1, point.m_index1);
+            if (s0 < 0 || s1 < 0) continue;
+            const ColliderSlot& c0 = colliders[static_cast<uint32_t>(s0)];
+            const ColliderSlot& c1 = colliders[static_cast<uint32_t>(s1)];
+            const bool trigger = c0.settings.is_trigger || c1.settings.is_trigger;
+            // Trigger pairs need true overlap; a solid contact counts once its point is
+            // kept (within Bullet's contact distance), so resting bodies do not flicker.
+            if (trigger && point.getDistance() > 0) continue;
+            // The trigger side first; else the older collider.
+            const bool swap = c0.settings.is_trigger == c1.settings.is_trigger
+                                  ? c1.serial < c0.serial
+                                  : c1.settings.is_trigger;
+            if (swap)
+                out[count++] = {c1.serial, static_cast<uint32_t>(s1), c0.serial,
+                                static_cast<uint32_t>(s0), trigger};
+            else
+                out[count++] = {c0.serial, static_cast<uint32_t>(s0), c1.serial,
+                                static_cast<uint32_t>(s1), trigger};
+        }
+        found_counts[m] = count;
+        // Bullet keeps old points and only refreshes them, and a point from the far side
+        // of a trigger goes on reading "inside" while the other collider passes through
+        // and out. Nothing resolves trigger contacts, so the next step starts them afresh.
+        if (!o0->hasContactResponse() || !o1->hasContactResponse()) manifold->clearManifold();
+    }
+    // The manifolds' points read over the worker threads, then handed to the pair tracker in
+    // manifold order, as one walk over them would.
     void collect_events() {
         pairs.begin_step();
         const int manifolds = dispatcher.getNumManifolds();
-        for (int m = 0; m < manifolds; ++m) {
-            btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
-            const btCollisionObject* o0 = manifold->getBody0();
-            const btCollisionObject* o1 = manifold->getBody1();
-            for (int p = 0; p < manifold->getNumContacts(); ++p) {
-                const btManifoldPoint& point = manifold->getContactPoint(p);
-                const int s0 = collider_of(o0, point.m_index0);
-                const int s1 = collider_of(o1, point.m_index1);
-                if (s0 < 0 || s1 < 0) continue;
-                const ColliderSlot& c0 = colliders[static_cast<uint32_t>(s0)];
-                const ColliderSlot& c1 = colliders[static_cast<uint32_t>(s1)];
-                const bool trigger = c0.settings.is_trigger || c1.settings.is_trigger;
-                // Trigger pairs need true overlap; a solid contact counts once its point is
-                // kept (within Bullet's contact distance), so resting bodies do not flicker.
-                if (trigger && point.getDistance() > 0) continue;
-                // The trigger side first; else the older collider.
-                const bool swap = c0.settings.is_trigger == c1.settings.is_trigger
-                                      ? c1.serial < c0.serial
-                                      : c1.settings.is_trigger;
-                if (swap)
-                    pairs.found(c1.serial, static_cast<uint32_t>(s1), c0.serial,
-                                static_cast<uint32_t>(s0), trigger);
-                else
-                    pairs.found(c0.serial, static_cast<uint32_t>(s0), c1.serial,
-                                static_cast<uint32_t>(s1), trigger);
+        found_pairs.resize(static_cast<std::size_t>(manifolds) * k_points);
+        found_counts.resize(static_cast<std::size_t>(manifolds));
+        parallel_for(static_cast<std::size_t>(manifolds), 32,
+                     [this](std::size_t begin, std::size_t end) {
+                         for (std::size_t m = begin; m < end; ++m) read_manifold(m);
+                     });
+        for (std::size_t m = 0; m < found_counts.size(); ++m)
+            for (uint8_t k = 0; k < found_counts[m]; ++k) {
+                const FoundPair& f = found_pairs[m * k_points + k];
+                pairs.found(f.serial_a, f.slot_a, f.serial_b, f.slot_b, f.trigger);
             }
-            // Bullet keeps old points and only refreshes them, and a point from the far side
-            // of a trigger goes on reading "inside" while the other collider passes through
-            // and out. Nothing resolves trigger contacts, so the next step starts them afresh.
-            if (!o0->hasContactResponse() || !o1->hasContactResponse()) manifold->clearManifold();
-        }
         pairs.end_step(raw_events);
         events.clear();
         for (const auto& e : raw_events) events.push_back({e.kind, id_of(e.a), id_of(e.b)});
