@@ -214,6 +214,37 @@ struct PhysicsWorld::Impl {
             : btDiscreteDynamicsWorld(d, b, s, c), owner(o) {}
         void updateAabbs() override { owner.update_boxes(); }
         void saveKinematicState(btScalar) override {}
+        // Bullet's passes over the moving bodies touch each body alone, so they run over the
+        // worker threads: the prediction before contacts, and the move after the solver (unless
+        // a body sweeps for continuous collision, which reads the others).
+        void predictUnconstraintMotion(btScalar dt) override {
+            parallel_for(static_cast<std::size_t>(m_nonStaticRigidBodies.size()), 64,
+                         [this, dt](std::size_t begin, std::size_t end) {
+                             for (std::size_t i = begin; i < end; ++i) {
+                                 btRigidBody* body = m_nonStaticRigidBodies[static_cast<int>(i)];
+                                 if (body->isStaticOrKinematicObject()) continue;
+                                 body->applyDamping(dt);
+                                 body->predictIntegratedTransform(
+                                     dt, body->getInterpolationWorldTransform());
+                             }
+                         });
+        }
+        void integrateTransforms(btScalar dt) override {
+            const int n = m_nonStaticRigidBodies.size();
+            bool sweeps = m_applySpeculativeContactRestitution;
+            for (int i = 0; i < n && !sweeps; ++i)
+                sweeps = m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0;
+            if (sweeps || n == 0) {
+                btDiscreteDynamicsWorld::integrateTransforms(dt);
+                return;
+            }
+            btRigidBody** all = &m_nonStaticRigidBodies[0];
+            parallel_for(static_cast<std::size_t>(n), 64,
+                         [this, all, dt](std::size_t begin, std::size_t end) {
+                             integrateTransformsInternal(all + begin, static_cast<int>(end - begin),
+                                                         dt);
+                         });
+        }
     };
 
     btDefaultCollisionConfiguration config;
