@@ -109,6 +109,15 @@ void BoxColumns::file(const Record& record, const Range& range) {
     if (records_ > 2 * static_cast<int64_t>(buckets_.size())) grow();
 }
 
+bool BoxColumns::refile_in_place(const Record& record, const Range& range) {
+    if (record.id >= entries_.size()) return false;
+    Entry& e = entries_[record.id];
+    if (!e.filed || !(e.range == range) || !e.kept()) return false;
+    e.record = record;
+    rewrite_records(e, record.id);
+    return true;
+}
+
 void BoxColumns::unfile(uint32_t id) {
     Entry& e = entries_[id];
     assert(e.filed);

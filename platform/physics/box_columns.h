@@ -26,6 +26,10 @@ public:
 
     // Files `record` under the columns of `range`, or moves it there.
     void file(const Record& record, const Range& range);
+    // file() for a record whose columns stay as filed, when it has at most k_kept of them: its
+    // own records are rewritten in place, so threads may do so for different ids at once. False,
+    // with nothing done, when it takes file().
+    bool refile_in_place(const Record& record, const Range& range);
     void unfile(uint32_t id);
     void retag(uint32_t id, bool trigger, uint32_t layer_bit);
     bool filed(uint32_t id) const { return id < entries_.size() && entries_[id].filed; }

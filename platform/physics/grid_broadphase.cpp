@@ -81,12 +81,24 @@ void GridBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_min
     p.m_aabbMin = aabb_min;
     p.m_aabbMax = aabb_max;
     // Within its fat box it can have no partner it lacks: any newcomer found it when it came.
-    if (p.fat_min.x() <= aabb_min.x() && p.fat_min.y() <= aabb_min.y() &&
-        p.fat_min.z() <= aabb_min.z() && aabb_max.x() <= p.fat_max.x() &&
-        aabb_max.y() <= p.fat_max.y() && aabb_max.z() <= p.fat_max.z())
-        return;
+    if (holds(proxy, aabb_min, aabb_max)) return;
     file(p);
     find_partners(p);
+}
+
+bool GridBroadphase::holds(const btBroadphaseProxy* proxy, const btVector3& aabb_min,
+                           const btVector3& aabb_max) const {
+    const Proxy& p = *static_cast<const Proxy*>(proxy);
+    return p.fat_min.x() <= aabb_min.x() && p.fat_min.y() <= aabb_min.y() &&
+           p.fat_min.z() <= aabb_min.z() && aabb_max.x() <= p.fat_max.x() &&
+           aabb_max.y() <= p.fat_max.y() && aabb_max.z() <= p.fat_max.z();
+}
+
+void GridBroadphase::set_held(btBroadphaseProxy* proxy, const btVector3& aabb_min,
+                              const btVector3& aabb_max) {
+    assert(holds(proxy, aabb_min, aabb_max));
+    proxy->m_aabbMin = aabb_min;
+    proxy->m_aabbMax = aabb_max;
 }
 
 void GridBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabb_min,

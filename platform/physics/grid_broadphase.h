@@ -32,6 +32,12 @@ public:
     void setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_min, const btVector3& aabb_max,
                  btDispatcher* dispatcher) override;
     void getAabb(btBroadphaseProxy* proxy, btVector3& aabb_min, btVector3& aabb_max) const override;
+    // Whether the box lies inside the proxy's fat box, where setAabb() files and pairs nothing.
+    bool holds(const btBroadphaseProxy* proxy, const btVector3& aabb_min,
+               const btVector3& aabb_max) const;
+    // setAabb() for a box that holds() says stays inside: it touches only the proxy, so threads
+    // may set different proxies at once.
+    void set_held(btBroadphaseProxy* proxy, const btVector3& aabb_min, const btVector3& aabb_max);
     void rayTest(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
                  const btVector3& aabb_min, const btVector3& aabb_max) override;
     void aabbTest(const btVector3& aabb_min, const btVector3& aabb_max,

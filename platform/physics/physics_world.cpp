@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -70,6 +71,9 @@ Pose from_bt(const btTransform& t) {
 }
 Pose compose(const Pose& parent, const Pose& local) {
     return {parent.position + parent.rotation * local.position, parent.rotation * local.rotation};
+}
+bool same_bits(const Quat& a, const Quat& b) {
+    return std::memcmp(&a, &b, sizeof(Quat)) == 0;
 }
 
 // Builds the Bullet shape for `g`, in place when `shape` already holds one of the same kind
@@ -157,6 +161,17 @@ struct PhysicsWorld::Impl {
         bool in_world = false;
         std::unique_ptr<btConvexShape> shape;
         std::unique_ptr<btCollisionObject> object; // static colliders and triggers on bodies
+        // On a body: what its body object's rotation alone makes of the shape's frame, kept for
+        // the next placement turned the same. Good while `turned_by`, `turned_pose` and
+        // `turned_center` are what it was made from.
+        struct Turn {
+            Quat turned_by{0.0f, 0.0f, 0.0f, 0.0f};
+            Pose turned_pose;
+            Vec3 turned_center{0.0f};
+            Vec3 offset{0.0f}; // the pose's position turned
+            Vec3 centre{0.0f}; // the shape's centre turned with the pose
+            Quat rotation = k_identity;
+        } turn;
     };
 
     struct BodySlot {
@@ -175,9 +190,20 @@ struct PhysicsWorld::Impl {
         std::vector<uint32_t> attached; // every collider on the body
         Vec3 force{0.0f};               // N, summed until the next step
         bool moved = false;             // teleported since the last step's boxes
+        bool filed_as_placed = false;   // no collider left its columns at the last placement
+        // What the last placement's rotation alone made of the rigid body's transform, kept for
+        // the next placement turned the same (a walker mostly only moves): the basis, the
+        // frame's offset turned, and the rotation made unit. Dropped when the frame changes.
+        struct Turn {
+            bool usable = false;
+            Quat rotation{0.0f, 0.0f, 0.0f, 0.0f};
+            btMatrix3x3 basis;
+            btVector3 offset;
+            Quat unit = k_identity;
+        } turn;
     };
 
-    // Bullet's world with two of its passes taken over. Boxes: only what moved gets a new one
+    // Bullet's world with some of its passes taken over. Boxes: only what moved gets a new one
     // (every dynamic body, the kinematic bodies code teleported), once a step, not each object
     // of an awake body every step plus again at each teleport. Kinematic velocities: Bullet
     // derives them from the last two placements, but a teleport carries no velocity, so they
@@ -189,29 +215,45 @@ struct PhysicsWorld::Impl {
             : btDiscreteDynamicsWorld(d, b, s, c), owner(o) {}
         void updateAabbs() override { owner.update_boxes(); }
         void saveKinematicState(btScalar) override {}
-
-        // Each body's motion on its own, over the worker threads. Nothing here turns on
-        // continuous collision, so no body sweeps the world or adds contacts while moving: a
-        // chunk of bodies writes only to those bodies.
+        // Bullet's passes over the moving bodies touch each body alone, so they run over the
+        // worker threads: the prediction before contacts, the predictive contacts' own
+        // prediction, and the move after the solver. A body that sweeps for continuous
+        // collision reads the others and adds contacts, so then Bullet's serial passes run.
         void predictUnconstraintMotion(btScalar dt) override {
-            for_bodies([dt](btRigidBody& body) {
-                if (body.isStaticOrKinematicObject()) return;
-                body.applyDamping(dt);
-                body.predictIntegratedTransform(dt, body.getInterpolationWorldTransform());
+            for_chunks([dt](btRigidBody** bodies, int n) {
+                for (int i = 0; i < n; ++i) {
+                    btRigidBody* body = bodies[i];
+                    if (body->isStaticOrKinematicObject()) continue;
+                    body->applyDamping(dt);
+                    body->predictIntegratedTransform(dt, body->getInterpolationWorldTransform());
+                }
             });
         }
         void createPredictiveContacts(btScalar dt) override {
+            if (sweeps()) {
+                btDiscreteDynamicsWorld::createPredictiveContacts(dt);
+                return;
+            }
             releasePredictiveContacts();
             for_chunks([this, dt](btRigidBody** bodies, int n) {
                 createPredictiveContactsInternal(bodies, n, dt);
             });
         }
         void integrateTransforms(btScalar dt) override {
+            if (sweeps() || m_applySpeculativeContactRestitution) {
+                btDiscreteDynamicsWorld::integrateTransforms(dt);
+                return;
+            }
             for_chunks([this, dt](btRigidBody** bodies, int n) {
                 integrateTransformsInternal(bodies, n, dt);
             });
         }
 
+        bool sweeps() const {
+            for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+                if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0) return true;
+            return false;
+        }
         template <class Fn>
         void for_chunks(const Fn& fn) {
             const auto n = static_cast<std::size_t>(m_nonStaticRigidBodies.size());
@@ -219,12 +261,6 @@ struct PhysicsWorld::Impl {
             btRigidBody** bodies = &m_nonStaticRigidBodies[0];
             parallel_for(n, 64, [&](std::size_t begin, std::size_t end) {
                 fn(bodies + begin, static_cast<int>(end - begin));
-            });
-        }
-        template <class Fn>
-        void for_bodies(const Fn& fn) {
-            for_chunks([&](btRigidBody** bodies, int n) {
-                for (int i = 0; i < n; ++i) fn(*bodies[i]);
             });
         }
     };
@@ -247,14 +283,30 @@ struct PhysicsWorld::Impl {
     PairTracker pairs;
     std::vector<PairTracker::Event> raw_events;
     std::vector<ContactEvent> events;
+    // A contact point's pair as the tracker hears of it.
+    struct FoundPair {
+        uint32_t serial_a, slot_a, serial_b, slot_b;
+        bool trigger;
+    };
+    static constexpr int k_points = MANIFOLD_CACHE_SIZE; // a manifold's most contact points
+    std::vector<FoundPair> found_pairs; // k_points per manifold, kept between steps
+    std::vector<uint8_t> found_counts;  // by manifold
     std::vector<uint32_t> moved_bodies; // body slots with `moved` set
+    // A teleported kinematic body's new broadphase box (see find_kinematic_box()).
+    struct KinematicBox {
+        enum State : uint8_t { placed, to_file, whole } state = whole;
+        btVector3 lo, hi;
+    };
+    std::vector<KinematicBox> moved_boxes; // by place in moved_bodies, kept between steps
     struct DynamicBox {
         btVector3 lo, hi;
         bool usable = false;
+        bool held = false; // set on the workers: inside its fat box, with no triggers
     };
     std::vector<DynamicBox> dynamic_boxes; // by body slot, kept between steps
     bool hit_triggers = true;
     uint64_t setting_changes = 0; // of hit_triggers
+    uint64_t moves_in_place = 0;  // bodies placed again within the query index's columns
     // Overlap results before sorting: slots, then (serial, slot).
     mutable std::vector<uint32_t> overlap_found;
     mutable std::vector<std::pair<uint32_t, uint32_t>> overlap_scratch;
@@ -313,6 +365,22 @@ struct PhysicsWorld::Impl {
         Pose p = c.body == k_none ? c.pose : compose(body_object, c.pose);
         p.position += p.rotation * c.geometry.center;
         return p;
+    }
+    // shape_frame() for a collider on a body, its rotation's share taken from the collider's
+    // turn when that was made for the same rotation, pose and centre; the same numbers.
+    static Pose shape_frame_on_body(ColliderSlot& c, const Pose& body_object) {
+        ColliderSlot::Turn& t = c.turn;
+        if (!same_bits(t.turned_by, body_object.rotation) ||
+            std::memcmp(&t.turned_pose, &c.pose, sizeof(Pose)) != 0 ||
+            std::memcmp(&t.turned_center, &c.geometry.center, sizeof(Vec3)) != 0) {
+            t.turned_by = body_object.rotation;
+            t.turned_pose = c.pose;
+            t.turned_center = c.geometry.center;
+            t.offset = body_object.rotation * c.pose.position;
+            t.rotation = body_object.rotation * c.pose.rotation;
+            t.centre = t.rotation * c.geometry.center;
+        }
+        return {body_object.position + t.offset + t.centre, t.rotation};
     }
     Pose shape_frame(const ColliderSlot& c) const {
         return shape_frame(c,
@@ -374,6 +442,7 @@ struct PhysicsWorld::Impl {
         place_triggers_in_broadphase(b);
     }
     void place_triggers_in_broadphase(BodySlot& b) {
+        if (!has_triggers(b)) return;
         const btTransform t = object_transform(b);
         for (uint32_t s : b.attached) {
             ColliderSlot& c = colliders[s];
@@ -381,6 +450,11 @@ struct PhysicsWorld::Impl {
             c.object->setWorldTransform(t * to_bt(c.pose) * shape_offset(c));
             world.updateSingleAabb(c.object.get());
         }
+    }
+    bool has_triggers(const BodySlot& b) const {
+        for (uint32_t s : b.attached)
+            if (colliders[s].in_world && colliders[s].child < 0) return true;
+        return false;
     }
     // The same for a kinematic body, from the boxes queries keep for its colliders (around
     // the shapes themselves, so never smaller than Bullet's) with Bullet's contact threshold
@@ -409,6 +483,35 @@ struct PhysicsWorld::Impl {
         else
             world.updateSingleAabb(b.rigid.get());
     }
+    // The first half of place_kinematic_in_broadphase() for a body with solid colliders and
+    // no triggers (a walker), safe on several threads at once: its box, set at once when it
+    // stays inside the fat box it is filed by (nothing to file or pair), else kept for
+    // file_kinematic_box().
+    void find_kinematic_box(const BodySlot& b, KinematicBox& out) {
+        out.state = KinematicBox::whole;
+        QueryIndex::Box solid;
+        bool any_solid = false;
+        for (uint32_t s : b.attached) {
+            const ColliderSlot& c = colliders[s];
+            if (!c.in_world) continue;
+            if (c.child < 0) return;
+            const QueryIndex::Box& box = index.bounds(s);
+            solid.lo = any_solid ? glm::min(solid.lo, box.lo) : box.lo;
+            solid.hi = any_solid ? glm::max(solid.hi, box.hi) : box.hi;
+            any_solid = true;
+        }
+        if (!any_solid) return;
+        const Vec3 gap(gContactBreakingThreshold);
+        out.lo = to_bt(solid.lo - gap);
+        out.hi = to_bt(solid.hi + gap);
+        btBroadphaseProxy* proxy = b.rigid->getBroadphaseHandle();
+        if (broadphase.holds(proxy, out.lo, out.hi)) {
+            broadphase.set_held(proxy, out.lo, out.hi);
+            out.state = KinematicBox::placed;
+        } else {
+            out.state = KinematicBox::to_file;
+        }
+    }
     // A dynamic body's box as Bullet's own box pass makes it: around its shape where it is and
     // where Bullet predicts it goes, grown by the contact threshold. False when the box is too
     // large for Bullet to take (Bullet's pass itself then deals with the body).
@@ -426,16 +529,45 @@ struct PhysicsWorld::Impl {
         }
         return r.isStaticObject() || (hi - lo).length2() < btScalar(1e12);
     }
+    // Teleported kinematic bodies: their boxes found over the worker threads, those that file
+    // or pair then dealt with in the order the bodies were teleported. Alone, one pass does the
+    // same with less work.
+    void place_teleported() {
+        if (worker_threads() == 1) {
+            for (uint32_t s : moved_bodies) {
+                BodySlot& b = bodies[s];
+                b.moved = false;
+                if (b.alive && b.settings.kind == BodyKind::kinematic)
+                    place_kinematic_in_broadphase(b);
+            }
+            moved_bodies.clear();
+            return;
+        }
+        moved_boxes.resize(moved_bodies.size());
+        parallel_for(moved_bodies.size(), 64, [this](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const BodySlot& b = bodies[moved_bodies[i]];
+                if (b.alive && b.settings.kind == BodyKind::kinematic)
+                    find_kinematic_box(b, moved_boxes[i]);
+            }
+        });
+        for (std::size_t i = 0; i < moved_bodies.size(); ++i) {
+            BodySlot& b = bodies[moved_bodies[i]];
+            b.moved = false;
+            if (!b.alive || b.settings.kind != BodyKind::kinematic) continue;
+            const KinematicBox& box = moved_boxes[i];
+            if (box.state == KinematicBox::to_file)
+                broadphase.setAabb(b.rigid->getBroadphaseHandle(), box.lo, box.hi, &dispatcher);
+            else if (box.state == KinematicBox::whole)
+                place_kinematic_in_broadphase(b);
+        }
+        moved_bodies.clear();
+    }
     // Bullet's box pass, inside each step before pairs are looked for: teleported bodies, then
     // every dynamic body (its box grown along the motion Bullet predicts), in slot order. The
     // dynamic bodies' boxes are found over the worker threads first.
     void update_boxes() {
-        for (uint32_t s : moved_bodies) {
-            BodySlot& b = bodies[s];
-            b.moved = false;
-            if (b.alive && b.settings.kind == BodyKind::kinematic) place_kinematic_in_broadphase(b);
-        }
-        moved_bodies.clear();
+        place_teleported();
         if (dynamic_boxes.size() < bodies.size()) dynamic_boxes.resize(bodies.size());
         parallel_for(bodies.size(), 64, [this](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
@@ -444,12 +576,17 @@ struct PhysicsWorld::Impl {
                 DynamicBox& box = dynamic_boxes[i];
                 box.usable =
                     b.rigid->getBroadphaseHandle() && dynamic_box(*b.rigid, box.lo, box.hi);
+                // A body at rest, or nearly, stays inside its fat box: nothing to file or pair.
+                box.held = box.usable && !has_triggers(b) &&
+                           broadphase.holds(b.rigid->getBroadphaseHandle(), box.lo, box.hi);
+                if (box.held) broadphase.set_held(b.rigid->getBroadphaseHandle(), box.lo, box.hi);
             }
         });
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             BodySlot& b = bodies[i];
             if (!b.alive || b.settings.kind != BodyKind::dynamic) continue;
             const DynamicBox& box = dynamic_boxes[i];
+            if (box.held) continue;
             if (!box.usable) {
                 place_in_broadphase(b);
                 continue;
@@ -458,12 +595,28 @@ struct PhysicsWorld::Impl {
             place_triggers_in_broadphase(b);
         }
     }
-    // Queries see the body's colliders with its object at `object`.
-    void index_body(const BodySlot& b, const Pose& object) {
+    // Queries see the body's colliders with its object at `object`, in two halves: threads may
+    // place different bodies at once, rewriting there the records of colliders that stay in
+    // their columns; then each body that left them is filed, one at a time.
+    void place_in_index(BodySlot& b, const Pose& object) {
+        b.filed_as_placed = true;
         for (uint32_t s : b.attached) {
-            const ColliderSlot& c = colliders[s];
-            if (c.in_world) index.move(s, shape_frame(c, object));
+            ColliderSlot& c = colliders[s];
+            if (!c.in_world) continue;
+            index.shift(s, shape_frame_on_body(c, object));
+            const bool in_place = index.refile_in_place(s); // each collider's records
+            b.filed_as_placed = b.filed_as_placed && in_place;
         }
+    }
+    void file_in_index(const BodySlot& b) {
+        // Mostly a walker stays in its columns: then its records were rewritten as it was
+        // placed, and only the news that queries may answer differently is left.
+        if (b.filed_as_placed) {
+            ++moves_in_place;
+            return;
+        }
+        for (uint32_t s : b.attached)
+            if (colliders[s].in_world) index.file(s);
     }
 
     // ---- colliders in and out of the simulation
@@ -548,6 +701,7 @@ struct PhysicsWorld::Impl {
             b.frame = to_bt(c.pose) * shape_offset(c);
         }
         b.frame_inverse = b.frame.inverse();
+        b.turn.usable = false;
         const bool new_shape = shape != b.rigid->getCollisionShape();
         // Bullet caches per-shape pair data: a body changes shape out of the world.
         if (new_shape) {
@@ -597,40 +751,58 @@ struct PhysicsWorld::Impl {
         return static_cast<int>(b.children[static_cast<size_t>(child)]);
     }
 
+    // The tracker's news from manifold `m`, into its share of found_pairs; safe on several
+    // threads at once for different manifolds.
+    void read_manifold(std::size_t m) {
+        btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(static_cast<int>(m));
+        const btCollisionObject* o0 = manifold->getBody0();
+        const btCollisionObject* o1 = manifold->getBody1();
+        FoundPair* out = &found_pairs[m * k_points];
+        uint8_t count = 0;
+        for (int p = 0; p < manifold->getNumContacts(); ++p) {
+            const btManifoldPoint& point = manifold->getContactPoint(p);
+            const int s0 = collider_of(o0, point.m_index0);
+            const int s1 = collider_of(o1, point.m_index1);
+            if (s0 < 0 || s1 < 0) continue;
+            const ColliderSlot& c0 = colliders[static_cast<uint32_t>(s0)];
+            const ColliderSlot& c1 = colliders[static_cast<uint32_t>(s1)];
+            const bool trigger = c0.settings.is_trigger || c1.settings.is_trigger;
+            // Trigger pairs need true overlap; a solid contact counts once its point is
+            // kept (within Bullet's contact distance), so resting bodies do not flicker.
+            if (trigger && point.getDistance() > 0) continue;
+            // The trigger side first; else the older collider.
+            const bool swap = c0.settings.is_trigger == c1.settings.is_trigger
+                                  ? c1.serial < c0.serial
+                                  : c1.settings.is_trigger;
+            if (swap)
+                out[count++] = {c1.serial, static_cast<uint32_t>(s1), c0.serial,
+                                static_cast<uint32_t>(s0), trigger};
+            else
+                out[count++] = {c0.serial, static_cast<uint32_t>(s0), c1.serial,
+                                static_cast<uint32_t>(s1), trigger};
+        }
+        found_counts[m] = count;
+        // Bullet keeps old points and only refreshes them, and a point from the far side
+        // of a trigger goes on reading "inside" while the other collider passes through
+        // and out. Nothing resolves trigger contacts, so the next step starts them afresh.
+        if (!o0->hasContactResponse() || !o1->hasContactResponse()) manifold->clearManifold();
+    }
+    // The manifolds' points read over the worker threads, then handed to the pair tracker in
+    // manifold order, as one walk over them would.
     void collect_events() {
         pairs.begin_step();
         const int manifolds = dispatcher.getNumManifolds();
-        for (int m = 0; m < manifolds; ++m) {
-            btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
-            const btCollisionObject* o0 = manifold->getBody0();
-            const btCollisionObject* o1 = manifold->getBody1();
-            for (int p = 0; p < manifold->getNumContacts(); ++p) {
-                const btManifoldPoint& point = manifold->getContactPoint(p);
-                const int s0 = collider_of(o0, point.m_index0);
-                const int s1 = collider_of(o1, point.m_index1);
-                if (s0 < 0 || s1 < 0) continue;
-                const ColliderSlot& c0 = colliders[static_cast<uint32_t>(s0)];
-                const ColliderSlot& c1 = colliders[static_cast<uint32_t>(s1)];
-                const bool trigger = c0.settings.is_trigger || c1.settings.is_trigger;
-                // Trigger pairs need true overlap; a solid contact counts once its point is
-                // kept (within Bullet's contact distance), so resting bodies do not flicker.
-                if (trigger && point.getDistance() > 0) continue;
-                // The trigger side first; else the older collider.
-                const bool swap = c0.settings.is_trigger == c1.settings.is_trigger
-                                      ? c1.serial < c0.serial
-                                      : c1.settings.is_trigger;
-                if (swap)
-                    pairs.found(c1.serial, static_cast<uint32_t>(s1), c0.serial,
-                                static_cast<uint32_t>(s0), trigger);
-                else
-                    pairs.found(c0.serial, static_cast<uint32_t>(s0), c1.serial,
-                                static_cast<uint32_t>(s1), trigger);
+        found_pairs.resize(static_cast<std::size_t>(manifolds) * k_points);
+        found_counts.resize(static_cast<std::size_t>(manifolds));
+        parallel_for(static_cast<std::size_t>(manifolds), 32,
+                     [this](std::size_t begin, std::size_t end) {
+                         for (std::size_t m = begin; m < end; ++m) read_manifold(m);
+                     });
+        for (std::size_t m = 0; m < found_counts.size(); ++m)
+            for (uint8_t k = 0; k < found_counts[m]; ++k) {
+                const FoundPair& f = found_pairs[m * k_points + k];
+                pairs.found(f.serial_a, f.slot_a, f.serial_b, f.slot_b, f.trigger);
             }
-            // Bullet keeps old points and only refreshes them, and a point from the far side
-            // of a trigger goes on reading "inside" while the other collider passes through
-            // and out. Nothing resolves trigger contacts, so the next step starts them afresh.
-            if (!o0->hasContactResponse() || !o1->hasContactResponse()) manifold->clearManifold();
-        }
         pairs.end_step(raw_events);
         events.clear();
         for (const auto& e : raw_events) events.push_back({e.kind, id_of(e.a), id_of(e.b)});
@@ -677,6 +849,7 @@ BodyId PhysicsWorld::create_body(const BodySettings& settings, const Pose& pose)
     Impl::BodySlot& b = w.bodies[slot];
     b.alive = true;
     b.settings = settings;
+    b.turn.usable = false;
     if (!(b.settings.mass > 0)) {
         log_error("physics: a body's mass must be above 0, not " + std::to_string(settings.mass) +
                   "; using 1");
@@ -779,21 +952,27 @@ void PhysicsWorld::set_pose(BodyId id, const Pose& pose) {
 void PhysicsWorld::place_body(BodyId id, const Pose& pose) {
     Impl& w = *impl_;
     Impl::BodySlot& b = w.body(id);
-    const btTransform t = to_bt(pose) * b.frame;
+    // to_bt(pose) * b.frame, its rotation's share kept from the last placement turned alike.
+    Impl::BodySlot::Turn& turn = b.turn;
+    if (!turn.usable || !same_bits(turn.rotation, pose.rotation)) {
+        const btMatrix3x3 r(
+            btQuaternion(pose.rotation.x, pose.rotation.y, pose.rotation.z, pose.rotation.w));
+        turn.usable = true;
+        turn.rotation = pose.rotation;
+        turn.basis = r * b.frame.getBasis();
+        turn.offset = b.frame.getOrigin().dot3(r[0], r[1], r[2]);
+        turn.unit = glm::normalize(pose.rotation);
+    }
+    const btTransform t(turn.basis, turn.offset + to_bt(pose.position));
     b.rigid->setWorldTransform(t);
     b.rigid->setInterpolationWorldTransform(t);
-    const Pose object{pose.position, glm::normalize(pose.rotation)};
-    for (uint32_t s : b.attached) {
-        const Impl::ColliderSlot& c = w.colliders[s];
-        if (c.in_world) w.index.place(s, Impl::shape_frame(c, object));
-    }
+    w.place_in_index(b, {pose.position, turn.unit});
 }
 
 void PhysicsWorld::file_body(BodyId id) {
     Impl& w = *impl_;
     Impl::BodySlot& b = w.body(id);
-    for (uint32_t s : b.attached)
-        if (w.colliders[s].in_world) w.index.file(s);
+    w.file_in_index(b);
     // Bullet's boxes follow at the next step, together.
     if (!b.moved) {
         b.moved = true;
@@ -1002,9 +1181,17 @@ void PhysicsWorld::step(float dt) {
     }
     // No substeps and no interpolation: exactly one step of dt.
     w.world.stepSimulation(dt, 0, dt);
+    // Queries see the dynamic bodies where the step left them: placed over the worker threads,
+    // then filed in slot order where they left their columns.
+    parallel_for(w.bodies.size(), 64, [&w](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            Impl::BodySlot& b = w.bodies[i];
+            if (b.alive && b.settings.kind == BodyKind::dynamic)
+                w.place_in_index(b, from_bt(Impl::object_transform(b)));
+        }
+    });
     for (Impl::BodySlot& b : w.bodies)
-        if (b.alive && b.settings.kind == BodyKind::dynamic)
-            w.index_body(b, from_bt(Impl::object_transform(b)));
+        if (b.alive && b.settings.kind == BodyKind::dynamic) w.file_in_index(b);
     w.collect_events();
 }
 
@@ -1020,7 +1207,7 @@ void PhysicsWorld::set_queries_hit_triggers(bool on) {
     impl_->hit_triggers = on;
 }
 uint64_t PhysicsWorld::query_version() const {
-    return impl_->index.version() + impl_->setting_changes;
+    return impl_->index.version() + impl_->setting_changes + impl_->moves_in_place;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace toni {
@@ -129,9 +130,26 @@ void QueryIndex::place(uint32_t id, const Pose& frame) {
     place(item, id);
 }
 
+void QueryIndex::shift(uint32_t id, const Pose& frame) {
+    Item& item = items_[id];
+    if (std::memcmp(&item.rotation, &frame.rotation, sizeof(Quat)) != 0) return place(id, frame);
+    item.position = frame.position;
+    Box& box = boxes_[id];
+    box.lo = item.position - item.half;
+    box.hi = item.position + item.half;
+    item.range = ColumnGrid::range_of(box.lo, box.hi);
+    item.belongs_wide = !finite(box.lo) || !finite(box.hi) || !ColumnGrid::fits(item.range);
+}
+
 void QueryIndex::file(uint32_t id) {
     ++version_;
     file(items_[id], id);
+}
+
+bool QueryIndex::refile_in_place(uint32_t id) {
+    const Item& item = items_[id];
+    if (item.belongs_wide || item.wide) return item.belongs_wide && item.wide;
+    return grid_.refile_in_place(record_of(item, id), item.range);
 }
 
 void QueryIndex::reshape(uint32_t id, const ScaledShape& shape, const Pose& frame) {
@@ -150,10 +168,10 @@ void QueryIndex::set_layer(uint32_t id, int layer) {
 void QueryIndex::place(Item& item, uint32_t id) {
     item.turned = turns(item.shape, item.rotation);
     item.capsule = item.shape.kind == ShapeKind::capsule && !item.turned;
-    const Vec3 half = bounds_half_extents(item.shape, item.rotation) + k_pad;
+    item.half = bounds_half_extents(item.shape, item.rotation) + k_pad;
     Box& box = boxes_[id];
-    box.lo = item.position - half;
-    box.hi = item.position + half;
+    box.lo = item.position - item.half;
+    box.hi = item.position + item.half;
     item.range = ColumnGrid::range_of(box.lo, box.hi);
     item.belongs_wide = !finite(box.lo) || !finite(box.hi) || !ColumnGrid::fits(item.range);
 }
@@ -168,12 +186,14 @@ void QueryIndex::file(Item& item, uint32_t id) {
         return;
     }
     if (item.wide) unfile(item, id);
+    grid_.file(record_of(item, id), item.range);
+}
+
+BoxColumns::Record QueryIndex::record_of(const Item& item, uint32_t id) const {
     assert(id < (1u << 30)); // what a record holds
-    const BoxColumns::Record record{
-        boxes_[id].lo,          boxes_[id].hi,     id,
-        item.trigger ? 1u : 0u, item.capsule,      item.layer_bit,
-        item.position,          item.shape.radius, item.shape.half_segment};
-    grid_.file(record, item.range);
+    return {boxes_[id].lo,          boxes_[id].hi,     id,
+            item.trigger ? 1u : 0u, item.capsule,      item.layer_bit,
+            item.position,          item.shape.radius, item.shape.half_segment};
 }
 
 void QueryIndex::unfile(Item& item, uint32_t id) {

@@ -35,7 +35,14 @@ public:
     // the shape's own entry, so threads may place different ids at once; file() then files
     // each placed id in the grid, one at a time, in the order the moves are meant to happen.
     void place(uint32_t id, const Pose& frame);
+    // place() for a shape that has often only moved: turned exactly as before, its box keeps
+    // its size.
+    void shift(uint32_t id, const Pose& frame);
     void file(uint32_t id);
+    // file() for a shape placed in the very columns it is filed under (or still on the wide
+    // list): its records are rewritten there, and threads may do so for different ids at once.
+    // False, with nothing done, when it takes file(); the version is the caller's to move on.
+    bool refile_in_place(uint32_t id);
     void reshape(uint32_t id, const ScaledShape& shape, const Pose& frame);
     void set_layer(uint32_t id, int layer);
 
@@ -77,6 +84,7 @@ private:
         uint32_t member = 0;  // its place in wide_
         bool turned = false;  // its rotation matters to its shape
         bool capsule = false; // an upright capsule, its frame the world's but for the position
+        Vec3 half{0.0f};      // its box's half size
         // Where place() found it belongs, for file() to put it.
         BoxColumns::Range range;
         bool belongs_wide = false;
@@ -91,6 +99,7 @@ private:
 
     void place(Item& item, uint32_t id); // its box, and where it belongs
     void file(Item& item, uint32_t id);  // filed where it belongs
+    BoxColumns::Record record_of(const Item& item, uint32_t id) const;
     void unfile(Item& item, uint32_t id);
 
     // The calling thread's marks, sized for every id, and a mark no id carries yet.
