@@ -5,11 +5,11 @@
 namespace toni {
 
 // Worker threads for the per-agent bulk work of a frame (walking the agents, the motors' probes,
-// the soldiers' sight). A job splits the indices [0, n) into chunks that the calling thread and
-// the workers take in turn; each index is handled once, by one thread. Jobs write their results
-// per index and the caller applies them in index order afterwards, so what a frame does never
-// depends on how many threads ran it. Built without threads (TONI_THREADS off), every job runs
-// on the calling thread.
+// the soldiers' sight, the animators, the bodies' sync and Bullet's islands). A job splits the
+// indices [0, n) into chunks that the calling thread and the workers take in turn; each index is
+// handled once, by one thread. Jobs write their results per index and the caller applies them in
+// index order afterwards, so what a frame does never depends on how many threads ran it. Built
+// without threads (TONI_THREADS off), every job runs on the calling thread.
 
 // Threads that run a job, the caller included: 1 runs everything on the caller, 0 (the default)
 // one per core. Takes effect at once; call it between jobs, from the thread that runs them.
