@@ -21,21 +21,13 @@ inline constexpr std::uint8_t k_update_hook = 1, k_fixed_update_hook = 2, k_late
 template <class T>
 constexpr std::uint8_t frame_hooks_of() {
     std::uint8_t hooks = 0;
-    if constexpr (!requires { &T::update; }) {
+    using Own = void (Behaviour::*)();
+    if constexpr (!requires { requires std::is_same_v<decltype(&T::update), Own>; })
         hooks |= k_update_hook;
-    } else if constexpr (!std::is_same_v<decltype(&T::update), void (Behaviour::*)()>) {
-        hooks |= k_update_hook;
-    }
-    if constexpr (!requires { &T::fixed_update; }) {
+    if constexpr (!requires { requires std::is_same_v<decltype(&T::fixed_update), Own>; })
         hooks |= k_fixed_update_hook;
-    } else if constexpr (!std::is_same_v<decltype(&T::fixed_update), void (Behaviour::*)()>) {
-        hooks |= k_fixed_update_hook;
-    }
-    if constexpr (!requires { &T::late_update; }) {
+    if constexpr (!requires { requires std::is_same_v<decltype(&T::late_update), Own>; })
         hooks |= k_late_update_hook;
-    } else if constexpr (!std::is_same_v<decltype(&T::late_update), void (Behaviour::*)()>) {
-        hooks |= k_late_update_hook;
-    }
     return hooks;
 }
 
