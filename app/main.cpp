@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
     }
     if (options.seed) seed_random(*options.seed);
     set_worker_threads(options.threads);
+    set_small_chunks(options.small_chunks);
     // A replay starts as its recording did: the same seed, the same scene.
     std::optional<InputScript> replay;
     if (!options.replay.empty()) {

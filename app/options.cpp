@@ -112,6 +112,10 @@ const std::vector<OptionSpec>& specs() {
          "run the simulation's bulk work on N threads (default: one per core); any N plays the "
          "same game",
          [](Options& o, const std::string& v) { return read_int(v, 1, 256, o.threads); }},
+        {"--small-chunks", "",
+         "share even a small scene's bulk work among the threads, in small chunks (slower; shows "
+         "that any split plays the same game)",
+         [](Options& o, const std::string&) { return o.small_chunks = true; }},
         {"--width", "W", "window: width in pixels (default 1280)",
          [](Options& o, const std::string& v) { return read_int(v, 64, 16384, o.width); }},
         {"--height", "H", "window: height in pixels (default 720)",

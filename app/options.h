@@ -19,13 +19,14 @@ struct Options {
     std::string prefs; // empty: the user's data folder
     std::string log_file;
     std::string log_level = "debug";
-    std::string check_page;   // empty: the connectivity check page of assets/config.json
-    std::string input_script; // empty: no scripted input
-    std::string record;       // empty: no recording
-    std::string replay;       // empty: no replay
-    bool autopilot = false;   // the autopilot plays
-    int missions = 0;         // with the autopilot: stop once this mission is completed (0: never)
-    int threads = 0;          // threads for the simulation's bulk work; 0: one per core
+    std::string check_page;    // empty: the connectivity check page of assets/config.json
+    std::string input_script;  // empty: no scripted input
+    std::string record;        // empty: no recording
+    std::string replay;        // empty: no replay
+    bool autopilot = false;    // the autopilot plays
+    int missions = 0;          // with the autopilot: stop once this mission is completed (0: never)
+    int threads = 0;           // threads for the simulation's bulk work; 0: one per core
+    bool small_chunks = false; // share even small bulk jobs, in small chunks
     // The window
     int width = 1280; // pixels
     int height = 720;

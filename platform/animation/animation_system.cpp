@@ -10,9 +10,7 @@ namespace toni {
 namespace {
 // Animators per chunk of the bulk evaluation: a crowd's controller takes a few hundred
 // instructions.
-constexpr std::size_t k_evaluate_grain = 64;
-// Fewer would run on the calling thread anyway (parallel_for).
-constexpr std::size_t k_bulk_at_least = 4 * k_evaluate_grain;
+constexpr std::size_t k_evaluate_grain = 128;
 } // namespace
 
 void AnimationSystem::add(Animator& animator) {
@@ -45,7 +43,7 @@ void AnimationSystem::animation_phase(double dt, double unscaled_dt) {
     const std::size_t n = animators_.size();
     // Hooks may activate or deactivate objects: animators that join now wait for the next
     // phase, those that leave are skipped.
-    if (worker_threads() == 1 || n < k_bulk_at_least) {
+    if (!shares_work(n, k_evaluate_grain)) {
         // Nothing to share: each animator advances at its turn, in one pass.
         for (std::size_t i = 0; i < n; ++i)
             if (Animator* a = animators_[i]) a->finish_update(dt, unscaled_dt);

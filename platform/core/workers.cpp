@@ -17,6 +17,7 @@ namespace {
 
 thread_local int t_slot = 0;
 int g_wanted = 0; // as set: 0 for one per core
+bool g_small_chunks = false;
 
 } // namespace
 
@@ -36,8 +37,8 @@ void relax() {
 #endif
 }
 
-// Workers wait for a job by spinning a little (a frame's jobs come close together, and a worker
-// woken from sleep may reach a core only after the job is done on a busy machine), then sleep.
+// Workers wait for a job by spinning a little, then sleep until the next one. The caller takes
+// chunks too, so a job never waits for a worker to wake.
 // The job's chunks are claimed from one word: the chunk count above, the next chunk below, so a
 // claim is valid for the job that the word describes at that moment.
 class Pool {
@@ -65,8 +66,8 @@ public:
         grain_ = grain;
         done_.store(0, std::memory_order_relaxed);
         word_.store(chunks << 32, std::memory_order_release);
-        epoch_.fetch_add(1, std::memory_order_release);
-        epoch_.notify_all();
+        epoch_.fetch_add(1, std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_seq_cst) > 0) epoch_.notify_all();
         take_chunks();
         for (int spins = 0; done_.load(std::memory_order_acquire) != chunks; ++spins) {
             if (spins < 4096)
@@ -77,7 +78,10 @@ public:
     }
 
 private:
-    static constexpr auto k_spin = std::chrono::microseconds(500);
+    // A frame's jobs come a few microseconds apart; between frames, and in a frame's long serial
+    // stretches, the workers sleep rather than burn a phone's battery (or, on a shared machine,
+    // the cores the caller's thread needs).
+    static constexpr auto k_spin = std::chrono::microseconds(50);
 
     void take_chunks() {
         uint64_t w = word_.load(std::memory_order_acquire);
@@ -96,20 +100,18 @@ private:
         uint64_t seen = 0; // the epoch the pool was made with: a late start misses nothing
         for (;;) {
             uint64_t now = epoch_.load(std::memory_order_acquire);
-            if (now == seen) {
-                const auto until = std::chrono::steady_clock::now() + k_spin;
-                // Yielding once the first moments pass leaves the core to whoever else needs it.
-                for (int i = 0; now == seen; ++i) {
-                    if (i < 64)
-                        relax();
-                    else
-                        std::this_thread::yield();
-                    now = epoch_.load(std::memory_order_acquire);
-                    if (i >= 64 && std::chrono::steady_clock::now() > until) break;
-                }
+            const auto until = std::chrono::steady_clock::now() + k_spin;
+            for (int i = 1; now == seen; ++i) {
+                relax();
+                now = epoch_.load(std::memory_order_acquire);
+                if (i % 64 == 0 && std::chrono::steady_clock::now() > until) break;
             }
             if (now == seen) {
-                epoch_.wait(seen, std::memory_order_acquire);
+                // Counted before the wait reads the epoch, as run() bumps it before reading the
+                // count: one of the two sees the other.
+                sleepers_.fetch_add(1, std::memory_order_seq_cst);
+                epoch_.wait(seen, std::memory_order_seq_cst);
+                sleepers_.fetch_sub(1, std::memory_order_relaxed);
                 continue;
             }
             seen = now;
@@ -123,6 +125,7 @@ private:
     std::atomic<uint64_t> word_{0};
     std::atomic<uint64_t> done_{0};
     std::atomic<bool> stop_{false};
+    std::atomic<int> sleepers_{0};
     // The job: written before word_ is published, read only by a thread holding one of its
     // chunks.
     detail::ChunkFn fn_ = nullptr;
@@ -132,6 +135,11 @@ private:
 
 std::unique_ptr<Pool> g_pool;
 constexpr std::size_t k_fewest_chunks = 4;
+
+std::size_t chunk_of(std::size_t grain) {
+    grain = std::max<std::size_t>(grain, 1);
+    return g_small_chunks ? std::max<std::size_t>(grain / 16, 1) : grain;
+}
 
 } // namespace
 
@@ -144,16 +152,19 @@ int worker_threads() {
     return resolved(g_wanted);
 }
 
-void detail::run_parallel(std::size_t n, std::size_t grain, ChunkFn fn, void* job) {
-    grain = std::max<std::size_t>(grain, 1);
-    const int threads = worker_threads();
+bool shares_work(std::size_t n, std::size_t grain) {
     // A job of a few chunks is over before sleeping workers could wake for it.
-    if (n < k_fewest_chunks * grain || threads == 1) {
+    const std::size_t fewest = g_small_chunks ? 2 : k_fewest_chunks;
+    return n >= fewest * chunk_of(grain) && worker_threads() > 1;
+}
+
+void detail::run_parallel(std::size_t n, std::size_t grain, ChunkFn fn, void* job) {
+    if (!shares_work(n, grain)) {
         if (n > 0) fn(job, 0, n);
         return;
     }
-    if (!g_pool) g_pool = std::make_unique<Pool>(threads);
-    g_pool->run(n, grain, fn, job);
+    if (!g_pool) g_pool = std::make_unique<Pool>(worker_threads());
+    g_pool->run(n, chunk_of(grain), fn, job);
 }
 
 #else
@@ -167,12 +178,19 @@ int worker_threads() {
     return 1;
 }
 
-void detail::run_parallel(std::size_t n, std::size_t grain, ChunkFn fn, void* job) {
-    (void)grain;
+bool shares_work(std::size_t, std::size_t) {
+    return false;
+}
+
+void detail::run_parallel(std::size_t n, std::size_t, ChunkFn fn, void* job) {
     if (n > 0) fn(job, 0, n);
 }
 
 #endif
+
+void set_small_chunks(bool on) {
+    g_small_chunks = on;
+}
 
 int worker_slot() {
     return t_slot;

@@ -23,6 +23,8 @@ constexpr int k_corners = 32;
 constexpr float k_arrived = 1e-4f;
 // An outside move the corridor cannot follow to within this (metres) needs a new path.
 constexpr float k_follow_tolerance = 1e-3f;
+// Agents per chunk of the bulk passes: walking one takes several hundred instructions.
+constexpr std::size_t k_agent_grain = 64;
 
 Vec3 to_vec(const float* p) {
     return Vec3(p[0], p[1], p[2]);
@@ -410,7 +412,7 @@ void NavCrowd::update(double dt) {
     // thread's query, whose search may visit more polygons than a worker's.
     const auto walking = [](const Agent& a) { return a.alive && a.enabled && a.on_mesh; };
     ensure_workers();
-    parallel_for(agents_.size(), 16, [&](std::size_t begin, std::size_t end) {
+    parallel_for(agents_.size(), k_agent_grain, [&](std::size_t begin, std::size_t end) {
         Worker& w = *workers_[static_cast<std::size_t>(worker_slot())];
         for (std::size_t i = begin; i < end; ++i)
             if (walking(*agents_[i]) && agents_[i]->moved_outside)
@@ -422,7 +424,7 @@ void NavCrowd::update(double dt) {
             compute_path(*ptr);
         }
     const float step = static_cast<float>(dt);
-    parallel_for(agents_.size(), 16, [&](std::size_t begin, std::size_t end) {
+    parallel_for(agents_.size(), k_agent_grain, [&](std::size_t begin, std::size_t end) {
         Worker& w = *workers_[static_cast<std::size_t>(worker_slot())];
         for (std::size_t i = begin; i < end; ++i)
             if (walking(*agents_[i])) advance(*agents_[i], step, w);

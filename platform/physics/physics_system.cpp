@@ -141,16 +141,18 @@ void PhysicsSystem::fixed_planning_phase() {
 
 void PhysicsSystem::answer_planned(PlanningPass pass) {
     const std::vector<QueryPlanner*>& list = planners(pass);
-    if (list.empty() || worker_threads() == 1) return;
+    if (list.empty()) return;
     std::size_t slots = 0;
-    for (QueryPlanner* p : list) {
-        if (!p->anywhere_) p->plan_queries();
-        slots += p->planned_.size();
-    }
-    const uint64_t version = physics_.query_version();
-    // Chunks of about 32 queries.
+    for (const QueryPlanner* p : list) slots += p->planned_.size();
+    // Chunks of about 256 queries: each answer is read back on this thread, from another core's
+    // cache, so a chunk must save more than that costs. Answered on this thread alone, a planned
+    // query costs what asking it at its turn would, and the planning on top.
     const std::size_t grain =
-        std::max<std::size_t>(1, 32 * list.size() / std::max<std::size_t>(slots, 1));
+        std::max<std::size_t>(1, 256 * list.size() / std::max<std::size_t>(slots, 1));
+    if (!shares_work(list.size(), grain)) return;
+    for (QueryPlanner* p : list)
+        if (!p->anywhere_) p->plan_queries();
+    const uint64_t version = physics_.query_version();
     parallel_for(list.size(), grain, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             QueryPlanner& p = *list[i];
@@ -363,7 +365,7 @@ void PhysicsSystem::sync_bodies() {
             for (Rigidbody* each : bodies_) sync(*each);
             return;
         }
-    parallel_for(bodies_.size(), 64, [this](std::size_t begin, std::size_t end) {
+    parallel_for(bodies_.size(), 128, [this](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             Rigidbody& b = *bodies_[i];
             const uint64_t stamp = stamp_of(b.object());
@@ -399,7 +401,7 @@ bool PhysicsSystem::sync_quietly(Collider& c) {
 }
 
 void PhysicsSystem::sync_colliders() {
-    parallel_for(colliders_.size(), 64, [this](std::size_t begin, std::size_t end) {
+    parallel_for(colliders_.size(), 128, [this](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
             colliders_[i]->pending_ = !sync_quietly(*colliders_[i]);
     });

@@ -259,7 +259,7 @@ struct PhysicsWorld::Impl {
             const auto n = static_cast<std::size_t>(m_nonStaticRigidBodies.size());
             if (n == 0) return;
             btRigidBody** bodies = &m_nonStaticRigidBodies[0];
-            parallel_for(n, 64, [&](std::size_t begin, std::size_t end) {
+            parallel_for(n, 128, [&](std::size_t begin, std::size_t end) {
                 fn(bodies + begin, static_cast<int>(end - begin));
             });
         }
@@ -530,10 +530,11 @@ struct PhysicsWorld::Impl {
         return r.isStaticObject() || (hi - lo).length2() < btScalar(1e12);
     }
     // Teleported kinematic bodies: their boxes found over the worker threads, those that file
-    // or pair then dealt with in the order the bodies were teleported. Alone, one pass does the
-    // same with less work.
+    // or pair then dealt with in the order the bodies were teleported. Unshared, one pass does
+    static constexpr std::size_t k_teleported_grain = 64;
+    // the same with less work.
     void place_teleported() {
-        if (worker_threads() == 1) {
+        if (!shares_work(moved_bodies.size(), k_teleported_grain)) {
             for (uint32_t s : moved_bodies) {
                 BodySlot& b = bodies[s];
                 b.moved = false;
@@ -544,13 +545,14 @@ struct PhysicsWorld::Impl {
             return;
         }
         moved_boxes.resize(moved_bodies.size());
-        parallel_for(moved_bodies.size(), 64, [this](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) {
-                const BodySlot& b = bodies[moved_bodies[i]];
-                if (b.alive && b.settings.kind == BodyKind::kinematic)
-                    find_kinematic_box(b, moved_boxes[i]);
-            }
-        });
+        parallel_for(moved_bodies.size(), k_teleported_grain,
+                     [this](std::size_t begin, std::size_t end) {
+                         for (std::size_t i = begin; i < end; ++i) {
+                             const BodySlot& b = bodies[moved_bodies[i]];
+                             if (b.alive && b.settings.kind == BodyKind::kinematic)
+                                 find_kinematic_box(b, moved_boxes[i]);
+                         }
+                     });
         for (std::size_t i = 0; i < moved_bodies.size(); ++i) {
             BodySlot& b = bodies[moved_bodies[i]];
             b.moved = false;
@@ -569,7 +571,7 @@ struct PhysicsWorld::Impl {
     void update_boxes() {
         place_teleported();
         if (dynamic_boxes.size() < bodies.size()) dynamic_boxes.resize(bodies.size());
-        parallel_for(bodies.size(), 64, [this](std::size_t begin, std::size_t end) {
+        parallel_for(bodies.size(), 128, [this](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 const BodySlot& b = bodies[i];
                 if (!b.alive || b.settings.kind != BodyKind::dynamic) continue;
@@ -1183,7 +1185,7 @@ void PhysicsWorld::step(float dt) {
     w.world.stepSimulation(dt, 0, dt);
     // Queries see the dynamic bodies where the step left them: placed over the worker threads,
     // then filed in slot order where they left their columns.
-    parallel_for(w.bodies.size(), 64, [&w](std::size_t begin, std::size_t end) {
+    parallel_for(w.bodies.size(), 128, [&w](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             Impl::BodySlot& b = w.bodies[i];
             if (b.alive && b.settings.kind == BodyKind::dynamic)

@@ -18,8 +18,9 @@ enum class PlanningPass : uint8_t { update, fixed_update };
 // just before the pass. A planned
 // answer stands while the question is asked exactly as planned and nothing has changed for
 // queries since (PhysicsWorld::query_version()); otherwise the query is asked there and then.
-// Either way the answer is the one asking at that moment gives, whatever the thread count. With
-// one thread nothing is planned: answering ahead would only move the work.
+// Either way the answer is the one asking at that moment gives, whatever the thread count. Nothing
+// is planned where the answers would not be shared among threads (one thread, a small crowd):
+// answering ahead would only move the work.
 class QueryPlanner {
 public:
     QueryPlanner() = default;

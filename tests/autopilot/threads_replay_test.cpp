@@ -14,7 +14,8 @@ using testing::temp_path;
 // The walkers' paths, their motors' probes, the soldiers' sight, the animators and the physics are
 // worked out over the worker threads: however many there are, the same recording plays the same
 // game, to the byte, in the log and in the stored settings. 0 leaves the count to the program:
-// one thread per core. Eight missions bring crowds large enough for every bulk job to be shared.
+// one thread per core. The replays split even small jobs, in small chunks, so that the crowds of
+// eight missions take every bulk job's shared path.
 TEST(ThreadsReplay, OneRecordingPlaysTheSameGameOnAnyNumberOfThreads) {
     const std::string recording = temp_path("threads_recording.json");
     const testing::ToniRun recorded =
@@ -31,7 +32,7 @@ TEST(ThreadsReplay, OneRecordingPlaysTheSameGameOnAnyNumberOfThreads) {
         const testing::ToniRun replayed =
             run_toni("--headless --replay " + recording +
                      (threads > 0 ? " --threads " + std::to_string(threads) : std::string()) +
-                     " --prefs " + prefs + " --log-file " + log);
+                     " --small-chunks --prefs " + prefs + " --log-file " + log);
         ASSERT_EQ(replayed.code, 0) << threads << " threads: " << replayed.output;
         const std::string log_text = read_text(log);
         const std::string prefs_text = run_toni("prefs dump --prefs " + prefs).output;
