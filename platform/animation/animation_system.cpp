@@ -10,7 +10,7 @@ namespace toni {
 namespace {
 // Animators per chunk of the bulk evaluation: a crowd's controller takes a few hundred
 // instructions.
-constexpr std::size_t k_evaluate_grain = 128;
+constexpr std::size_t k_evaluate_grain = 512;
 } // namespace
 
 void AnimationSystem::add(Animator& animator) {

@@ -24,7 +24,7 @@ constexpr float k_arrived = 1e-4f;
 // An outside move the corridor cannot follow to within this (metres) needs a new path.
 constexpr float k_follow_tolerance = 1e-3f;
 // Agents per chunk of the bulk passes: walking one takes several hundred instructions.
-constexpr std::size_t k_agent_grain = 64;
+constexpr std::size_t k_agent_grain = 128;
 
 Vec3 to_vec(const float* p) {
     return Vec3(p[0], p[1], p[2]);

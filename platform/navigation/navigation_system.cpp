@@ -18,8 +18,9 @@ Quat yaw_rotation(float yaw) {
     return glm::angleAxis(yaw, Vec3(0, 1, 0));
 }
 
-// Agents per chunk of the bulk loops around the crowd's update.
-constexpr std::size_t k_agent_grain = 64;
+// Agents per chunk of the bulk loops around the crowd's update: a hundred instructions or so
+// each.
+constexpr std::size_t k_agent_grain = 1024;
 
 float yaw_of(const Quat& rotation) {
     const Vec3 f = forward_of(rotation);

@@ -39,7 +39,7 @@ void ParallelDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairs
     const auto n = static_cast<std::size_t>(all.size());
     if (tested_.size() < n) tested_.resize(n);
     const btNearCallback test = getNearCallback();
-    parallel_for(n, 64, [&](std::size_t begin, std::size_t end) {
+    parallel_for(n, 128, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             btBroadphasePair& pair = all[static_cast<int>(i)];
             tested_[i] = self_contained(pair) ? 1 : 0;

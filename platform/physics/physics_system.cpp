@@ -365,7 +365,7 @@ void PhysicsSystem::sync_bodies() {
             for (Rigidbody* each : bodies_) sync(*each);
             return;
         }
-    parallel_for(bodies_.size(), 128, [this](std::size_t begin, std::size_t end) {
+    parallel_for(bodies_.size(), 256, [this](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             Rigidbody& b = *bodies_[i];
             const uint64_t stamp = stamp_of(b.object());
@@ -401,7 +401,7 @@ bool PhysicsSystem::sync_quietly(Collider& c) {
 }
 
 void PhysicsSystem::sync_colliders() {
-    parallel_for(colliders_.size(), 128, [this](std::size_t begin, std::size_t end) {
+    parallel_for(colliders_.size(), 512, [this](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
             colliders_[i]->pending_ = !sync_quietly(*colliders_[i]);
     });

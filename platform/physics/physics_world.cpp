@@ -259,7 +259,7 @@ struct PhysicsWorld::Impl {
             const auto n = static_cast<std::size_t>(m_nonStaticRigidBodies.size());
             if (n == 0) return;
             btRigidBody** bodies = &m_nonStaticRigidBodies[0];
-            parallel_for(n, 128, [&](std::size_t begin, std::size_t end) {
+            parallel_for(n, 512, [&](std::size_t begin, std::size_t end) {
                 fn(bodies + begin, static_cast<int>(end - begin));
             });
         }
@@ -531,7 +531,7 @@ struct PhysicsWorld::Impl {
     }
     // Teleported kinematic bodies: their boxes found over the worker threads, those that file
     // or pair then dealt with in the order the bodies were teleported. Unshared, one pass does
-    static constexpr std::size_t k_teleported_grain = 64;
+    static constexpr std::size_t k_teleported_grain = 256;
     // the same with less work.
     void place_teleported() {
         if (!shares_work(moved_bodies.size(), k_teleported_grain)) {
@@ -571,7 +571,7 @@ struct PhysicsWorld::Impl {
     void update_boxes() {
         place_teleported();
         if (dynamic_boxes.size() < bodies.size()) dynamic_boxes.resize(bodies.size());
-        parallel_for(bodies.size(), 128, [this](std::size_t begin, std::size_t end) {
+        parallel_for(bodies.size(), 512, [this](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 const BodySlot& b = bodies[i];
                 if (!b.alive || b.settings.kind != BodyKind::dynamic) continue;
@@ -1185,7 +1185,7 @@ void PhysicsWorld::step(float dt) {
     w.world.stepSimulation(dt, 0, dt);
     // Queries see the dynamic bodies where the step left them: placed over the worker threads,
     // then filed in slot order where they left their columns.
-    parallel_for(w.bodies.size(), 128, [&w](std::size_t begin, std::size_t end) {
+    parallel_for(w.bodies.size(), 512, [&w](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             Impl::BodySlot& b = w.bodies[i];
             if (b.alive && b.settings.kind == BodyKind::dynamic)

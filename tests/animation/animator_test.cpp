@@ -211,8 +211,10 @@ TEST_F(AnimatorTest, HookThatDeactivatesAnotherAnimatorSkipsIt) {
     second.set_bool("attack_hand", true);
     for (int i = 0; i < 300; ++i) make("walker", "crowd");
     set_worker_threads(4);
+    set_small_chunks(true);
     step();
     set_worker_threads(0);
+    set_small_chunks(false);
     EXPECT_EQ(second.current_clip_name(), "Idle");
     EXPECT_FALSE(second.object().active_self());
 }
@@ -242,8 +244,10 @@ TEST_F(AnimatorTest, HookSeesAndChangesLaterAnimatorsBeforeTheirTurn) {
     // Enough animators, and threads, for the phase to advance them in bulk.
     for (int i = 0; i < 300; ++i) make("walker", "crowd");
     set_worker_threads(4);
+    set_small_chunks(true);
     step();
     set_worker_threads(0);
+    set_small_chunks(false);
     const float moved = 2.0f * static_cast<float>(frame_time);
     EXPECT_EQ(pusher.seen_clip, "standing");
     EXPECT_EQ(told.current_clip_name(), "walking");
@@ -253,11 +257,12 @@ TEST_F(AnimatorTest, HookSeesAndChangesLaterAnimatorsBeforeTheirTurn) {
     EXPECT_NEAR(turned.object().position().z, 0.0f, 1e-6f);
 }
 
-// A crowd large enough to be split over the workers moves the same on one thread and on four.
+// A crowd split over the workers, in small chunks, moves the same on one thread and on four.
 TEST_F(AnimatorTest, CrowdMovesTheSameOnAnyThreadCount) {
     std::vector<Vec3> on_one;
     for (int threads : {1, 4}) {
         set_worker_threads(threads);
+        set_small_chunks(true);
         std::vector<Animator*> crowd;
         for (int i = 0; i < 600; ++i) {
             Animator& a = make("walker", "c" + std::to_string(i));
@@ -278,6 +283,7 @@ TEST_F(AnimatorTest, CrowdMovesTheSameOnAnyThreadCount) {
         step();
     }
     set_worker_threads(0);
+    set_small_chunks(false);
     EXPECT_GT(glm::length(on_one[1]), 0.1f);
 }
 

@@ -207,7 +207,7 @@ TEST_F(AgentWorld, SceneLoadBuildsTheMeshFromTheGeometrySource) {
     EXPECT_EQ(agent->desired_velocity(), Vec3(0.0f));
 }
 
-// A crowd large enough to be split over the workers ends the same on one thread and on four:
+// A crowd split over the workers, in small chunks, ends the same on one thread and on four:
 // on its own objects, with two agents on one object, and with an agent below another's object.
 TEST_F(AgentWorld, CrowdWalksTheSameOnAnyThreadCount) {
     build_city();
@@ -216,6 +216,7 @@ TEST_F(AgentWorld, CrowdWalksTheSameOnAnyThreadCount) {
         std::vector<std::vector<Vec3>> runs;
         for (int threads : {1, 4}) {
             set_worker_threads(threads);
+            set_small_chunks(true);
             std::vector<NavMeshAgent*> crowd;
             for (int i = 0; i < 300; ++i) {
                 const float along = -14.0f + 28.0f * static_cast<float>(i) / 300.0f;
@@ -243,6 +244,7 @@ TEST_F(AgentWorld, CrowdWalksTheSameOnAnyThreadCount) {
         EXPECT_EQ(runs[0], runs[1]) << "layout " << static_cast<int>(layout);
     }
     set_worker_threads(0);
+    set_small_chunks(false);
 }
 
 } // namespace

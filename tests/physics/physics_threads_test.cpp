@@ -15,9 +15,10 @@ namespace {
 // Where everything stands after a crowd has pushed through itself for a while: dynamic
 // characters packed close enough to shove each other (capsule pairs, reach triggers) and
 // kinematic walkers teleported among them every step, enough of each for the bodies' sync,
-// their boxes and the contact tests to be shared among the workers.
+// their boxes and the contact tests to be shared among the workers, in small chunks.
 std::vector<float> crowd_after_steps(int threads) {
     set_worker_threads(threads);
+    set_small_chunks(true);
     World world;
     auto& physics = world.add_system<PhysicsSystem>();
     SceneObject& ground = world.create_object("ground");
@@ -59,6 +60,7 @@ std::vector<float> crowd_after_steps(int threads) {
     }
     out.push_back(static_cast<float>(events));
     set_worker_threads(0);
+    set_small_chunks(false);
     return out;
 }
 
