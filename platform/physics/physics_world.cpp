@@ -603,8 +603,7 @@ struct PhysicsWorld::Impl {
         for (uint32_t s : b.attached) {
             ColliderSlot& c = colliders[s];
             if (!c.in_world) continue;
-            index.shift(s, shape_frame_on_body(c, object));
-            const bool in_place = index.refile_in_place(s); // each collider's records
+            const bool in_place = index.shift(s, shape_frame_on_body(c, object));
             b.filed_as_placed = b.filed_as_placed && in_place;
         }
     }
