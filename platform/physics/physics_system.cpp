@@ -399,27 +399,28 @@ void PhysicsSystem::sync_bodies() {
             for (Rigidbody* each : bodies_) sync(*each);
             return;
         }
-    const auto place = [this](Rigidbody& b) {
-        const uint64_t stamp = stamp_of(b.object());
-        b.placed_ = stamp != b.stamp_;
-        if (!b.placed_) return;
-        b.stamp_ = stamp;
-        b.written_ = placement_of(b.object()).pose;
-        physics_.place_body(b.id_, b.written_);
-    };
     if (worker_threads() == 1) {
         // Alone, each body is placed and filed at its turn: a placement touches only the body's
         // own state and records, which filing the ones before it leaves as they were.
         for (Rigidbody* b : bodies_) {
-            place(*b);
-            if (!b->placed_) continue;
-            b->placed_ = false;
-            physics_.file_body(b->id_);
+            const uint64_t stamp = stamp_of(b->object());
+            if (stamp == b->stamp_) continue;
+            b->stamp_ = stamp;
+            b->written_ = placement_of(b->object()).pose;
+            physics_.set_pose(b->id_, b->written_);
         }
         return;
     }
-    parallel_for(bodies_.size(), 64, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) place(*bodies_[i]);
+    parallel_for(bodies_.size(), 64, [this](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            Rigidbody& b = *bodies_[i];
+            const uint64_t stamp = stamp_of(b.object());
+            b.placed_ = stamp != b.stamp_;
+            if (!b.placed_) continue;
+            b.stamp_ = stamp;
+            b.written_ = placement_of(b.object()).pose;
+            physics_.place_body(b.id_, b.written_);
+        }
     });
     for (Rigidbody* b : bodies_)
         if (b->placed_) {
