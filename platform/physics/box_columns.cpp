@@ -114,7 +114,8 @@ bool BoxColumns::refile_in_place(const Record& record, const Range& range) {
     Entry& e = entries_[record.id];
     if (!e.filed || !(e.range == range) || !e.kept()) return false;
     e.record = record;
-    rewrite_records(e, record.id);
+    const int n = static_cast<int>(range.cells());
+    for (int k = 0; k < n; ++k) buckets_[e.bucket[k]][e.index[k]] = record;
     return true;
 }
 

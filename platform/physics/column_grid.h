@@ -61,6 +61,12 @@ public:
     void unfile(uint32_t id);
     void retag(uint32_t id, bool flag, uint32_t tag);
     bool filed(uint32_t id) const { return id < entries_.size() && entries_[id].filed; }
+    // Whether file() would leave `id` as it is: filed there already, flag and tag alike.
+    bool filed_as(uint32_t id, const Range& range, bool flag, uint32_t tag) const {
+        if (!filed(id)) return false;
+        const Entry& e = entries_[id];
+        return e.range == range && e.ref.flag == (flag ? 1u : 0u) && e.ref.tag == tag;
+    }
     const Range& range(uint32_t id) const { return entries_[id].range; }
 
     // The records of the column's bucket.

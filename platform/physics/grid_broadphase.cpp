@@ -121,7 +121,11 @@ void GridBroadphase::file(Proxy& p) {
         wide_.push_back(p.slot);
         return;
     }
-    if (p.wide) unfile(p);
+    if (p.wide) {
+        unfile(p);
+    } else if (grid_.filed_as(p.slot, r, false, tag_of(p))) {
+        return; // mostly a walker's fat box stays in its columns
+    }
     grid_.file(p.slot, r, false, tag_of(p));
 }
 

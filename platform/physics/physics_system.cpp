@@ -10,6 +10,7 @@
 #include "platform/physics/rigidbody.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace toni {
@@ -17,14 +18,30 @@ namespace toni {
 namespace {
 
 constexpr int k_max_depth = 64; // deeper hierarchies are cut off (none exist)
+// Per chunk of the bulk syncs: a body's placement takes some hundreds of instructions, a
+// collider found unchanged a hundred or so.
+constexpr std::size_t k_body_grain = 256;
+constexpr std::size_t k_collider_grain = 512;
 
 struct Placement {
     Pose pose;
     Vec3 scale{1.0f};
 };
 
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 // An object's world pose and lossy scale, composed in one walk from its root down.
 Placement placement_of(const SceneObject& object) {
+    if (!object.parent()) {
+        // The walk's one step from the identity, folded: turning finite coordinates by the
+        // identity adds only zeros to them, which leaves each as it is but for -0, made +0.
+        const Vec3& p = object.local_position();
+        if (finite(p))
+            return {{p + Vec3(0.0f), k_identity * object.local_rotation()},
+                    Vec3(1.0f) * object.local_scale()};
+    }
     const SceneObject* chain[k_max_depth];
     int n = 0;
     for (const SceneObject* p = &object; p && n < k_max_depth; p = p->parent()) chain[n++] = p;
@@ -40,6 +57,7 @@ Placement placement_of(const SceneObject& object) {
 
 // Its lossy scale alone, multiplied in the same order as placement_of() does.
 Vec3 scale_of(const SceneObject& object) {
+    if (!object.parent()) return Vec3(1.0f) * object.local_scale();
     const SceneObject* chain[k_max_depth];
     int n = 0;
     for (const SceneObject* p = &object; p && n < k_max_depth; p = p->parent()) chain[n++] = p;
@@ -48,23 +66,45 @@ Vec3 scale_of(const SceneObject& object) {
     return scale;
 }
 
+// Hashes of an object's chain up to its root, one object at a time.
+constexpr uint64_t k_hash_start = 0xcbf29ce484222325ull;
+uint64_t hashed(uint64_t h, uint64_t v) {
+    return (h ^ v) * 0x100000001b3ull;
+}
+uint64_t stamp_step(uint64_t h, const SceneObject* p) {
+    return hashed(h,
+                  reinterpret_cast<uintptr_t>(p) + p->transform_version() * 0x9e3779b97f4a7c15ull);
+}
+uint64_t lineage_step(uint64_t h, const SceneObject* p) {
+    return hashed(h, reinterpret_cast<uintptr_t>(p));
+}
+
 // Changes whenever the object or anything above it (below `stop`) moves, or it is put under
 // other objects.
 uint64_t stamp_of(const SceneObject& object, const SceneObject* stop = nullptr) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (const SceneObject* p = &object; p && p != stop; p = p->parent())
-        h = (h ^
-             (reinterpret_cast<uintptr_t>(p) + p->transform_version() * 0x9e3779b97f4a7c15ull)) *
-            0x100000001b3ull;
+    uint64_t h = k_hash_start;
+    for (const SceneObject* p = &object; p && p != stop; p = p->parent()) h = stamp_step(h, p);
     return h;
 }
 
 // Changes when the object is put under other objects.
 uint64_t lineage_of(const SceneObject& object) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (const SceneObject* p = &object; p; p = p->parent())
-        h = (h ^ reinterpret_cast<uintptr_t>(p)) * 0x100000001b3ull;
+    uint64_t h = k_hash_start;
+    for (const SceneObject* p = &object; p; p = p->parent()) h = lineage_step(h, p);
     return h;
+}
+
+// stamp_of() and lineage_of() in one walk.
+struct Ancestry {
+    uint64_t stamp = k_hash_start, lineage = k_hash_start;
+};
+Ancestry ancestry_of(const SceneObject& object) {
+    Ancestry a;
+    for (const SceneObject* p = &object; p; p = p->parent()) {
+        a.stamp = stamp_step(a.stamp, p);
+        a.lineage = lineage_step(a.lineage, p);
+    }
+    return a;
 }
 
 bool same(const Pose& a, const Pose& b) {
@@ -365,7 +405,19 @@ void PhysicsSystem::sync_bodies() {
             for (Rigidbody* each : bodies_) sync(*each);
             return;
         }
-    parallel_for(bodies_.size(), 256, [this](std::size_t begin, std::size_t end) {
+    if (!shares_work(bodies_.size(), k_body_grain)) {
+        // Unshared, each body is placed and filed at its turn: a placement touches only the
+        // body's own state and records, which filing the ones before it leaves as they were.
+        for (Rigidbody* b : bodies_) {
+            const uint64_t stamp = stamp_of(b->object());
+            if (stamp == b->stamp_) continue;
+            b->stamp_ = stamp;
+            b->written_ = placement_of(b->object()).pose;
+            physics_.set_pose(b->id_, b->written_);
+        }
+        return;
+    }
+    parallel_for(bodies_.size(), k_body_grain, [this](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             Rigidbody& b = *bodies_[i];
             const uint64_t stamp = stamp_of(b.object());
@@ -385,12 +437,12 @@ void PhysicsSystem::sync_bodies() {
 
 bool PhysicsSystem::sync_quietly(Collider& c) {
     const SceneObject& object = c.object();
-    if (lineage_of(object) != c.lineage_ || object.layer() != c.applied_layer_ ||
+    const auto [stamp, lineage] = ancestry_of(object);
+    if (lineage != c.lineage_ || object.layer() != c.applied_layer_ ||
         c.is_trigger != c.applied_trigger_)
         return false;
     Shape shape = c.shape();
     shape.scale = c.applied_shape_.scale;
-    const uint64_t stamp = stamp_of(object);
     if (stamp != c.stamp_) {
         if (!c.body_ || &c.body_->object() != &object) return false;
         shape.scale = scale_of(object);
@@ -401,7 +453,14 @@ bool PhysicsSystem::sync_quietly(Collider& c) {
 }
 
 void PhysicsSystem::sync_colliders() {
-    parallel_for(colliders_.size(), 512, [this](std::size_t begin, std::size_t end) {
+    if (!shares_work(colliders_.size(), k_collider_grain)) {
+        // Unshared, each collider is synced at its turn: a sync changes nothing that another
+        // collider's own share reads.
+        for (std::size_t i = 0; i < colliders_.size(); ++i)
+            if (!sync_quietly(*colliders_[i])) sync(*colliders_[i]);
+        return;
+    }
+    parallel_for(colliders_.size(), k_collider_grain, [this](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
             colliders_[i]->pending_ = !sync_quietly(*colliders_[i]);
     });

@@ -175,9 +175,13 @@ struct PhysicsWorld::Impl {
     };
 
     struct BodySlot {
+        // What every step's passes over all bodies read first, together.
         uint32_t generation = 0;
         bool alive = false;
         BodySettings settings;
+        Vec3 force{0.0f};             // N, summed until the next step
+        bool moved = false;           // teleported since the last step's boxes
+        bool filed_as_placed = false; // no collider left its columns at the last placement
         // Holds every solid collider of the body. A body with exactly one uses that collider's
         // shape itself instead: Bullet's compound pairs allocate each time they form.
         std::unique_ptr<btCompoundShape> compound;
@@ -188,9 +192,6 @@ struct PhysicsWorld::Impl {
         btTransform frame_inverse = btTransform::getIdentity();
         std::vector<uint32_t> children; // collider slot of each compound child, in child order
         std::vector<uint32_t> attached; // every collider on the body
-        Vec3 force{0.0f};               // N, summed until the next step
-        bool moved = false;             // teleported since the last step's boxes
-        bool filed_as_placed = false;   // no collider left its columns at the last placement
         // What the last placement's rotation alone made of the rigid body's transform, kept for
         // the next placement turned the same (a walker mostly only moves): the basis, the
         // frame's offset turned, and the rotation made unit. Dropped when the frame changes.
@@ -304,6 +305,11 @@ struct PhysicsWorld::Impl {
         bool held = false; // set on the workers: inside its fat box, with no triggers
     };
     std::vector<DynamicBox> dynamic_boxes; // by body slot, kept between steps
+    // The live dynamic bodies' slots in slot order, for the passes that move only those (a
+    // crowd of kinematic walkers has nothing for them); made again after a body comes, goes or
+    // changes kind.
+    std::vector<uint32_t> dynamic_slots;
+    bool dynamic_slots_stale = false;
     bool hit_triggers = true;
     uint64_t setting_changes = 0; // of hit_triggers
     uint64_t moves_in_place = 0;  // bodies placed again within the query index's columns
@@ -350,6 +356,16 @@ struct PhysicsWorld::Impl {
                bodies[id.index].generation == id.generation;
     }
     ColliderId id_of(uint32_t slot) const { return {slot, colliders[slot].generation}; }
+    const std::vector<uint32_t>& dynamic_bodies() {
+        if (dynamic_slots_stale) {
+            dynamic_slots.clear();
+            for (uint32_t s = 0; s < bodies.size(); ++s)
+                if (bodies[s].alive && bodies[s].settings.kind == BodyKind::dynamic)
+                    dynamic_slots.push_back(s);
+            dynamic_slots_stale = false;
+        }
+        return dynamic_slots;
+    }
 
     static btTransform shape_offset(const ColliderSlot& c) {
         return btTransform(btQuaternion::getIdentity(), to_bt(c.geometry.center));
@@ -571,11 +587,11 @@ struct PhysicsWorld::Impl {
     void update_boxes() {
         place_teleported();
         if (dynamic_boxes.size() < bodies.size()) dynamic_boxes.resize(bodies.size());
-        parallel_for(bodies.size(), 512, [this](std::size_t begin, std::size_t end) {
+        const std::vector<uint32_t>& dynamic = dynamic_bodies();
+        parallel_for(dynamic.size(), 128, [this, &dynamic](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
-                const BodySlot& b = bodies[i];
-                if (!b.alive || b.settings.kind != BodyKind::dynamic) continue;
-                DynamicBox& box = dynamic_boxes[i];
+                const BodySlot& b = bodies[dynamic[i]];
+                DynamicBox& box = dynamic_boxes[dynamic[i]];
                 box.usable =
                     b.rigid->getBroadphaseHandle() && dynamic_box(*b.rigid, box.lo, box.hi);
                 // A body at rest, or nearly, stays inside its fat box: nothing to file or pair.
@@ -584,10 +600,9 @@ struct PhysicsWorld::Impl {
                 if (box.held) broadphase.set_held(b.rigid->getBroadphaseHandle(), box.lo, box.hi);
             }
         });
-        for (std::size_t i = 0; i < bodies.size(); ++i) {
-            BodySlot& b = bodies[i];
-            if (!b.alive || b.settings.kind != BodyKind::dynamic) continue;
-            const DynamicBox& box = dynamic_boxes[i];
+        for (uint32_t s : dynamic) {
+            BodySlot& b = bodies[s];
+            const DynamicBox& box = dynamic_boxes[s];
             if (box.held) continue;
             if (!box.usable) {
                 place_in_broadphase(b);
@@ -605,8 +620,7 @@ struct PhysicsWorld::Impl {
         for (uint32_t s : b.attached) {
             ColliderSlot& c = colliders[s];
             if (!c.in_world) continue;
-            index.shift(s, shape_frame_on_body(c, object));
-            const bool in_place = index.refile_in_place(s); // each collider's records
+            const bool in_place = index.shift(s, shape_frame_on_body(c, object));
             b.filed_as_placed = b.filed_as_placed && in_place;
         }
     }
@@ -851,6 +865,7 @@ BodyId PhysicsWorld::create_body(const BodySettings& settings, const Pose& pose)
     Impl::BodySlot& b = w.bodies[slot];
     b.alive = true;
     b.settings = settings;
+    w.dynamic_slots_stale = true;
     b.turn.usable = false;
     if (!(b.settings.mass > 0)) {
         log_error("physics: a body's mass must be above 0, not " + std::to_string(settings.mass) +
@@ -884,6 +899,7 @@ void PhysicsWorld::destroy_body(BodyId id) {
     b.alive = false;
     ++b.generation;
     w.free_bodies.push_back(id.index);
+    w.dynamic_slots_stale = true;
 }
 
 bool PhysicsWorld::valid(BodyId body) const {
@@ -900,6 +916,7 @@ void PhysicsWorld::set_kind(BodyId id, BodyKind kind) {
     // Bullet files bodies by kind when they are added: take it out and put it back.
     w.world.removeRigidBody(b.rigid.get());
     b.settings.kind = kind;
+    w.dynamic_slots_stale = true;
     w.refresh_dynamics(b);
     w.add_rigid(b);
 }
@@ -1185,15 +1202,14 @@ void PhysicsWorld::step(float dt) {
     w.world.stepSimulation(dt, 0, dt);
     // Queries see the dynamic bodies where the step left them: placed over the worker threads,
     // then filed in slot order where they left their columns.
-    parallel_for(w.bodies.size(), 512, [&w](std::size_t begin, std::size_t end) {
+    const std::vector<uint32_t>& dynamic = w.dynamic_bodies();
+    parallel_for(dynamic.size(), 128, [&w, &dynamic](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            Impl::BodySlot& b = w.bodies[i];
-            if (b.alive && b.settings.kind == BodyKind::dynamic)
-                w.place_in_index(b, from_bt(Impl::object_transform(b)));
+            Impl::BodySlot& b = w.bodies[dynamic[i]];
+            w.place_in_index(b, from_bt(Impl::object_transform(b)));
         }
     });
-    for (Impl::BodySlot& b : w.bodies)
-        if (b.alive && b.settings.kind == BodyKind::dynamic) w.file_in_index(b);
+    for (uint32_t s : dynamic) w.file_in_index(w.bodies[s]);
     w.collect_events();
 }
 

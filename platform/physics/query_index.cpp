@@ -130,24 +130,23 @@ void QueryIndex::place(uint32_t id, const Pose& frame) {
     place(item, id);
 }
 
-void QueryIndex::shift(uint32_t id, const Pose& frame) {
-    Item& item = items_[id];
-    if (std::memcmp(&item.rotation, &frame.rotation, sizeof(Quat)) != 0) return place(id, frame);
-    item.position = frame.position;
-    Box& box = boxes_[id];
-    box.lo = item.position - item.half;
-    box.hi = item.position + item.half;
-    item.range = ColumnGrid::range_of(box.lo, box.hi);
-    item.belongs_wide = !finite(box.lo) || !finite(box.hi) || !ColumnGrid::fits(item.range);
-}
-
 void QueryIndex::file(uint32_t id) {
     ++version_;
     file(items_[id], id);
 }
 
-bool QueryIndex::refile_in_place(uint32_t id) {
-    const Item& item = items_[id];
+bool QueryIndex::shift(uint32_t id, const Pose& frame) {
+    Item& item = items_[id];
+    if (std::memcmp(&item.rotation, &frame.rotation, sizeof(Quat)) != 0) {
+        place(id, frame);
+    } else {
+        item.position = frame.position;
+        Box& box = boxes_[id];
+        box.lo = item.position - item.half;
+        box.hi = item.position + item.half;
+        item.range = ColumnGrid::range_of(box.lo, box.hi);
+        item.belongs_wide = !finite(box.lo) || !finite(box.hi) || !ColumnGrid::fits(item.range);
+    }
     if (item.belongs_wide || item.wide) return item.belongs_wide && item.wide;
     return grid_.refile_in_place(record_of(item, id), item.range);
 }

@@ -35,14 +35,12 @@ public:
     // the shape's own entry, so threads may place different ids at once; file() then files
     // each placed id in the grid, one at a time, in the order the moves are meant to happen.
     void place(uint32_t id, const Pose& frame);
-    // place() for a shape that has often only moved: turned exactly as before, its box keeps
-    // its size.
-    void shift(uint32_t id, const Pose& frame);
     void file(uint32_t id);
-    // file() for a shape placed in the very columns it is filed under (or still on the wide
-    // list): its records are rewritten there, and threads may do so for different ids at once.
-    // False, with nothing done, when it takes file(); the version is the caller's to move on.
-    bool refile_in_place(uint32_t id);
+    // place() for a shape that has often only moved (turned exactly as before, its box keeps its
+    // size), then, when it stays in the very columns it is filed under (or on the wide list),
+    // file() by rewriting its records there: threads may shift different ids at once. False
+    // when the shape still takes file(); the version is the caller's to move on.
+    bool shift(uint32_t id, const Pose& frame);
     void reshape(uint32_t id, const ScaledShape& shape, const Pose& frame);
     void set_layer(uint32_t id, int layer);
 

@@ -18,16 +18,6 @@ void Rigidbody::declare(TypeBuilder<Rigidbody>& t) {
     t.field("detectCollisions", &Rigidbody::detect_collisions);
 }
 
-BodySettings Rigidbody::wanted() const {
-    BodySettings s;
-    s.kind = is_kinematic ? BodyKind::kinematic : BodyKind::dynamic;
-    s.mass = mass;
-    s.use_gravity = use_gravity;
-    s.freeze_rotation = freeze_rotation;
-    s.detect_collisions = detect_collisions;
-    return s;
-}
-
 Vec3 Rigidbody::velocity() const {
     return system_ ? system_->simulation().velocity(id_) : velocity_;
 }

@@ -44,7 +44,16 @@ protected:
 private:
     friend class PhysicsSystem;
 
-    BodySettings wanted() const;
+    // Inline: the system compares it with what it applied for every body every step.
+    BodySettings wanted() const {
+        BodySettings s;
+        s.kind = is_kinematic ? BodyKind::kinematic : BodyKind::dynamic;
+        s.mass = mass;
+        s.use_gravity = use_gravity;
+        s.freeze_rotation = freeze_rotation;
+        s.detect_collisions = detect_collisions;
+        return s;
+    }
 
     PhysicsSystem* system_ = nullptr;
     BodyId id_;

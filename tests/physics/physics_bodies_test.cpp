@@ -96,6 +96,20 @@ TEST_F(PhysicsWorldTest, SwitchingKindKeepsPoseAndColliders) {
     step(5);
     EXPECT_LT(physics.pose(b).position.y, 5.0f);
     EXPECT_EQ(physics.body(c), b);
+    // Queries follow it where the steps take it; so they do a dynamic body made in its slot.
+    const auto top_hit = [this](const Vec3& at) {
+        const auto hit = physics.raycast(at + Vec3(0.0f, 5.0f, 0.0f), Vec3(0, -1, 0), 10.0f);
+        return hit ? hit->point.y - at.y : -1.0f;
+    };
+    EXPECT_NEAR(top_hit(physics.pose(b).position), 0.5f, 1e-4f);
+    physics.destroy_body(b);
+    physics.destroy_collider(c);
+    const BodyId again = add_body(BodyKind::dynamic, Vec3(0.0f, 5.0f, 0.0f), true);
+    EXPECT_EQ(again.index, b.index);
+    add_on(again, Shape::sphere(0.5f));
+    step(5);
+    EXPECT_LT(physics.pose(again).position.y, 5.0f);
+    EXPECT_NEAR(top_hit(physics.pose(again).position), 0.5f, 1e-4f);
 }
 
 TEST_F(PhysicsWorldTest, DestroyingABodyLeavesItsCollidersStaticWhereTheyWere) {

@@ -7,6 +7,8 @@
 #include "platform/physics/rigidbody.h"
 #include "tests/support/test_world.h"
 
+#include <bit>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -301,6 +303,66 @@ TEST_F(PhysicsScene, CopiesKeepFieldsAndJoinTheSimulationAsNewColliders) {
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider, copy_box);
 }
+
+// A root object is placed without walking down from the identity; whatever its coordinates, its
+// collider (static, or on a body) must stand exactly where the walk puts an object under an
+// unmoved parent.
+struct RootPose {
+    const char* name;
+    Vec3 position;
+    Quat rotation;
+};
+
+std::vector<uint32_t> placed_bits(const RootPose& at, bool under_parent, bool on_body) {
+    World world;
+    PhysicsSystem& physics = world.add_system<PhysicsSystem>();
+    SceneObject& o = world.create_object("walker");
+    if (under_parent) o.set_parent(&world.create_object("parent"));
+    o.add_component<SphereCollider>();
+    if (on_body) o.add_component<Rigidbody>().is_kinematic = true;
+    world.step(0.0);
+    std::vector<uint32_t> out;
+    // Where it starts, then moved there (a step after a step at the origin).
+    for (int k = 0; k < 2; ++k) {
+        o.set_local_position(at.position);
+        o.set_local_rotation(at.rotation);
+        world.step(0.02);
+        const PhysicsWorld& sim = physics.simulation();
+        const auto hit = sim.raycast(at.position + Vec3(0.0f, 5.0f, 0.0f), Vec3(0, -1, 0), 10.0f);
+        if (!hit) return {};
+        for (float f : {hit->point.x, hit->point.y, hit->point.z, hit->distance})
+            out.push_back(std::bit_cast<uint32_t>(f));
+        const Pose p = sim.world_pose(hit->collider);
+        for (float f : {p.position.x, p.position.y, p.position.z, p.rotation.w, p.rotation.x,
+                        p.rotation.y, p.rotation.z})
+            out.push_back(std::bit_cast<uint32_t>(f));
+        o.set_local_position(Vec3(1.0f));
+        o.set_local_rotation(k_identity);
+        world.step(0.02);
+    }
+    return out;
+}
+
+class RootPlacement : public ::testing::TestWithParam<RootPose> {};
+
+TEST_P(RootPlacement, StandsBitForBitWhereTheWalkFromAParentPutsIt) {
+    for (bool on_body : {false, true}) {
+        const std::vector<uint32_t> root = placed_bits(GetParam(), false, on_body);
+        ASSERT_FALSE(root.empty()) << on_body;
+        EXPECT_EQ(root, placed_bits(GetParam(), true, on_body)) << on_body;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Poses, RootPlacement,
+    ::testing::Values(RootPose{"NegativeZeros", Vec3(-0.0f, 0.5f, -0.0f),
+                               glm::angleAxis(-0.7f, Vec3(0.0f, 1.0f, 0.0f))},
+                      RootPose{"HalfTurnWithNegativeZeros", Vec3(0.0f, -0.0f, 2.0f),
+                               Quat(-0.0f, -0.0f, 1.0f, 0.0f)},
+                      RootPose{"Subnormal", Vec3(1e-40f, 0.5f, -1e-40f), k_identity},
+                      RootPose{"FarAndTilted", Vec3(12345.678f, 0.5f, -9876.5f),
+                               glm::normalize(Quat(0.9f, 0.1f, -0.3f, 0.2f))}),
+    [](const ::testing::TestParamInfo<RootPose>& info) { return std::string(info.param.name); });
 
 TEST(PhysicsWithoutSystem, QueriesFindNothingAndCollidersStayInert) {
     World world;
