@@ -29,6 +29,7 @@ void HeightMesh::build(const NavGeometry& geometry, float max_slope) {
     cell_cover_.clear();
     cell_others_from_.clear();
     columns_ = rows_ = 0;
+    columns_f_ = rows_f_ = 0.0f;
     const float walkable_y = std::cos(max_slope * k_deg_to_rad);
     // Footprint of each kept triangle: lowest x and z, then highest x and z, in metres.
     std::vector<Vec4> footprints;
@@ -83,6 +84,8 @@ void HeightMesh::build(const NavGeometry& geometry, float max_slope) {
     min_z_ = lo.y;
     columns_ = static_cast<int>(size.x * per_cell_) + 1;
     rows_ = static_cast<int>(size.y * per_cell_) + 1;
+    columns_f_ = static_cast<float>(columns_);
+    rows_f_ = static_cast<float>(rows_);
 
     // Each triangle goes in every cell its footprint touches: counted, then filed.
     auto for_cells = [&](const Vec4& f, auto&& visit) {
@@ -172,12 +175,11 @@ void HeightMesh::find_covered_cells(const std::vector<Vec2>& heights) {
 }
 
 float HeightMesh::height(float x, float z, float lo, float hi, float fallback) const {
-    const float fx = std::floor((x - min_x_) * per_cell_);
-    const float fz = std::floor((z - min_z_) * per_cell_);
-    if (!(fx >= 0.0f && fz >= 0.0f && fx < static_cast<float>(columns_) &&
-          fz < static_cast<float>(rows_))) {
-        return fallback;
-    }
+    // Cells counted from the grid's corner; inside the grid (NaN is not) they are whole cells by
+    // truncation, as a whole number of cells bounds them exactly as it bounds their floors.
+    const float fx = (x - min_x_) * per_cell_;
+    const float fz = (z - min_z_) * per_cell_;
+    if (!(fx >= 0.0f && fz >= 0.0f && fx < columns_f_ && fz < rows_f_)) return fallback;
     const std::size_t cell = static_cast<std::size_t>(fz) * static_cast<std::size_t>(columns_) +
                              static_cast<std::size_t>(fx);
     // Level ground over the whole cell and nothing that could be higher within the window: what

@@ -49,6 +49,7 @@ private:
     float min_x_ = 0.0f, min_z_ = 0.0f; // metres, corner of the grid
     float per_cell_ = 1.0f;             // cells per metre
     int columns_ = 0, rows_ = 0;        // cells along x and along z
+    float columns_f_ = 0.0f, rows_f_ = 0.0f;
 };
 
 } // namespace toni

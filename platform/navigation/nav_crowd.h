@@ -3,6 +3,7 @@
 #include "platform/core/math.h"
 #include "platform/navigation/nav_mesh.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -111,6 +112,10 @@ private:
     std::vector<std::uint32_t> free_;
     std::vector<std::uint32_t> pending_;
     int live_ = 0;
+    // Whether any agent was moved from outside, or must search its path again, since the last
+    // update: the update's passes over them are skipped otherwise.
+    std::atomic<bool> any_moved_outside_{false};
+    std::atomic<bool> any_repath_{false};
     // Per thread: the buffers of one path search and one agent's corners, and a query of its
     // own (Detour's queries keep node pools); the first is the main thread's.
     std::vector<std::unique_ptr<Worker>> workers_;
