@@ -25,7 +25,7 @@ void NavCorridor::set_path(const float* target, const dtPolyRef* polys, int coun
 bool NavCorridor::move_position(const float* goal, const NavMesh::Detour& nav,
                                 dtNavMeshQuery& query) {
     const NavMesh::Detour::PolygonShape& under = nav.shapes[nav.mesh->decodePolyIdPoly(path_[0])];
-    if (dtPointInPolygon(goal, under.corners, under.corner_count)) {
+    if (under.contains(goal)) {
         // The surface search would end at once, in this polygon, at the goal; the path keeps its
         // polygons. Over a level polygon its height is the height of every point of it.
         const float level = under.level;

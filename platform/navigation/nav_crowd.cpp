@@ -309,8 +309,8 @@ int NavCrowd::corners_ahead(Agent& a, Worker& s, const float*& verts, const unsi
         const int n = a.corridor.find_corners(a.corner_verts, a.corner_flags, s.corner_polys,
                                               k_corners, *s.query);
         for (int i = 1; i < n; ++i)
-            a.corner_legs[i] = glm::distance(to_vec(&a.corner_verts[3 * (i - 1)]),
-                                             to_vec(&a.corner_verts[3 * i]));
+            a.corner_legs[i] =
+                glm::distance(to_vec(&a.corner_verts[3 * (i - 1)]), to_vec(&a.corner_verts[3 * i]));
         if (n > 0 && !(a.corner_flags[n - 1] & DT_STRAIGHTPATH_END))
             a.tail_leg =
                 glm::distance(to_vec(&a.corner_verts[3 * (n - 1)]), to_vec(a.corridor.target()));

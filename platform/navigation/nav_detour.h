@@ -5,9 +5,11 @@
 #include "platform/navigation/height_mesh.h"
 #include "platform/navigation/nav_mesh.h"
 
+#include <recastnavigation/DetourCommon.h>
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
 
+#include <cmath>
 #include <vector>
 
 namespace toni {
@@ -29,6 +31,24 @@ struct NavMesh::Detour {
         float corners[3 * DT_VERTS_PER_POLYGON];
         int corner_count = 0;
         float level = 0.0f;
+        // Seen from above, each edge's unit normal pointing inwards, and the metres a point must
+        // lie inside every edge to be inside as dtPointInPolygon() counts it, whatever its
+        // rounding (NaN for a polygon that is not strictly convex).
+        float edge_nx[DT_VERTS_PER_POLYGON];
+        float edge_nz[DT_VERTS_PER_POLYGON];
+        float inside_margin = std::nanf("");
+
+        // Fills the edge normals and the margin from the corners.
+        void find_edges();
+        // Whether `p` is inside the polygon seen from above, as dtPointInPolygon() tells.
+        bool contains(const float* p) const {
+            for (int k = 0; k < corner_count; ++k) {
+                const float inside =
+                    edge_nx[k] * (p[0] - corners[3 * k]) + edge_nz[k] * (p[2] - corners[3 * k + 2]);
+                if (!(inside >= inside_margin)) return dtPointInPolygon(p, corners, corner_count);
+            }
+            return true;
+        }
     };
     std::vector<PolygonShape> shapes;
     HeightMesh heights; // the walkable triangles the mesh was built from
