@@ -31,23 +31,25 @@ struct NavMesh::Detour {
         float corners[3 * DT_VERTS_PER_POLYGON];
         int corner_count = 0;
         float level = 0.0f;
-        // Seen from above, each edge's unit normal pointing inwards, and the metres a point must
-        // lie inside every edge to be inside as dtPointInPolygon() counts it, whatever its
-        // rounding (NaN for a polygon that is not strictly convex).
-        float edge_nx[DT_VERTS_PER_POLYGON];
-        float edge_nz[DT_VERTS_PER_POLYGON];
+        // Seen from above, a*x + b*z + c is the metres (x, z) lies inside edge k, its side
+        // towards the polygon's inside, for every k up to k_edge_lanes (the edges past the last
+        // corner count every point inside); and the metres a point must lie inside every edge to
+        // be inside as dtPointInPolygon() counts it, whatever its rounding (NaN for a polygon that
+        // is not strictly convex).
+        static constexpr int k_edge_lanes = 8;
+        float edge_a[k_edge_lanes];
+        float edge_b[k_edge_lanes];
+        float edge_c[k_edge_lanes];
         float inside_margin = std::nanf("");
 
-        // Fills the edge normals and the margin from the corners.
+        // Fills the edges and the margin from the corners.
         void find_edges();
         // Whether `p` is inside the polygon seen from above, as dtPointInPolygon() tells.
         bool contains(const float* p) const {
-            for (int k = 0; k < corner_count; ++k) {
-                const float inside =
-                    edge_nx[k] * (p[0] - corners[3 * k]) + edge_nz[k] * (p[2] - corners[3 * k + 2]);
-                if (!(inside >= inside_margin)) return dtPointInPolygon(p, corners, corner_count);
-            }
-            return true;
+            int well_inside = 1;
+            for (int k = 0; k < k_edge_lanes; ++k)
+                well_inside &= edge_a[k] * p[0] + edge_b[k] * p[2] + edge_c[k] >= inside_margin;
+            return well_inside || dtPointInPolygon(p, corners, corner_count);
         }
     };
     std::vector<PolygonShape> shapes;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace toni {
@@ -164,6 +165,7 @@ dtPolyRef NavMesh::Detour::nearest_on_island(const float* pos, dtPolyRef ref,
 }
 
 void NavMesh::Detour::PolygonShape::find_edges() {
+    static_assert(k_edge_lanes >= DT_VERTS_PER_POLYGON);
     inside_margin = std::nanf("");
     const int n = corner_count;
     if (n < 3) return;
@@ -179,15 +181,21 @@ void NavMesh::Detour::PolygonShape::find_edges() {
         turn = t;
         extent = std::max({extent, std::fabs(x(k)), std::fabs(z(k))});
     }
-    for (int k = 0; k < n; ++k) {
+    for (int k = 0; k < k_edge_lanes; ++k) {
+        if (k >= n) {
+            edge_a[k] = edge_b[k] = 0.0f;
+            edge_c[k] = std::numeric_limits<float>::infinity();
+            continue;
+        }
         const double ex = x(k + 1) - x(k), ez = z(k + 1) - z(k);
         const double side = (turn > 0.0 ? 1.0 : -1.0) / std::sqrt(ex * ex + ez * ez);
-        edge_nx[k] = static_cast<float>(-ez * side);
-        edge_nz[k] = static_cast<float>(ex * side);
+        edge_a[k] = static_cast<float>(-ez * side);
+        edge_b[k] = static_cast<float>(ex * side);
+        edge_c[k] = static_cast<float>(-(edge_a[k] * x(k) + edge_b[k] * z(k)));
     }
     // dtPointInPolygon() tests where the edges cross the point's line along x; that crossing and
     // the distance inside an edge above are each a few roundings of numbers no larger than the
-    // coordinates, off by less than a millionth of them. Far more than that is kept.
+    // coordinates (their sum about a millionth of them); far more than that is kept.
     inside_margin = static_cast<float>(1e-3 + 1e-5 * extent);
 }
 
