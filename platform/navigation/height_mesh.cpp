@@ -174,18 +174,8 @@ void HeightMesh::find_covered_cells(const std::vector<Vec2>& heights) {
     }
 }
 
-float HeightMesh::height(float x, float z, float lo, float hi, float fallback) const {
-    // Cells counted from the grid's corner; inside the grid (NaN is not) they are whole cells by
-    // truncation, as a whole number of cells bounds them exactly as it bounds their floors.
-    const float fx = (x - min_x_) * per_cell_;
-    const float fz = (z - min_z_) * per_cell_;
-    if (!(fx >= 0.0f && fz >= 0.0f && fx < columns_f_ && fz < rows_f_)) return fallback;
-    const std::size_t cell = static_cast<std::size_t>(fz) * static_cast<std::size_t>(columns_) +
-                             static_cast<std::size_t>(fx);
-    // Level ground over the whole cell and nothing that could be higher within the window: what
-    // the search below would find. (NaN fails the first test.)
-    const float cover = cell_cover_[cell];
-    if (cover >= lo && cover <= hi && hi < cell_others_from_[cell]) return cover;
+float HeightMesh::search(std::size_t cell, float x, float z, float lo, float hi,
+                         float fallback) const {
     bool found = false;
     float best = fallback;
     for (std::uint32_t i = cell_first_[cell]; i < cell_first_[cell + 1]; ++i) {
