@@ -292,6 +292,19 @@ void NavCrowd::take_outside_position(Agent& a, Worker& w) {
     }
 }
 
+void NavCrowd::find_corners(Agent& a, Worker& s) {
+    const int n = a.corridor.find_corners(a.corner_verts, a.corner_flags, s.corner_polys, k_corners,
+                                          *s.query);
+    for (int i = 1; i < n; ++i)
+        a.corner_legs[i] =
+            glm::distance(to_vec(&a.corner_verts[3 * (i - 1)]), to_vec(&a.corner_verts[3 * i]));
+    if (n > 0 && !(a.corner_flags[n - 1] & DT_STRAIGHTPATH_END))
+        a.tail_leg =
+            glm::distance(to_vec(&a.corner_verts[3 * (n - 1)]), to_vec(a.corridor.target()));
+    a.corner_count = n;
+    a.corners_stale = false;
+}
+
 // The corners ahead of the agent, from its cache or searched again when that is stale; their
 // number. An agent a centimetre or less from its path end has none left to walk: then the end is
 // the only corner, in the worker's buffer.
@@ -305,18 +318,7 @@ int NavCrowd::corners_ahead(Agent& a, Worker& s, const float*& verts, const unsi
     constexpr float k_reached = 0.01f;
     if (a.corner_count > 0 && dtVdist2DSqr(a.corner_verts, pos) <= k_reached * k_reached)
         a.corners_stale = true;
-    if (a.corners_stale) {
-        const int n = a.corridor.find_corners(a.corner_verts, a.corner_flags, s.corner_polys,
-                                              k_corners, *s.query);
-        for (int i = 1; i < n; ++i)
-            a.corner_legs[i] =
-                glm::distance(to_vec(&a.corner_verts[3 * (i - 1)]), to_vec(&a.corner_verts[3 * i]));
-        if (n > 0 && !(a.corner_flags[n - 1] & DT_STRAIGHTPATH_END))
-            a.tail_leg =
-                glm::distance(to_vec(&a.corner_verts[3 * (n - 1)]), to_vec(a.corridor.target()));
-        a.corner_count = n;
-        a.corners_stale = false;
-    }
+    if (a.corners_stale) find_corners(a, s);
     // The corridor drops an end nearer than a centimetre; walk that last bit too.
     if (a.corner_count == 0 && dtVdistSqr(pos, a.corridor.target()) > k_arrived * k_arrived) {
         dtVcopy(s.corner_verts, a.corridor.target());

@@ -102,6 +102,8 @@ private:
     bool place(Agent& a, const Vec3& position);
     void compute_path(Agent& a);
     void take_outside_position(Agent& a, Worker& w);
+    // Searches the corners ahead again, into the agent's cache.
+    void find_corners(Agent& a, Worker& w);
     int corners_ahead(Agent& a, Worker& w, const float*& verts, const unsigned char*& flags);
     void advance(Agent& a, float dt, Worker& w);
     // One Worker for each worker thread (worker_slot()).
