@@ -29,6 +29,7 @@ void HeightMesh::build(const NavGeometry& geometry, float max_slope) {
     cell_cover_.clear();
     cell_others_from_.clear();
     columns_ = rows_ = 0;
+    columns_f_ = rows_f_ = 0.0f;
     const float walkable_y = std::cos(max_slope * k_deg_to_rad);
     // Footprint of each kept triangle: lowest x and z, then highest x and z, in metres.
     std::vector<Vec4> footprints;
@@ -83,6 +84,8 @@ void HeightMesh::build(const NavGeometry& geometry, float max_slope) {
     min_z_ = lo.y;
     columns_ = static_cast<int>(size.x * per_cell_) + 1;
     rows_ = static_cast<int>(size.y * per_cell_) + 1;
+    columns_f_ = static_cast<float>(columns_);
+    rows_f_ = static_cast<float>(rows_);
 
     // Each triangle goes in every cell its footprint touches: counted, then filed.
     auto for_cells = [&](const Vec4& f, auto&& visit) {
@@ -171,19 +174,8 @@ void HeightMesh::find_covered_cells(const std::vector<Vec2>& heights) {
     }
 }
 
-float HeightMesh::height(float x, float z, float lo, float hi, float fallback) const {
-    const float fx = std::floor((x - min_x_) * per_cell_);
-    const float fz = std::floor((z - min_z_) * per_cell_);
-    if (!(fx >= 0.0f && fz >= 0.0f && fx < static_cast<float>(columns_) &&
-          fz < static_cast<float>(rows_))) {
-        return fallback;
-    }
-    const std::size_t cell = static_cast<std::size_t>(fz) * static_cast<std::size_t>(columns_) +
-                             static_cast<std::size_t>(fx);
-    // Level ground over the whole cell and nothing that could be higher within the window: what
-    // the search below would find. (NaN fails the first test.)
-    const float cover = cell_cover_[cell];
-    if (cover >= lo && cover <= hi && hi < cell_others_from_[cell]) return cover;
+float HeightMesh::search(std::size_t cell, float x, float z, float lo, float hi,
+                         float fallback) const {
     bool found = false;
     float best = fallback;
     for (std::uint32_t i = cell_first_[cell]; i < cell_first_[cell + 1]; ++i) {

@@ -4,6 +4,7 @@
 
 #include "platform/navigation/nav_mesh.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,9 +22,25 @@ public:
 
     // Height of the highest kept triangle at (x, z) whose height there lies in [lo, hi];
     // `fallback` when there is none.
-    float height(float x, float z, float lo, float hi, float fallback) const;
+    float height(float x, float z, float lo, float hi, float fallback) const {
+        // Cells counted from the grid's corner; inside the grid (NaN is not) they are whole cells
+        // by truncation, as a whole number of cells bounds them exactly as it bounds their floors.
+        const float fx = (x - min_x_) * per_cell_;
+        const float fz = (z - min_z_) * per_cell_;
+        if (!(fx >= 0.0f && fz >= 0.0f && fx < columns_f_ && fz < rows_f_)) return fallback;
+        const std::size_t cell = static_cast<std::size_t>(fz) * static_cast<std::size_t>(columns_) +
+                                 static_cast<std::size_t>(fx);
+        // Level ground over the whole cell and nothing that could be higher within the window:
+        // what the search would find. (NaN fails the first test.)
+        const float cover = cell_cover_[cell];
+        if (cover >= lo && cover <= hi && hi < cell_others_from_[cell]) return cover;
+        return search(cell, x, z, lo, hi, fallback);
+    }
 
 private:
+    // height() among the triangles of `cell`.
+    float search(std::size_t cell, float x, float z, float lo, float hi, float fallback) const;
+
     void find_covered_cells(const std::vector<Vec2>& heights);
 
     // A triangle seen from above, relative to its first corner (precision far from the origin).
@@ -49,6 +66,7 @@ private:
     float min_x_ = 0.0f, min_z_ = 0.0f; // metres, corner of the grid
     float per_cell_ = 1.0f;             // cells per metre
     int columns_ = 0, rows_ = 0;        // cells along x and along z
+    float columns_f_ = 0.0f, rows_f_ = 0.0f;
 };
 
 } // namespace toni

@@ -25,19 +25,24 @@ void NavCorridor::set_path(const float* target, const dtPolyRef* polys, int coun
 bool NavCorridor::move_position(const float* goal, const NavMesh::Detour& nav,
                                 dtNavMeshQuery& query) {
     const NavMesh::Detour::PolygonShape& under = nav.shapes[nav.mesh->decodePolyIdPoly(path_[0])];
-    if (dtPointInPolygon(goal, under.corners, under.corner_count)) {
-        // The surface search would end at once, in this polygon, at the goal; the path keeps its
-        // polygons. Over a level polygon its height is the height of every point of it.
-        const float level = under.level;
-        float h = pos_[1];
-        if (!std::isnan(level)) {
-            h = level;
-        } else {
-            query.getPolyHeight(path_[0], goal, &h);
-        }
-        dtVset(pos_, goal[0], h, goal[2]);
-        return true;
-    }
+    // Within the polygon the surface search would end at once, at the goal; the path keeps its
+    // polygons. Over a level polygon its height is the height of every point of it.
+    if (!under.contains(goal)) return move_across(goal, nav, query);
+    const float level = under.level;
+    if (std::isnan(level)) return move_within(goal, query);
+    dtVset(pos_, goal[0], level, goal[2]);
+    return true;
+}
+
+bool NavCorridor::move_within(const float* goal, const dtNavMeshQuery& query) {
+    float h = pos_[1];
+    query.getPolyHeight(path_[0], goal, &h);
+    dtVset(pos_, goal[0], h, goal[2]);
+    return true;
+}
+
+bool NavCorridor::move_across(const float* goal, const NavMesh::Detour& nav,
+                              dtNavMeshQuery& query) {
     constexpr int k_max_visited = 16;
     dtPolyRef visited[k_max_visited];
     int visited_count = 0;

@@ -35,6 +35,12 @@ public:
     int path_count() const { return count_; }
 
 private:
+    // The step that stays inside the sloping polygon under the agent, and any other: kept out of
+    // the common step, which then needs no stack frame.
+    [[gnu::noinline]] bool move_within(const float* goal, const dtNavMeshQuery& query);
+    [[gnu::noinline]] bool move_across(const float* goal, const NavMesh::Detour& nav,
+                                       dtNavMeshQuery& query);
+
     float pos_[3] = {};
     float target_[3] = {};
     int count_ = 0;

@@ -44,6 +44,9 @@ float wrap_angle(float a) {
 
 } // namespace
 
+// Laid out for the walk, which touches few cache lines of an agent: the state first, then the
+// corners ahead (the first of them first), then the corridor (its position and first polygon
+// first).
 struct NavCrowd::Agent {
     std::uint32_t generation = 1;
     bool alive = false;
@@ -63,7 +66,6 @@ struct NavCrowd::Agent {
     float remaining = 0.0f;
     float yaw = 0.0f;
     float ground_y = 0.0f; // metres, height of the geometry under the corridor's position
-    NavCorridor corridor;
     // The turn about +y (radians) of the last heading walked, and that heading's x and z as bits.
     float heading_yaw = 0.0f;
     std::uint32_t heading_key[2] = {0, 0};
@@ -73,8 +75,13 @@ struct NavCrowd::Agent {
     // or it came to (or within reach of) the first corner.
     bool corners_stale = true;
     int corner_count = 0;
-    float corner_verts[3 * k_corners];
     unsigned char corner_flags[k_corners];
+    float corner_verts[3 * k_corners];
+    // Metres to each corner from the one before it (from the second on), and from the last to
+    // the path end when it is not that: the length of the path past the first corner ahead.
+    float corner_legs[k_corners];
+    float tail_leg = 0.0f;
+    NavCorridor corridor;
 };
 
 struct NavCrowd::Worker {
@@ -235,6 +242,9 @@ void NavCrowd::set_position(NavAgentId id, const Vec3& position) {
     Agent& a = agent(id);
     a.outside_pos = position;
     a.moved_outside = true;
+    // Callers set positions in bulk: once set, the flag is only read.
+    if (!any_moved_outside_.load(std::memory_order_relaxed))
+        any_moved_outside_.store(true, std::memory_order_relaxed);
 }
 
 // ---- the update
@@ -277,9 +287,24 @@ void NavCrowd::take_outside_position(Agent& a, Worker& w) {
         }
         a.corridor.reset(ref, on_mesh);
         a.repath = true;
+        if (!any_repath_.load(std::memory_order_relaxed))
+            any_repath_.store(true, std::memory_order_relaxed);
     } else {
         a.corridor.reset(ref, on_mesh);
     }
+}
+
+void NavCrowd::find_corners(Agent& a, Worker& s) {
+    const int n = a.corridor.find_corners(a.corner_verts, a.corner_flags, s.corner_polys, k_corners,
+                                          *s.query);
+    for (int i = 1; i < n; ++i)
+        a.corner_legs[i] =
+            glm::distance(to_vec(&a.corner_verts[3 * (i - 1)]), to_vec(&a.corner_verts[3 * i]));
+    if (n > 0 && !(a.corner_flags[n - 1] & DT_STRAIGHTPATH_END))
+        a.tail_leg =
+            glm::distance(to_vec(&a.corner_verts[3 * (n - 1)]), to_vec(a.corridor.target()));
+    a.corner_count = n;
+    a.corners_stale = false;
 }
 
 // The corners ahead of the agent, from its cache or searched again when that is stale; their
@@ -295,11 +320,7 @@ int NavCrowd::corners_ahead(Agent& a, Worker& s, const float*& verts, const unsi
     constexpr float k_reached = 0.01f;
     if (a.corner_count > 0 && dtVdist2DSqr(a.corner_verts, pos) <= k_reached * k_reached)
         a.corners_stale = true;
-    if (a.corners_stale) {
-        a.corner_count = a.corridor.find_corners(a.corner_verts, a.corner_flags, s.corner_polys,
-                                                 k_corners, *s.query);
-        a.corners_stale = false;
-    }
+    if (a.corners_stale) find_corners(a, s);
     // The corridor drops an end nearer than a centimetre; walk that last bit too.
     if (a.corner_count == 0 && dtVdistSqr(pos, a.corridor.target()) > k_arrived * k_arrived) {
         dtVcopy(s.corner_verts, a.corridor.target());
@@ -317,17 +338,15 @@ void NavCrowd::advance(Agent& a, float dt, Worker& s) {
     const unsigned char* corner_flags = nullptr;
     const int n = corners_ahead(a, s, corner_verts, corner_flags);
     const bool ends = n > 0 && (corner_flags[n - 1] & DT_STRAIGHTPATH_END);
-    const Vec3 end = to_vec(a.corridor.target());
-    // Metres from `from` through corners [first, n) to the path end.
-    auto length_from = [&](const Vec3& from, int first) {
-        float total = 0.0f;
-        Vec3 prev = from;
-        for (int i = first; i < n; ++i) {
-            const Vec3 c = to_vec(&corner_verts[3 * i]);
-            total += glm::distance(prev, c);
-            prev = c;
-        }
-        if (!ends && a.has_path) total += glm::distance(prev, end);
+    const bool to_end = !ends && a.has_path; // the path goes on past the last corner
+    // Metres from `from` through corners [first, n) to the path end, given `leg`, the metres from
+    // `from` to corner `first`: summed in that order, with the legs between corners as measured
+    // when they were found.
+    auto length_from = [&](const Vec3& from, int first, float leg) {
+        if (first >= n) return to_end ? glm::distance(from, to_vec(a.corridor.target())) : 0.0f;
+        float total = leg;
+        for (int i = first + 1; i < n; ++i) total += a.corner_legs[i];
+        if (to_end) total += a.tail_leg;
         return total;
     };
     // The speed the agent wants `remaining` metres before the path end. Braking is the speed
@@ -343,22 +362,33 @@ void NavCrowd::advance(Agent& a, float dt, Worker& s) {
     };
 
     Vec3 pos = to_vec(a.corridor.pos());
-    const float wanted = wanted_speed(length_from(pos, 0));
+    // The way to the first corner not yet reached, from where the agent is.
+    Vec3 to_corner{0.0f};
+    float d = 0.0f;
+    if (n > 0) {
+        to_corner = to_vec(corner_verts) - pos;
+        d = glm::length(to_corner);
+    }
+    const float wanted = wanted_speed(length_from(pos, 0, d));
     a.speed = n > 0 ? approach(a.speed, wanted, p.acceleration * dt) : 0.0f;
 
     // Walk the corners, exactly along the string-pulled path.
     float step = a.speed * dt;
     int next = 0; // first corner not yet reached
     Vec3 heading{0.0f};
+    bool moved = false;
     while (step > 0.0f && next < n) {
         const Vec3 corner = to_vec(&corner_verts[3 * next]);
-        const Vec3 to_corner = corner - pos;
-        const float d = glm::length(to_corner);
+        if (moved) {
+            to_corner = corner - pos;
+            d = glm::length(to_corner);
+        }
         if (d > 0.0f) heading = to_corner / d;
         const Vec3 goal = step >= d ? corner : pos + to_corner * (step / d);
         const int polys_before = a.corridor.path_count();
         a.corridor.move_position(&goal.x, nav_, *s.query);
         pos = to_vec(a.corridor.pos());
+        moved = true;
         // Held short of the goal, or through polygons the corridor did not have: the corners
         // ahead may differ from here.
         if (pos.x != goal.x || pos.z != goal.z || a.corridor.path_count() > polys_before)
@@ -369,6 +399,10 @@ void NavCrowd::advance(Agent& a, float dt, Worker& s) {
         ++next;
     }
     if (next == n && ends) a.speed = 0.0f; // at the path end
+    if (moved && next < n) {
+        to_corner = to_vec(&corner_verts[3 * next]) - pos;
+        d = glm::length(to_corner);
+    }
 
     a.velocity = heading * a.speed;
     if (a.speed > 0.0f) {
@@ -387,12 +421,14 @@ void NavCrowd::advance(Agent& a, float dt, Worker& s) {
 
     // Read-outs from where the agent now stands.
     a.ground_y = nav_.ground_height(a.corridor.pos());
-    a.remaining = a.has_path ? length_from(pos, next) : 0.0f;
+    a.remaining = a.has_path ? length_from(pos, next, d) : 0.0f;
     a.desired = Vec3(0.0f);
     const float wanted_now = wanted_speed(a.remaining);
     for (int i = next; i < n && wanted_now > 0.0f; ++i) {
-        const Vec3 to_corner = to_vec(&corner_verts[3 * i]) - pos;
-        const float d = glm::length(to_corner);
+        if (i > next) {
+            to_corner = to_vec(&corner_verts[3 * i]) - pos;
+            d = glm::length(to_corner);
+        }
         if (d > k_arrived) {
             a.desired = to_corner * (wanted_now / d);
             break;
@@ -412,17 +448,21 @@ void NavCrowd::update(double dt) {
     // thread's query, whose search may visit more polygons than a worker's.
     const auto walking = [](const Agent& a) { return a.alive && a.enabled && a.on_mesh; };
     ensure_workers();
-    parallel_for(agents_.size(), k_agent_grain, [&](std::size_t begin, std::size_t end) {
-        Worker& w = *workers_[static_cast<std::size_t>(worker_slot())];
-        for (std::size_t i = begin; i < end; ++i)
-            if (walking(*agents_[i]) && agents_[i]->moved_outside)
-                take_outside_position(*agents_[i], w);
-    });
-    for (const auto& ptr : agents_)
-        if (ptr->repath) {
-            ptr->repath = false;
-            compute_path(*ptr);
-        }
+    if (any_moved_outside_.exchange(false, std::memory_order_relaxed)) {
+        parallel_for(agents_.size(), k_agent_grain, [&](std::size_t begin, std::size_t end) {
+            Worker& w = *workers_[static_cast<std::size_t>(worker_slot())];
+            for (std::size_t i = begin; i < end; ++i)
+                if (walking(*agents_[i]) && agents_[i]->moved_outside)
+                    take_outside_position(*agents_[i], w);
+        });
+    }
+    if (any_repath_.exchange(false, std::memory_order_relaxed)) {
+        for (const auto& ptr : agents_)
+            if (ptr->repath) {
+                ptr->repath = false;
+                compute_path(*ptr);
+            }
+    }
     const float step = static_cast<float>(dt);
     parallel_for(agents_.size(), k_agent_grain, [&](std::size_t begin, std::size_t end) {
         Worker& w = *workers_[static_cast<std::size_t>(worker_slot())];

@@ -3,6 +3,7 @@
 #include "platform/core/math.h"
 #include "platform/navigation/nav_mesh.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -101,6 +102,8 @@ private:
     bool place(Agent& a, const Vec3& position);
     void compute_path(Agent& a);
     void take_outside_position(Agent& a, Worker& w);
+    // Searches the corners ahead again, into the agent's cache.
+    void find_corners(Agent& a, Worker& w);
     int corners_ahead(Agent& a, Worker& w, const float*& verts, const unsigned char*& flags);
     void advance(Agent& a, float dt, Worker& w);
     // One Worker for each worker thread (worker_slot()).
@@ -111,6 +114,10 @@ private:
     std::vector<std::uint32_t> free_;
     std::vector<std::uint32_t> pending_;
     int live_ = 0;
+    // Whether any agent was moved from outside, or must search its path again, since the last
+    // update: the update's passes over them are skipped otherwise.
+    std::atomic<bool> any_moved_outside_{false};
+    std::atomic<bool> any_repath_{false};
     // Per thread: the buffers of one path search and one agent's corners, and a query of its
     // own (Detour's queries keep node pools); the first is the main thread's.
     std::vector<std::unique_ptr<Worker>> workers_;

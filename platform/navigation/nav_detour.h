@@ -5,9 +5,11 @@
 #include "platform/navigation/height_mesh.h"
 #include "platform/navigation/nav_mesh.h"
 
+#include <recastnavigation/DetourCommon.h>
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
 
+#include <cmath>
 #include <vector>
 
 namespace toni {
@@ -29,6 +31,26 @@ struct NavMesh::Detour {
         float corners[3 * DT_VERTS_PER_POLYGON];
         int corner_count = 0;
         float level = 0.0f;
+        // Seen from above, a*x + b*z + c is the metres (x, z) lies inside edge k, its side
+        // towards the polygon's inside, for every k up to k_edge_lanes (the edges past the last
+        // corner count every point inside); and the metres a point must lie inside every edge to
+        // be inside as dtPointInPolygon() counts it, whatever its rounding (NaN for a polygon that
+        // is not strictly convex).
+        static constexpr int k_edge_lanes = 8;
+        float edge_a[k_edge_lanes];
+        float edge_b[k_edge_lanes];
+        float edge_c[k_edge_lanes];
+        float inside_margin = std::nanf("");
+
+        // Fills the edges and the margin from the corners.
+        void find_edges();
+        // Whether `p` is inside the polygon seen from above, as dtPointInPolygon() tells.
+        bool contains(const float* p) const {
+            int well_inside = 1;
+            for (int k = 0; k < k_edge_lanes; ++k)
+                well_inside &= edge_a[k] * p[0] + edge_b[k] * p[2] + edge_c[k] >= inside_margin;
+            return well_inside || dtPointInPolygon(p, corners, corner_count);
+        }
     };
     std::vector<PolygonShape> shapes;
     HeightMesh heights; // the walkable triangles the mesh was built from

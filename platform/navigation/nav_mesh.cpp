@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace toni {
@@ -163,6 +164,41 @@ dtPolyRef NavMesh::Detour::nearest_on_island(const float* pos, dtPolyRef ref,
     return search.best;
 }
 
+void NavMesh::Detour::PolygonShape::find_edges() {
+    static_assert(k_edge_lanes >= DT_VERTS_PER_POLYGON);
+    inside_margin = std::nanf("");
+    const int n = corner_count;
+    if (n < 3) return;
+    auto x = [&](int k) { return static_cast<double>(corners[3 * (k % n)]); };
+    auto z = [&](int k) { return static_cast<double>(corners[3 * (k % n) + 2]); };
+    // Strictly convex, turning the same way at every corner.
+    double turn = 0.0;
+    double extent = 0.0;
+    for (int k = 0; k < n; ++k) {
+        const double t =
+            (x(k + 1) - x(k)) * (z(k + 2) - z(k + 1)) - (z(k + 1) - z(k)) * (x(k + 2) - x(k + 1));
+        if (t == 0.0 || (turn != 0.0 && (t > 0.0) != (turn > 0.0)) || !std::isfinite(t)) return;
+        turn = t;
+        extent = std::max({extent, std::fabs(x(k)), std::fabs(z(k))});
+    }
+    for (int k = 0; k < k_edge_lanes; ++k) {
+        if (k >= n) {
+            edge_a[k] = edge_b[k] = 0.0f;
+            edge_c[k] = std::numeric_limits<float>::infinity();
+            continue;
+        }
+        const double ex = x(k + 1) - x(k), ez = z(k + 1) - z(k);
+        const double side = (turn > 0.0 ? 1.0 : -1.0) / std::sqrt(ex * ex + ez * ez);
+        edge_a[k] = static_cast<float>(-ez * side);
+        edge_b[k] = static_cast<float>(ex * side);
+        edge_c[k] = static_cast<float>(-(edge_a[k] * x(k) + edge_b[k] * z(k)));
+    }
+    // dtPointInPolygon() tests where the edges cross the point's line along x; that crossing and
+    // the distance inside an edge above are each a few roundings of numbers no larger than the
+    // coordinates (their sum about a millionth of them); far more than that is kept.
+    inside_margin = static_cast<float>(1e-3 + 1e-5 * extent);
+}
+
 float NavMesh::Detour::ground_height(const float* mesh_pos) const {
     const float y = mesh_pos[1];
     return heights.height(mesh_pos[0], mesh_pos[2], y - k_ground_below * settings.cell_height,
@@ -305,6 +341,7 @@ void describe_polygons(NavMesh::Detour& nav) {
             level = level && tile->detailVerts[3 * (detail.vertBase + k) + 1] == y;
         // Detour adds its zero slopes to the height, which would turn a negative zero positive.
         shape.level = level && !(y == 0.0f && std::signbit(y)) ? y : std::nanf("");
+        shape.find_edges();
     }
 }
 

@@ -101,11 +101,17 @@ void NavigationSystem::join(NavMeshAgent& agent) {
 
 void NavigationSystem::move_object(NavMeshAgent& agent) {
     SceneObject& object = agent.object();
+    const Vec3 now = object.position();
     if (agent.update_position && crowd_->is_on_navmesh(agent.id_)) {
         const Vec3 p = crowd_->position(agent.id_);
-        if (p != object.position()) object.set_position(p);
+        if (p != now) {
+            object.set_position(p);
+            // Below a parent the position read back is rounded through its transform.
+            agent.written_position_ = object.parent() ? object.position() : p;
+            return;
+        }
     }
-    agent.written_position_ = object.position();
+    agent.written_position_ = now;
 }
 
 void NavigationSystem::navigation_phase(double dt) {

@@ -1,5 +1,6 @@
 // Our corridor walks exactly as Detour's own path corridor does, to the bit, on level ground
-// (where it skips Detour's searches) and on a ramp.
+// (where it skips Detour's searches) and on a ramp; its polygons tell points inside as Detour
+// does.
 
 #include "platform/navigation/nav_corridor.h"
 #include "platform/navigation/nav_detour.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace toni {
 namespace {
@@ -92,6 +94,81 @@ TEST(Corridor, WalksAsDetoursCorridorDoes) {
     }
     EXPECT_GT(level, 1000);
     EXPECT_GT(sloped, 20);
+}
+
+// Polygons tell a point inside as dtPointInPolygon() does, to the bit, though they skip its
+// search for points well inside: near every edge and corner, in a built mesh and in shapes far
+// from the origin, where rounding is coarsest.
+TEST(Corridor, PolygonsContainWhatDetourSaysTheyContain) {
+    using Shape = NavMesh::Detour::PolygonShape;
+    auto shape = [](const std::vector<Vec2>& corners, Vec2 offset) {
+        Shape s;
+        for (const Vec2& c : corners) {
+            s.corners[3 * s.corner_count] = c.x + offset.x;
+            s.corners[3 * s.corner_count + 1] = 0.0f;
+            s.corners[3 * s.corner_count + 2] = c.y + offset.y;
+            ++s.corner_count;
+        }
+        s.find_edges();
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Vec2> corners;
+        bool convex;
+    };
+    const Case cases[] = {
+        {"square", {{0, 0}, {0, 10}, {10, 10}, {10, 0}}, true},
+        {"square, other way round", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true},
+        {"sliver", {{0, 0}, {0.003f, 7}, {0.004f, 0}}, true},
+        {"hexagon", {{0, 0}, {-3, 4}, {0, 9}, {6, 9.5f}, {9, 4}, {6, -1}}, true},
+        {"steep sides", {{0, 0}, {1e-3f, 8}, {5, 8.001f}, {5.002f, 0}}, true},
+        {"not convex", {{0, 0}, {0, 10}, {5, 2}, {10, 10}, {10, 0}}, false},
+        {"corners on a line", {{0, 0}, {0, 5}, {0, 10}, {10, 10}, {10, 0}}, false},
+    };
+    const Vec2 offsets[] = {{0, 0}, {-97.25f, 43.5f}, {4096.1f, -8191.7f}, {-30000, 30000}};
+    std::uint32_t seed = 777;
+    auto random = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    auto check = [&](const Shape& s, int& inside) {
+        for (int k = 0; k < s.corner_count; ++k) {
+            const float* a = &s.corners[3 * k];
+            const float* b = &s.corners[3 * ((k + 1) % s.corner_count)];
+            for (int i = 0; i < 400; ++i) {
+                // On the edge or a corner, then at distances about the margin either side, then
+                // anywhere near the polygon.
+                const float t = i % 4 == 0 ? 0.0f : random(0, 1);
+                const float across = i < 200 ? random(-3, 3) * s.inside_margin
+                                             : random(-1, 1) * std::pow(10.0f, random(-6, 1));
+                const float ex = b[0] - a[0], ez = b[2] - a[2];
+                const float length = std::sqrt(ex * ex + ez * ez);
+                float p[3] = {a[0] + t * ex - across * ez / length, 0.0f,
+                              a[2] + t * ez + across * ex / length};
+                if (i % 7 == 0) p[2] = b[2]; // level with a corner
+                const bool theirs = dtPointInPolygon(p, s.corners, s.corner_count);
+                ASSERT_EQ(s.contains(p), theirs) << p[0] << ", " << p[2];
+                inside += theirs;
+            }
+        }
+    };
+    for (const Case& c : cases) {
+        for (const Vec2& offset : offsets) {
+            SCOPED_TRACE(::testing::Message() << c.name << " at " << offset.x << ", " << offset.y);
+            const Shape s = shape(c.corners, offset);
+            EXPECT_EQ(std::isfinite(s.inside_margin), c.convex);
+            int inside = 0;
+            check(s, inside);
+            EXPECT_GT(inside, 100);
+        }
+    }
+    const auto mesh = NavMesh::build(ground_and_ramp());
+    ASSERT_NE(mesh, nullptr);
+    for (const Shape& s : mesh->detour().shapes) {
+        int inside = 0;
+        check(s, inside);
+    }
 }
 
 } // namespace
