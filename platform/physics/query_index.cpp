@@ -382,13 +382,16 @@ std::optional<QueryIndex::Hit> QueryIndex::raycast(const Vec3& origin, const Vec
     // A crowd's queries start in their own capsules and often in others': the cheapest answer
     // first, right where the column is read. A ray straight down from below a capsule's
     // segment (or up from above it), as the ground ray from a walker's feet is beside another
-    // walker, moves away from the capsule: the exact test misses it too.
+    // walker, moves away from the capsule, and one straight up or down beside its axis passes
+    // it: the exact test misses these too.
     const bool down = direction.x == 0.0f && direction.z == 0.0f && direction.y < 0.0f;
     const bool up = direction.x == 0.0f && direction.z == 0.0f && direction.y > 0.0f;
     const auto holds = [&](const BoxColumns::Record& r) {
         const Vec3 o = origin - r.center;
-        return capsule_holds(r.half_segment, r.radius, o) || (down && o.y < -r.half_segment) ||
-               (up && o.y > r.half_segment);
+        if (down || up)
+            return (down ? o.y < -r.half_segment : o.y > r.half_segment) ||
+                   beside_axis(o, r.radius) || capsule_holds(r.half_segment, r.radius, o);
+        return capsule_holds(r.half_segment, r.radius, o);
     };
     walk(origin, direction, 0.0f, reach, mask, triggers, holds,
          [&](uint32_t id, const Vec3& lo, const Vec3& hi) {

@@ -35,7 +35,7 @@ bool ray_capsule(const Vec3& origin, const Vec3& direction, float half_segment, 
                  float& t, Vec3& normal) {
     const float r2 = radius * radius;
     float cap_y;
-    if (origin.x * origin.x + origin.z * origin.z > r2) {
+    if (beside_axis(origin, radius)) {
         // Outside the endless cylinder: its side first.
         const float a = direction.x * direction.x + direction.z * direction.z;
         if (!(a > 0.0f)) return false;
