@@ -23,14 +23,11 @@ bool finite(const Vec3& v) {
 // A query's way from its origin, ready for many box tests.
 struct Way {
     Vec3 origin;
-    Vec3 inverse; // 1 / direction, where the direction is not 0
+    Vec3 inverse; // 1 / direction, read only where the direction is not 0
     bool flat[3]; // the direction is 0 along the axis
 
-    Way(const Vec3& o, const Vec3& direction) : origin(o), inverse(0.0f) {
-        for (int i = 0; i < 3; ++i) {
-            flat[i] = direction[i] == 0.0f;
-            if (!flat[i]) inverse[i] = 1.0f / direction[i];
-        }
+    Way(const Vec3& o, const Vec3& direction) : origin(o), inverse(1.0f / direction) {
+        for (int i = 0; i < 3; ++i) flat[i] = direction[i] == 0.0f;
     }
     // Whether the first `reach` metres meet the box.
     bool meets(float reach, const Vec3& lo, const Vec3& hi) const {
@@ -272,9 +269,30 @@ bool QueryIndex::walk_grid(const Vec3& origin, const Vec3& direction, float radi
     const std::vector<uint32_t>& members = grid_.members();
     if (members.empty()) return false;
 
-    // The part of the way over the grid's extent.
     const float pad = radius + k_pad;
     const Range& extent = grid_.extent();
+    if (direction.x == 0.0f && direction.z == 0.0f) {
+        // Straight up or down, as a crowd's ground rays and head-room sweeps go: the way keeps
+        // to the columns around its origin, with nothing to clip along its length. The bounds
+        // are those worked out below, in fewer steps.
+        if (origin.x < ColumnGrid::edge(extent.x0) - pad ||
+            origin.x > ColumnGrid::edge(extent.x1 + 1) + pad ||
+            origin.z < ColumnGrid::edge(extent.z0) - pad ||
+            origin.z > ColumnGrid::edge(extent.z1 + 1) + pad || 0.0f > reach)
+            return false;
+        const float end = origin.y + direction.y * reach;
+        const Box bounds{Vec3(origin.x - pad, std::min(origin.y, end) - pad, origin.z - pad),
+                         Vec3(origin.x + pad, std::max(origin.y, end) + pad, origin.z + pad)};
+        const Range way = ColumnGrid::range_of(bounds.lo, bounds.hi);
+        if (way.cells() <= k_small_way && way.cells() <= static_cast<int64_t>(members.size())) {
+            for (int32_t x = way.x0; x <= way.x1; ++x)
+                for (int32_t z = way.z0; z <= way.z1; ++z)
+                    if (visit_column<false>(x, z, mask, triggers, bounds, nullptr, 0, skip, visit))
+                        return true;
+            return false;
+        }
+    }
+    // The part of the way over the grid's extent.
     const Vec3 grid_lo(ColumnGrid::edge(extent.x0), 0.0f, ColumnGrid::edge(extent.z0));
     const Vec3 grid_hi(ColumnGrid::edge(extent.x1 + 1), 0.0f, ColumnGrid::edge(extent.z1 + 1));
     float t0 = 0.0f, t1 = reach;
