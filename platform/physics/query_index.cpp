@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace toni {
@@ -47,6 +48,34 @@ struct Way {
         return true;
     }
 };
+
+// raycast_shape() on a box in its own frame (half sizes `half`) for a ray straight up or down:
+// the same arithmetic, on the one axis the ray moves along.
+std::optional<ShapeHit> raycast_box_upright(const Vec3& half, const Vec3& origin,
+                                            const Vec3& direction, float max_distance) {
+    if (std::abs(origin.x) < half.x && std::abs(origin.y) < half.y && std::abs(origin.z) < half.z)
+        return std::nullopt; // inside
+    if (origin.x < -half.x || origin.x > half.x || origin.z < -half.z || origin.z > half.z)
+        return std::nullopt; // beside
+    const float inv = 1.0f / direction.y;
+    float t0 = (-half.y - origin.y) * inv;
+    float t1 = (half.y - origin.y) * inv;
+    if (t0 > t1) std::swap(t0, t1);
+    float near = -std::numeric_limits<float>::infinity();
+    int axis = 0;
+    if (t0 > near) {
+        near = t0;
+        axis = 1;
+    }
+    const float far = std::min(std::numeric_limits<float>::infinity(), t1);
+    if (near > far || far <= 0.0f || near > max_distance) return std::nullopt;
+    ShapeHit hit;
+    hit.distance = std::max(near, 0.0f);
+    hit.normal[axis] = direction[axis] > 0.0f ? -1.0f : 1.0f;
+    if (hit.distance > max_distance) return std::nullopt;
+    hit.point = origin + direction * hit.distance;
+    return hit;
+}
 
 // Whether the shape looks different turned by `rotation`: a sphere never does, and a capsule
 // turned only about its own axis (a walker facing its way) does not either.
@@ -388,10 +417,15 @@ std::optional<QueryIndex::Hit> QueryIndex::raycast(const Vec3& origin, const Vec
     uint32_t best_order = 0;
     float reach = max_distance;
     const Way way(origin, direction);
+    const bool upright = direction.x == 0.0f && direction.z == 0.0f;
     const auto test = [&](uint32_t id, const Item& item, const Vec3& lo, const Vec3& hi) {
         if (!way.meets(reach, lo, hi)) return;
-        const auto hit = raycast_shape(item.shape, item.into(origin - item.position),
-                                       item.into(direction), reach);
+        // The ground under a crowd's ground rays, most often.
+        const auto hit = upright && item.shape.kind == ShapeKind::box && !item.turned
+                             ? raycast_box_upright(item.shape.half_extents, origin - item.position,
+                                                   direction, reach)
+                             : raycast_shape(item.shape, item.into(origin - item.position),
+                                             item.into(direction), reach);
         if (!hit || (best && hit->distance == reach && item.order > best_order)) return;
         reach = hit->distance;
         best_order = item.order;
@@ -402,8 +436,8 @@ std::optional<QueryIndex::Hit> QueryIndex::raycast(const Vec3& origin, const Vec
     // segment (or up from above it), as the ground ray from a walker's feet is beside another
     // walker, moves away from the capsule, and one straight up or down beside its axis passes
     // it: the exact test misses these too.
-    const bool down = direction.x == 0.0f && direction.z == 0.0f && direction.y < 0.0f;
-    const bool up = direction.x == 0.0f && direction.z == 0.0f && direction.y > 0.0f;
+    const bool down = upright && direction.y < 0.0f;
+    const bool up = upright && direction.y > 0.0f;
     const auto holds = [&](const BoxColumns::Record& r) {
         const Vec3 o = origin - r.center;
         if (down || up)
@@ -444,6 +478,10 @@ std::optional<QueryIndex::Hit> QueryIndex::sweep(const Vec3& origin, float radiu
              const Item& item = items_[id];
              if (item.capsule && capsule_touches(item.shape, origin - item.position, radius))
                  return;
+             // A box it stands on, as a walker's head-room sweep from its feet.
+             if (item.shape.kind == ShapeKind::box &&
+                 box_touches(item.shape.half_extents, item.into(origin - item.position), radius))
+                 return;
              test(id, item, lo, hi);
          });
     return best;
@@ -467,6 +505,9 @@ bool QueryIndex::sweep_meets(const Vec3& origin, float radius, const Vec3& direc
          [&](uint32_t id, const Vec3& lo, const Vec3& hi) {
              const Item& item = items_[id];
              if (item.capsule && capsule_touches(item.shape, origin - item.position, radius))
+                 return false;
+             if (item.shape.kind == ShapeKind::box &&
+                 box_touches(item.shape.half_extents, item.into(origin - item.position), radius))
                  return false;
              met = test(item, lo, hi);
              return met;

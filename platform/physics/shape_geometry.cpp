@@ -252,8 +252,7 @@ std::optional<ShapeHit> sweep_sphere(const ScaledShape& shape, const Vec3& origi
     Vec3 nearest(0.0f); // the shape's inner point nearest to the sphere's centre at the hit
     switch (shape.kind) {
     case ShapeKind::box: {
-        const Vec3 gap = origin - glm::clamp(origin, -shape.half_extents, shape.half_extents);
-        if (glm::dot(gap, gap) <= radius * radius) return std::nullopt;
+        if (box_touches(shape.half_extents, origin, radius)) return std::nullopt;
         int axis;
         if (!sweep_box(origin, direction, shape.half_extents, radius, max_distance, hit.distance,
                        axis))

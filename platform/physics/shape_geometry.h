@@ -61,6 +61,13 @@ inline bool capsule_touches(const ScaledShape& capsule, const Vec3& center, floa
     return capsule_touches(capsule.half_segment, capsule.radius, center, radius);
 }
 
+// The test that sweep_sphere_shape() makes first on a box (half sizes `half_extents`), with the
+// same arithmetic: a sphere of `radius` touching it at the origin meets nothing.
+inline bool box_touches(const Vec3& half_extents, const Vec3& center, float radius) {
+    const Vec3 gap = center - glm::clamp(center, -half_extents, half_extents);
+    return glm::dot(gap, gap) <= radius * radius;
+}
+
 struct ShapeHit {
     float distance = 0.0f; // metres along the query (a sweep: how far the sphere's centre moved)
     Vec3 point{0.0f};      // on the shape's surface
