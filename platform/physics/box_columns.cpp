@@ -13,12 +13,6 @@ BoxColumns::Range merged(const BoxColumns::Range& a, const BoxColumns::Range& b)
 }
 } // namespace
 
-uint32_t BoxColumns::bucket_of(int32_t x, int32_t z) const {
-    uint32_t h = static_cast<uint32_t>(x) * 0x9e3779b1u + static_cast<uint32_t>(z) * 0x85ebca77u;
-    h ^= h >> 15;
-    return h & static_cast<uint32_t>(buckets_.size() - 1);
-}
-
 void BoxColumns::add_records(Entry& e) {
     int k = 0;
     for (int32_t x = e.range.x0; x <= e.range.x1; ++x)

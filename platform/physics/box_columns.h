@@ -59,7 +59,14 @@ private:
         bool kept() const { return range.cells() <= k_kept; }
     };
 
-    uint32_t bucket_of(int32_t x, int32_t z) const;
+    // Inline: a crowd's short queries read a column or two each, where a call costs as much as
+    // the hashing.
+    uint32_t bucket_of(int32_t x, int32_t z) const {
+        uint32_t h =
+            static_cast<uint32_t>(x) * 0x9e3779b1u + static_cast<uint32_t>(z) * 0x85ebca77u;
+        h ^= h >> 15;
+        return h & static_cast<uint32_t>(buckets_.size() - 1);
+    }
     void add_records(Entry& e);
     void remove_records(Entry& e, uint32_t id);
     // Takes record `i` out of bucket `b`, keeping track of the record moved into its place.

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace toni {
@@ -23,14 +24,11 @@ bool finite(const Vec3& v) {
 // A query's way from its origin, ready for many box tests.
 struct Way {
     Vec3 origin;
-    Vec3 inverse; // 1 / direction, where the direction is not 0
+    Vec3 inverse; // 1 / direction, read only where the direction is not 0
     bool flat[3]; // the direction is 0 along the axis
 
-    Way(const Vec3& o, const Vec3& direction) : origin(o), inverse(0.0f) {
-        for (int i = 0; i < 3; ++i) {
-            flat[i] = direction[i] == 0.0f;
-            if (!flat[i]) inverse[i] = 1.0f / direction[i];
-        }
+    Way(const Vec3& o, const Vec3& direction) : origin(o), inverse(1.0f / direction) {
+        for (int i = 0; i < 3; ++i) flat[i] = direction[i] == 0.0f;
     }
     // Whether the first `reach` metres meet the box.
     bool meets(float reach, const Vec3& lo, const Vec3& hi) const {
@@ -50,6 +48,34 @@ struct Way {
         return true;
     }
 };
+
+// raycast_shape() on a box in its own frame (half sizes `half`) for a ray straight up or down:
+// the same arithmetic, on the one axis the ray moves along.
+std::optional<ShapeHit> raycast_box_upright(const Vec3& half, const Vec3& origin,
+                                            const Vec3& direction, float max_distance) {
+    if (std::abs(origin.x) < half.x && std::abs(origin.y) < half.y && std::abs(origin.z) < half.z)
+        return std::nullopt; // inside
+    if (origin.x < -half.x || origin.x > half.x || origin.z < -half.z || origin.z > half.z)
+        return std::nullopt; // beside
+    const float inv = 1.0f / direction.y;
+    float t0 = (-half.y - origin.y) * inv;
+    float t1 = (half.y - origin.y) * inv;
+    if (t0 > t1) std::swap(t0, t1);
+    float near = -std::numeric_limits<float>::infinity();
+    int axis = 0;
+    if (t0 > near) {
+        near = t0;
+        axis = 1;
+    }
+    const float far = std::min(std::numeric_limits<float>::infinity(), t1);
+    if (near > far || far <= 0.0f || near > max_distance) return std::nullopt;
+    ShapeHit hit;
+    hit.distance = std::max(near, 0.0f);
+    hit.normal[axis] = direction[axis] > 0.0f ? -1.0f : 1.0f;
+    if (hit.distance > max_distance) return std::nullopt;
+    hit.point = origin + direction * hit.distance;
+    return hit;
+}
 
 // Whether the shape looks different turned by `rotation`: a sphere never does, and a capsule
 // turned only about its own axis (a walker facing its way) does not either.
@@ -271,9 +297,30 @@ bool QueryIndex::walk_grid(const Vec3& origin, const Vec3& direction, float radi
     const std::vector<uint32_t>& members = grid_.members();
     if (members.empty()) return false;
 
-    // The part of the way over the grid's extent.
     const float pad = radius + k_pad;
     const Range& extent = grid_.extent();
+    if (direction.x == 0.0f && direction.z == 0.0f) {
+        // Straight up or down, as a crowd's ground rays and head-room sweeps go: the way keeps
+        // to the columns around its origin, with nothing to clip along its length. The bounds
+        // are those worked out below, in fewer steps.
+        if (origin.x < ColumnGrid::edge(extent.x0) - pad ||
+            origin.x > ColumnGrid::edge(extent.x1 + 1) + pad ||
+            origin.z < ColumnGrid::edge(extent.z0) - pad ||
+            origin.z > ColumnGrid::edge(extent.z1 + 1) + pad || 0.0f > reach)
+            return false;
+        const float end = origin.y + direction.y * reach;
+        const Box bounds{Vec3(origin.x - pad, std::min(origin.y, end) - pad, origin.z - pad),
+                         Vec3(origin.x + pad, std::max(origin.y, end) + pad, origin.z + pad)};
+        const Range way = ColumnGrid::range_of(bounds.lo, bounds.hi);
+        if (way.cells() <= k_small_way && way.cells() <= static_cast<int64_t>(members.size())) {
+            for (int32_t x = way.x0; x <= way.x1; ++x)
+                for (int32_t z = way.z0; z <= way.z1; ++z)
+                    if (visit_column<false>(x, z, mask, triggers, bounds, nullptr, 0, skip, visit))
+                        return true;
+            return false;
+        }
+    }
+    // The part of the way over the grid's extent.
     const Vec3 grid_lo(ColumnGrid::edge(extent.x0), 0.0f, ColumnGrid::edge(extent.z0));
     const Vec3 grid_hi(ColumnGrid::edge(extent.x1 + 1), 0.0f, ColumnGrid::edge(extent.z1 + 1));
     float t0 = 0.0f, t1 = reach;
@@ -369,10 +416,15 @@ std::optional<QueryIndex::Hit> QueryIndex::raycast(const Vec3& origin, const Vec
     uint32_t best_order = 0;
     float reach = max_distance;
     const Way way(origin, direction);
+    const bool upright = direction.x == 0.0f && direction.z == 0.0f;
     const auto test = [&](uint32_t id, const Item& item, const Vec3& lo, const Vec3& hi) {
         if (!way.meets(reach, lo, hi)) return;
-        const auto hit = raycast_shape(item.shape, item.into(origin - item.position),
-                                       item.into(direction), reach);
+        // The ground under a crowd's ground rays, most often.
+        const auto hit = upright && item.shape.kind == ShapeKind::box && !item.turned
+                             ? raycast_box_upright(item.shape.half_extents, origin - item.position,
+                                                   direction, reach)
+                             : raycast_shape(item.shape, item.into(origin - item.position),
+                                             item.into(direction), reach);
         if (!hit || (best && hit->distance == reach && item.order > best_order)) return;
         reach = hit->distance;
         best_order = item.order;
@@ -381,13 +433,16 @@ std::optional<QueryIndex::Hit> QueryIndex::raycast(const Vec3& origin, const Vec
     // A crowd's queries start in their own capsules and often in others': the cheapest answer
     // first, right where the column is read. A ray straight down from below a capsule's
     // segment (or up from above it), as the ground ray from a walker's feet is beside another
-    // walker, moves away from the capsule: the exact test misses it too.
-    const bool down = direction.x == 0.0f && direction.z == 0.0f && direction.y < 0.0f;
-    const bool up = direction.x == 0.0f && direction.z == 0.0f && direction.y > 0.0f;
+    // walker, moves away from the capsule, and one straight up or down beside its axis passes
+    // it: the exact test misses these too.
+    const bool down = upright && direction.y < 0.0f;
+    const bool up = upright && direction.y > 0.0f;
     const auto holds = [&](const BoxColumns::Record& r) {
         const Vec3 o = origin - r.center;
-        return capsule_holds(r.half_segment, r.radius, o) || (down && o.y < -r.half_segment) ||
-               (up && o.y > r.half_segment);
+        if (down || up)
+            return (down ? o.y < -r.half_segment : o.y > r.half_segment) ||
+                   beside_axis(o, r.radius) || capsule_holds(r.half_segment, r.radius, o);
+        return capsule_holds(r.half_segment, r.radius, o);
     };
     walk(origin, direction, 0.0f, reach, mask, triggers, holds,
          [&](uint32_t id, const Vec3& lo, const Vec3& hi) {
@@ -422,6 +477,10 @@ std::optional<QueryIndex::Hit> QueryIndex::sweep(const Vec3& origin, float radiu
              const Item& item = items_[id];
              if (item.capsule && capsule_touches(item.shape, origin - item.position, radius))
                  return;
+             // A box it stands on, as a walker's head-room sweep from its feet.
+             if (item.shape.kind == ShapeKind::box &&
+                 box_touches(item.shape.half_extents, item.into(origin - item.position), radius))
+                 return;
              test(id, item, lo, hi);
          });
     return best;
@@ -445,6 +504,9 @@ bool QueryIndex::sweep_meets(const Vec3& origin, float radius, const Vec3& direc
          [&](uint32_t id, const Vec3& lo, const Vec3& hi) {
              const Item& item = items_[id];
              if (item.capsule && capsule_touches(item.shape, origin - item.position, radius))
+                 return false;
+             if (item.shape.kind == ShapeKind::box &&
+                 box_touches(item.shape.half_extents, item.into(origin - item.position), radius))
                  return false;
              met = test(item, lo, hi);
              return met;

@@ -35,7 +35,7 @@ bool ray_capsule(const Vec3& origin, const Vec3& direction, float half_segment, 
                  float& t, Vec3& normal) {
     const float r2 = radius * radius;
     float cap_y;
-    if (origin.x * origin.x + origin.z * origin.z > r2) {
+    if (beside_axis(origin, radius)) {
         // Outside the endless cylinder: its side first.
         const float a = direction.x * direction.x + direction.z * direction.z;
         if (!(a > 0.0f)) return false;
@@ -252,8 +252,7 @@ std::optional<ShapeHit> sweep_sphere(const ScaledShape& shape, const Vec3& origi
     Vec3 nearest(0.0f); // the shape's inner point nearest to the sphere's centre at the hit
     switch (shape.kind) {
     case ShapeKind::box: {
-        const Vec3 gap = origin - glm::clamp(origin, -shape.half_extents, shape.half_extents);
-        if (glm::dot(gap, gap) <= radius * radius) return std::nullopt;
+        if (box_touches(shape.half_extents, origin, radius)) return std::nullopt;
         int axis;
         if (!sweep_box(origin, direction, shape.half_extents, radius, max_distance, hit.distance,
                        axis))

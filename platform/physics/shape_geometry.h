@@ -47,11 +47,25 @@ inline bool capsule_touches(float half_segment, float capsule_radius, const Vec3
     const float grown = capsule_radius + radius;
     return distance2_to_segment(center, half_segment) <= grown * grown;
 }
+// Whether `point` lies outside the endless cylinder of `radius` around a capsule's axis: a ray
+// straight up or down from there never meets the capsule, nor does a sphere swept so whose
+// radius and the capsule's add up to `radius` (ray_capsule() gives up there, with this
+// arithmetic).
+inline bool beside_axis(const Vec3& point, float radius) {
+    return point.x * point.x + point.z * point.z > radius * radius;
+}
 inline bool capsule_holds(const ScaledShape& capsule, const Vec3& point) {
     return capsule_holds(capsule.half_segment, capsule.radius, point);
 }
 inline bool capsule_touches(const ScaledShape& capsule, const Vec3& center, float radius) {
     return capsule_touches(capsule.half_segment, capsule.radius, center, radius);
+}
+
+// The test that sweep_sphere_shape() makes first on a box (half sizes `half_extents`), with the
+// same arithmetic: a sphere of `radius` touching it at the origin meets nothing.
+inline bool box_touches(const Vec3& half_extents, const Vec3& center, float radius) {
+    const Vec3 gap = center - glm::clamp(center, -half_extents, half_extents);
+    return glm::dot(gap, gap) <= radius * radius;
 }
 
 struct ShapeHit {

@@ -193,5 +193,55 @@ TEST_F(QueryIndexExact, ACrowdMovedAboutStaysExactlyFound) {
     }
 }
 
+TEST_F(QueryIndexExact, StraightUpOrDownRightBesideACapsuleFindsWhatEveryShapeFinds) {
+    add(box({400.0f, 1.0f, 400.0f}), {0.0f, -0.5f, 0.0f});
+    add(box({1.0f, 0.2f, 1.0f}), {0.0f, 3.0f, 0.0f}, 1); // overhead
+    const Vec3 at(0.25f, 0.9f, -0.75f);
+    add(capsule(0.4f, 1.8f), at, 4);
+    add(capsule(0.4f, 1.8f), at + Vec3(0.0f, 2.2f, 0.0f), 5); // stood on the first one's head
+    const Vec3 up(0, 1, 0), down(0, -1, 0);
+    int n = 0;
+    // Off the axis by a hair less than, exactly and a hair more than the capsule's radius (and
+    // that grown by a sweep's), straight and at a slant, from below, inside and above it.
+    for (float sweep : {0.0f, 0.2f}) {
+        const float r = 0.4f + sweep;
+        for (float off : {std::nextafter(r, 0.0f), r, std::nextafter(r, 1.0f), 0.0f, 2.0f * r})
+            for (const Vec3& across :
+                 {Vec3(1, 0, 0), Vec3(0, 0, -1), glm::normalize(Vec3(1, 0, 1))})
+                for (float y : {-0.3f, 0.1f, 0.3f, 0.9f, 1.6f, 1.9f, 2.5f, 4.5f}) {
+                    const Vec3 origin = Vec3(at.x, y, at.z) + across * off;
+                    const std::string what = "case " + std::to_string(n++);
+                    for (const Vec3& way : {up, down}) {
+                        expect_exact(origin, sweep, way, 5.0f, LayerMask::all(), false, what);
+                        expect_exact(origin, sweep, way, 0.3f, LayerMask::of({4}), false, what);
+                    }
+                }
+    }
+}
+
+TEST_F(QueryIndexExact, StraightUpOrDownOnAndBesideABoxsFacesFindsWhatEveryShapeFinds) {
+    add(box({400.0f, 1.0f, 400.0f}), {0.0f, -0.5f, 0.0f});
+    const Vec3 at(3.0f, 0.25f, -2.5f), half(0.75f, 0.25f, 0.5f); // a kerb, its faces on round
+    add(box(half * 2.0f), at, 1);
+    add(box({2.0f, 0.5f, 2.0f}), {3.0f, 4.0f, -2.5f}, 2); // overhead
+    const Vec3 up(0, 1, 0), down(0, -1, 0);
+    int n = 0;
+    // On its side faces, a hair inside and outside them, at its corners and its centre; from
+    // below, inside, on its top and above; rays and sweeps standing on it.
+    for (float dx :
+         {-half.x, std::nextafter(half.x, 0.0f), half.x, std::nextafter(half.x, 1.0f), 0.0f})
+        for (float dz : {half.z, std::nextafter(-half.z, -1.0f), 0.1f})
+            for (float y : {-0.2f, 0.0f, 0.25f, 0.5f, std::nextafter(0.5f, 1.0f), 0.7f, 2.0f}) {
+                const Vec3 origin = at + Vec3(dx, y - at.y, dz);
+                const std::string what = "case " + std::to_string(n++);
+                for (const Vec3& way : {up, down})
+                    for (float sweep : {0.0f, 0.2f}) {
+                        expect_exact(origin, sweep, way, 5.0f, LayerMask::all(), false, what);
+                        expect_exact(origin, sweep, way, 0.25f, LayerMask::of({1}), false, what);
+                        expect_exact(origin, sweep, way, 0.0f, LayerMask::all(), false, what);
+                    }
+            }
+}
+
 } // namespace
 } // namespace toni::testing
