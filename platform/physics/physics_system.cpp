@@ -211,7 +211,7 @@ void PhysicsSystem::answer_planned(PlanningPass pass) {
 }
 
 Collider* PhysicsSystem::collider(ColliderId id) const {
-    return physics_.valid(id) ? static_cast<Collider*>(physics_.user(id)) : nullptr;
+    return static_cast<Collider*>(physics_.user_if_valid(id));
 }
 
 void PhysicsSystem::overlap_sphere(const Vec3& center, float radius, LayerMask mask,

@@ -1179,6 +1179,9 @@ void PhysicsWorld::set_user(ColliderId id, void* user) {
 void* PhysicsWorld::user(ColliderId id) const {
     return impl_->collider(id).settings.user;
 }
+void* PhysicsWorld::user_if_valid(ColliderId id) const {
+    return impl_->valid(id) ? impl_->colliders[id.index].settings.user : nullptr;
+}
 
 BodyId PhysicsWorld::body(ColliderId id) const {
     const Impl::ColliderSlot& c = impl_->collider(id);

@@ -166,6 +166,8 @@ public:
     void set_layer(ColliderId collider, int layer);
     void set_user(ColliderId collider, void* user);
     void* user(ColliderId collider) const;
+    // user(), or null for a collider that is not valid(): one look for a query's answer.
+    void* user_if_valid(ColliderId collider) const;
     BodyId body(ColliderId collider) const; // default BodyId when static
     // The collider's scene object in the world.
     Pose world_pose(ColliderId collider) const;
