@@ -19,6 +19,12 @@ Vec3 project_on_plane(const Vec3& v, const Vec3& normal) {
     if (sq < 1e-12f) return v;
     return v - normal * (glm::dot(v, normal) / sq);
 }
+
+// The angle from forward (+z) to `v` about y, radians. Straight ahead it is v.x itself (a
+// signed zero), as the C library gives it; most walkers want to go straight ahead.
+float turn_to(const Vec3& v) {
+    return v.x == 0.0f && v.z > 0.0f ? v.x : std::atan2(v.x, v.z);
+}
 } // namespace
 
 void mThirdPersonCharacter::declare(TypeBuilder<mThirdPersonCharacter>& t) {
@@ -73,7 +79,7 @@ void mThirdPersonCharacter::Move(Vec3 move, bool crouch, bool jump) {
     move = glm::inverse(object().rotation()) * move;
     CheckGroundStatus();
     move = project_on_plane(move, m_GroundNormal);
-    m_TurnAmount = std::atan2(move.x, move.z);
+    m_TurnAmount = turn_to(move);
     m_ForwardAmount = move.z;
 
     ApplyExtraTurnRotation();

@@ -21,20 +21,31 @@ inline constexpr float k_rad_to_deg = 57.29577951308232f;
 
 inline const Quat k_identity{1.0f, 0.0f, 0.0f, 0.0f};
 
-// Euler angles in degrees, applied about z, then x, then y.
+inline bool is_plus_zero(float v) {
+    return v == 0.0f && !std::signbit(v);
+}
+
 // A turn of exactly +0 degrees is the identity to the bit, without its sine and cosine: most
 // turns are about one axis only.
 inline Quat axis_turn(float deg, const Vec3& axis) {
-    if (deg == 0.0f && !std::signbit(deg)) return k_identity;
+    if (is_plus_zero(deg)) return k_identity;
     return glm::angleAxis(deg * k_deg_to_rad, axis);
 }
-inline Quat euler(float x_deg, float y_deg, float z_deg) {
-    const Quat qy = axis_turn(y_deg, Vec3(0, 1, 0));
-    // A turn about y alone (a walker's): multiplied by the two identities, qy would come out
-    // with its x and z made +0 and w and y unchanged, as long as those are finite and not zero.
-    if (x_deg == 0.0f && !std::signbit(x_deg) && z_deg == 0.0f && !std::signbit(z_deg) &&
-        std::isfinite(qy.w) && std::isfinite(qy.y) && qy.w != 0.0f && qy.y != 0.0f)
+// euler(0, y_deg, 0) to the bit: a turn about y alone, a walker's.
+inline Quat euler_y(float y_deg) {
+    // Three identities multiplied give the identity to the bit.
+    if (is_plus_zero(y_deg)) return k_identity;
+    const Quat qy = glm::angleAxis(y_deg * k_deg_to_rad, Vec3(0, 1, 0));
+    // Multiplied by the two identities, qy would come out with its x and z made +0 and w and y
+    // unchanged, as long as those are finite and not zero.
+    if (std::isfinite(qy.w) && std::isfinite(qy.y) && qy.w != 0.0f && qy.y != 0.0f)
         return Quat(qy.w, 0.0f, qy.y, 0.0f);
+    return qy * k_identity * k_identity;
+}
+// Euler angles in degrees, applied about z, then x, then y.
+inline Quat euler(float x_deg, float y_deg, float z_deg) {
+    if (is_plus_zero(x_deg) && is_plus_zero(z_deg)) return euler_y(y_deg);
+    const Quat qy = axis_turn(y_deg, Vec3(0, 1, 0));
     const Quat qx = axis_turn(x_deg, Vec3(1, 0, 0));
     const Quat qz = axis_turn(z_deg, Vec3(0, 0, 1));
     return qy * qx * qz;

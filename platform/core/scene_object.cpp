@@ -29,13 +29,11 @@ void SceneObject::set_local_scale(const Vec3& s) {
     mark_transform_changed();
 }
 
-Vec3 SceneObject::position() const {
-    if (!parent_) return local_position_;
+Vec3 SceneObject::position_below_parent() const {
     return parent_->transform_point(local_position_);
 }
 
-Quat SceneObject::rotation() const {
-    if (!parent_) return local_rotation_;
+Quat SceneObject::rotation_below_parent() const {
     return parent_->rotation() * local_rotation_;
 }
 
@@ -61,10 +59,6 @@ void SceneObject::set_position(const Vec3& world_position) {
 void SceneObject::set_rotation(const Quat& world_rotation) {
     set_local_rotation(parent_ ? glm::inverse(parent_->rotation()) * world_rotation
                                : world_rotation);
-}
-
-void SceneObject::rotate(const Vec3& euler_degrees) {
-    set_local_rotation(local_rotation_ * euler(euler_degrees));
 }
 
 // ---- hierarchy

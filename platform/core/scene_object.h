@@ -51,8 +51,9 @@ public:
     void set_local_position(const Vec3& p);
     void set_local_rotation(const Quat& q);
     void set_local_scale(const Vec3& s);
-    Vec3 position() const;
-    Quat rotation() const;
+    // A root's pose is its own: read in place, without a call.
+    Vec3 position() const { return parent_ ? position_below_parent() : local_position_; }
+    Quat rotation() const { return parent_ ? rotation_below_parent() : local_rotation_; }
     Vec3 lossy_scale() const;
     void set_position(const Vec3& world_position);
     void set_rotation(const Quat& world_rotation);
@@ -62,7 +63,9 @@ public:
     Vec3 right() const { return right_of(rotation()); }
     Vec3 up() const { return up_of(rotation()); }
     // Turns about its own axes by Euler degrees (z, then x, then y).
-    void rotate(const Vec3& euler_degrees);
+    void rotate(const Vec3& euler_degrees) {
+        set_local_rotation(local_rotation_ * euler(euler_degrees));
+    }
     void translate_world(const Vec3& offset) { set_position(position() + offset); }
     Vec3 transform_point(const Vec3& local) const;
     Vec3 inverse_transform_point(const Vec3& world_point) const;
@@ -128,6 +131,8 @@ private:
     friend class HierarchyCopier;
 
     void mark_transform_changed() { ++transform_version_; }
+    Vec3 position_below_parent() const;
+    Quat rotation_below_parent() const;
     // Recomputes active-in-hierarchy below here and sends the lifecycle hooks.
     void propagate_active(bool parent_active);
 

@@ -37,10 +37,6 @@ World::~World() {
     found_systems_.clear(); // answers asked for while the services went
 }
 
-float World::delta_time() const {
-    return static_cast<float>(ticks_to_seconds(in_fixed_step_ ? fixed_delta_ : delta_));
-}
-
 // ---- the frame
 
 void World::step(double real_delta) {

@@ -51,7 +51,9 @@ public:
     float time() const { return static_cast<float>(time_seconds()); }
     double time_seconds() const { return ticks_to_seconds(now_ticks()); }
     Ticks now_ticks() const { return in_fixed_step_ ? fixed_time_ : time_; }
-    float delta_time() const;
+    float delta_time() const {
+        return static_cast<float>(ticks_to_seconds(in_fixed_step_ ? fixed_delta_ : delta_));
+    }
     double fixed_time_seconds() const { return ticks_to_seconds(fixed_time_); }
     float unscaled_time() const { return static_cast<float>(ticks_to_seconds(unscaled_time_)); }
     float unscaled_delta_time() const {

@@ -124,10 +124,13 @@ TEST(EulerTest, TurnAboutYAloneGivesTheBitsOfTheFullProduct) {
         angles.push_back(any);
         angles.push_back(static_cast<float>(static_cast<std::int32_t>(state)) * 1e-6f);
     }
-    for (float y : angles)
+    for (float y : angles) {
+        ASSERT_EQ(bits(euler_y(y)), bits(full_product(0.0f, y, 0.0f))) << "y " << y;
         for (float x : {0.0f, -0.0f})
-            ASSERT_EQ(bits(euler(x, y, 0.0f)), bits(full_product(x, y, 0.0f)))
-                << "y " << y << " x " << x;
+            for (float z : {0.0f, -0.0f})
+                ASSERT_EQ(bits(euler(x, y, z)), bits(full_product(x, y, z)))
+                    << "y " << y << " x " << x << " z " << z;
+    }
 }
 
 struct Holder : Behaviour {
