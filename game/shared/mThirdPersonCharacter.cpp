@@ -49,6 +49,7 @@ void mThirdPersonCharacter::start() {
 }
 
 void mThirdPersonCharacter::on_enable() {
+    world_ = &world();
     join_planning(world(), k_planned_queries, PlanningPass::update, true);
 }
 
@@ -61,14 +62,15 @@ Vec3 mThirdPersonCharacter::ground_probe_origin() const {
 }
 
 float mThirdPersonCharacter::head_room_radius() const {
-    return m_Capsule ? m_Capsule->radius * k_Half : 0.0f;
+    const CapsuleCollider* c = capsule();
+    return c ? c->radius * k_Half : 0.0f;
 }
 
 void mThirdPersonCharacter::plan_queries() {
     if (!started()) return;
     plan_raycast(k_ground_probe, ground_probe_origin(), -k_up, m_GroundCheckDistance,
                  LayerMask::default_query());
-    if (!m_Capsule) return;
+    if (!capsule()) return;
     const float r = head_room_radius();
     plan_sphere_cast(k_head_room, object().position() + k_up * r, r, k_up, m_CapsuleHeight - r,
                      LayerMask::all(), QueryTriggers::ignore);
@@ -99,48 +101,51 @@ void mThirdPersonCharacter::CheckGroundStatus() {
                              m_GroundCheckDistance, LayerMask::default_query());
     m_IsGrounded = hit.has_value();
     m_GroundNormal = hit ? hit->normal : k_up;
-    if (Animator* animator = m_Animator.get()) animator->apply_root_motion = m_IsGrounded;
+    if (Animator* a = animator()) a->apply_root_motion = m_IsGrounded;
 }
 
 void mThirdPersonCharacter::ApplyExtraTurnRotation() {
     const float blend = std::clamp(m_ForwardAmount, 0.0f, 1.0f);
     const float turn_speed =
         m_StationaryTurnSpeed + (m_MovingTurnSpeed - m_StationaryTurnSpeed) * blend;
-    object().rotate({0, m_TurnAmount * turn_speed * world().delta_time(), 0});
+    object().rotate({0, m_TurnAmount * turn_speed * object().world().delta_time(), 0});
 }
 
 void mThirdPersonCharacter::HandleGroundedMovement(bool crouch, bool jump) {
-    if (!jump || crouch || !m_Animator || !m_Animator->is_state("Grounded")) return;
-    if (m_Rigidbody) {
-        const Vec3 v = m_Rigidbody->velocity();
-        m_Rigidbody->set_velocity({v.x, m_JumpPower, v.z});
+    if (!jump || crouch) return;
+    Animator* a = animator();
+    if (!a || !a->is_state("Grounded")) return;
+    if (Rigidbody* b = body()) {
+        const Vec3 v = b->velocity();
+        b->set_velocity({v.x, m_JumpPower, v.z});
     }
     m_IsGrounded = false;
-    m_Animator->apply_root_motion = false;
+    a->apply_root_motion = false;
     m_GroundCheckDistance = 0.1f;
 }
 
 void mThirdPersonCharacter::HandleAirborneMovement() {
-    if (!m_Rigidbody) return;
-    m_Rigidbody->add_force(k_gravity * m_GravityMultiplier - k_gravity);
-    m_GroundCheckDistance = m_Rigidbody->velocity().y < 0 ? m_OrigGroundCheckDistance : 0.01f;
+    Rigidbody* b = body();
+    if (!b) return;
+    b->add_force(k_gravity * m_GravityMultiplier - k_gravity);
+    m_GroundCheckDistance = b->velocity().y < 0 ? m_OrigGroundCheckDistance : 0.01f;
 }
 
 bool mThirdPersonCharacter::head_room_blocked() const {
-    const CapsuleCollider* capsule = m_Capsule.get();
-    if (!capsule) return false;
-    const float r = capsule->radius * k_Half;
+    const CapsuleCollider* c = capsule();
+    if (!c) return false;
+    const float r = c->radius * k_Half;
     return sphere_cast_meets(world(), k_head_room, object().position() + k_up * r, r, k_up,
                              m_CapsuleHeight - r, LayerMask::all(), QueryTriggers::ignore);
 }
 
 void mThirdPersonCharacter::ScaleCapsuleForCrouching(bool crouch) {
-    CapsuleCollider* capsule = m_Capsule.get();
-    if (!capsule) return;
+    CapsuleCollider* c = capsule();
+    if (!c) return;
     if (m_IsGrounded && crouch) {
         if (m_Crouching) return;
-        capsule->height = capsule->height / 2.0f;
-        capsule->center = capsule->center / 2.0f;
+        c->height = c->height / 2.0f;
+        c->center = c->center / 2.0f;
         m_Crouching = true;
         return;
     }
@@ -149,8 +154,8 @@ void mThirdPersonCharacter::ScaleCapsuleForCrouching(bool crouch) {
         return;
     }
     head_room_clear_ = true;
-    capsule->height = m_CapsuleHeight;
-    capsule->center = m_CapsuleCenter;
+    c->height = m_CapsuleHeight;
+    c->center = m_CapsuleCenter;
     m_Crouching = false;
 }
 
@@ -160,13 +165,14 @@ void mThirdPersonCharacter::PreventStandingInLowHeadroom() {
 }
 
 void mThirdPersonCharacter::on_animator_move() {
-    const float dt = world().delta_time();
-    Animator* animator = m_Animator.get();
-    Rigidbody* body = m_Rigidbody.get();
-    if (!m_IsGrounded || dt <= 0 || !animator || !body) return;
-    Vec3 v = animator->delta_position() * m_MoveSpeedMultiplier / dt;
-    v.y = body->velocity().y;
-    body->set_velocity(v);
+    const float dt = (world_ ? *world_ : world()).delta_time();
+    if (!m_IsGrounded || dt <= 0) return;
+    Animator* a = animator();
+    Rigidbody* b = body();
+    if (!a || !b) return;
+    Vec3 v = a->delta_position() * m_MoveSpeedMultiplier / dt;
+    v.y = b->velocity().y;
+    b->set_velocity(v);
 }
 
 } // namespace toni

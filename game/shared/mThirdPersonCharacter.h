@@ -23,10 +23,30 @@ public:
     float m_MoveSpeedMultiplier = 1;    // scale on the animation's root motion
     float m_GroundCheckDistance = 0.1f; // current length of the ground ray, units
 
-    // ---- run-time state
+    // ---- run-time state. Each part's reference is followed by the part as the motor last
+    // found it through it, to read it each frame without reaching its life token: a crowd's
+    // are far apart in memory. What the root-motion hook reads comes first, together.
     Ref<Rigidbody> m_Rigidbody;
+
+private:
+    mutable RefCache<Rigidbody> body_seen_;
+
+public:
     Ref<Animator> m_Animator;
+
+private:
+    mutable RefCache<Animator> animator_seen_;
+    World* world_ = nullptr; // its object's, set when enabled
+
+public:
     bool m_IsGrounded = false;
+    bool m_Crouching = false;
+    Ref<CapsuleCollider> m_Capsule;
+
+private:
+    mutable RefCache<CapsuleCollider> capsule_seen_;
+
+public:
     float m_OrigGroundCheckDistance = 0;
     static constexpr float k_Half = 0.5f;
     float m_TurnAmount = 0;    // radians from forward to the wanted direction
@@ -34,8 +54,6 @@ public:
     Vec3 m_GroundNormal{0.0f};
     float m_CapsuleHeight = 0;
     Vec3 m_CapsuleCenter{0.0f};
-    Ref<CapsuleCollider> m_Capsule;
-    bool m_Crouching = false;
 
     static void declare(TypeBuilder<mThirdPersonCharacter>& t);
 
@@ -67,6 +85,11 @@ private:
     void PreventStandingInLowHeadroom();
     // The upward sphere probe both head-room checks use.
     bool head_room_blocked() const;
+
+    // The three parts, through what was last found.
+    Animator* animator() const { return animator_seen_.get(m_Animator); }
+    Rigidbody* body() const { return body_seen_.get(m_Rigidbody); }
+    CapsuleCollider* capsule() const { return capsule_seen_.get(m_Capsule); }
 
     bool head_room_clear_ = false; // this Move's crouch check probed and found room
 };

@@ -154,37 +154,78 @@ void Animator::take_back() const {
 void Animator::evaluate_ahead(double dt, double unscaled_dt) {
     const double step = step_of(dt, unscaled_dt);
     if (step <= 0.0) return;
-    state_->update(step, object().rotation());
+    const SceneObject& o = object();
+    state_->update_turning(step, [&o] { return o.rotation(); });
     ahead_ = true;
     ahead_step_ = step;
-    ahead_pose_ = pose_version(object());
+    ahead_pose_ = pose_version(o);
 }
 
 void Animator::finish_update(double dt, double unscaled_dt) {
     SceneObject& o = object();
+    // The object's rotation is read only when the update moves: a still clip turns nothing.
+    const auto rotation = [&o] { return o.rotation(); };
     if (ahead_) {
         ahead_ = false;
         if (pose_version(o) != ahead_pose_) { // turned by a hook before its turn
             state_->undo_update();
-            state_->update(ahead_step_, o.rotation());
+            state_->update_turning(ahead_step_, rotation, false);
         }
     } else {
-        // Touched since the bulk pass, or standing still.
+        // Touched since the bulk pass, or standing still. Nothing takes this update back.
         const double step = step_of(dt, unscaled_dt);
         if (step <= 0.0) return;
-        state_->update(step, o.rotation());
+        state_->update_turning(step, rotation, false);
     }
 
+    // The hooks as last found, unless a behaviour joined or left an object since. The object
+    // and its other behaviours stay untouched: a crowd's are far apart in memory.
+    const World& world = system_->world();
+    const std::uint64_t generation = world.behaviours_generation();
+    if (generation != hooks_generation_) find_hooks(o, generation);
     bool hooked = false;
+    if (hook_count_ < 0) {
+        call_hooks_from(o, 0, hooked);
+    } else {
+        for (int k = 0; k < hook_count_ && slot_ >= 0; ++k) {
+            Behaviour& b = *hooks_[k];
+            if (!b.enabled() || !b.has_root_motion_hook()) continue;
+            hooked = true;
+            if (b.started()) World::call_animator_move(b);
+            // A hook that added behaviours: the rest as the object has them now.
+            if (world.behaviours_generation() != generation) {
+                call_hooks_from(o, hook_places_[k] + 1, hooked);
+                break;
+            }
+        }
+    }
+    if (!hooked && apply_root_motion) o.translate_world(state_->delta_position());
+}
+
+void Animator::call_hooks_from(SceneObject& o, std::size_t first, bool& hooked) {
     const auto& behaviours = o.behaviours();
     // By index: a hook may add behaviours, or deactivate the object (then the rest get none).
-    for (std::size_t i = 0; i < behaviours.size() && slot_ >= 0; ++i) {
+    for (std::size_t i = first; i < behaviours.size() && slot_ >= 0; ++i) {
         Behaviour& b = *behaviours[i];
         if (!b.enabled() || !b.has_root_motion_hook()) continue;
         hooked = true;
         if (b.started()) World::call_animator_move(b);
     }
-    if (!hooked && apply_root_motion) o.translate_world(state_->delta_position());
+}
+
+void Animator::find_hooks(const SceneObject& o, std::uint64_t generation) {
+    hooks_generation_ = generation;
+    hook_count_ = 0;
+    const auto& behaviours = o.behaviours();
+    for (std::size_t i = 0; i < behaviours.size(); ++i) {
+        if (!(behaviours[i]->frame_hooks() & k_root_motion_hook)) continue;
+        if (hook_count_ == k_kept_hooks) {
+            hook_count_ = -1;
+            return;
+        }
+        hooks_[hook_count_] = behaviours[i];
+        hook_places_[hook_count_++] = static_cast<std::uint32_t>(i);
+    }
 }
 
 } // namespace toni

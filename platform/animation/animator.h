@@ -5,6 +5,8 @@
 #include "platform/core/math.h"
 #include "platform/core/registry.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,6 +26,25 @@ class AnimationSystem;
 // that has one is called; without such a behaviour, the object is moved by the displacement when
 // apply_root_motion is set.
 class Animator : public Component {
+    // ---- run-time state, first: what each animation phase reads lies together, since a
+    // crowd's animators are far apart in memory
+    AnimationSystem* system_ = nullptr;
+    int slot_ = -1;                // index in the system's list
+    int hook_count_ = -1;          // see hooks_
+    bool ahead_ = false;           // advanced by this phase's bulk pass, its turn still to come
+    std::optional<bool> unscaled_; // the update_mode field, once read; unset: the controller's
+    // The object's behaviours whose class may have a root-motion hook, and their places among
+    // its behaviours, as they stood at the world's behaviours generation `hooks_generation_`;
+    // the rest are never asked. More than fit: hook_count_ < 0, and all are asked.
+    static constexpr int k_kept_hooks = 2;
+    std::uint64_t hooks_generation_ = ~std::uint64_t{0};
+    std::array<Behaviour*, k_kept_hooks> hooks_{};
+    std::array<std::uint32_t, k_kept_hooks> hook_places_{};
+    double ahead_step_ = 0.0;                              // by this many seconds
+    std::uint64_t ahead_pose_ = 0;                         // the object's pose version then
+    std::shared_ptr<const AnimatorController> controller_; // set in code or taken at awake
+    std::optional<AnimatorState> state_;
+
 public:
     // ---- scene fields
     std::string controller_name;    // "controller": assets/animators/<name>.json
@@ -94,15 +115,11 @@ private:
         return state_ ? const_cast<AnimatorState*>(&*state_) : nullptr;
     }
     void take_back() const;
-
-    std::shared_ptr<const AnimatorController> controller_; // set in code or taken at awake
-    std::optional<AnimatorState> state_;
-    std::optional<bool> unscaled_; // the update_mode field, once read; unset: the controller's
-    AnimationSystem* system_ = nullptr;
-    int slot_ = -1;                // index in the system's list
-    bool ahead_ = false;           // advanced by this phase's bulk pass, its turn still to come
-    double ahead_step_ = 0.0;      // by this many seconds
-    std::uint64_t ahead_pose_ = 0; // the object's pose version then
+    // The root-motion hooks of the object's behaviours, in their order, from behaviour
+    // `first` on; sets `hooked` when an enabled one has one.
+    void call_hooks_from(SceneObject& o, std::size_t first, bool& hooked);
+    // Reads again which of the object's behaviours may have a root-motion hook.
+    void find_hooks(const SceneObject& o, std::uint64_t generation);
 };
 
 // Makes "Animator" known to scene files.

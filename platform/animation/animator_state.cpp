@@ -3,10 +3,8 @@
 #include "platform/core/log.h"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <cmath>
-#include <cstdint>
 #include <utility>
 
 namespace toni {
@@ -196,10 +194,12 @@ void AnimatorState::enter(int state, double time) {
     at_.transition = -1;
 }
 
-void AnimatorState::update(double dt, const Quat& world_rotation) {
+Vec3 AnimatorState::advance(double dt, bool undoable) {
     assert(dt >= 0.0);
-    before_ = at_;
-    started_ = -1;
+    if (undoable) {
+        before_ = at_;
+        started_ = -1;
+    }
     at_.delta_time = dt;
     // A controller without transitions (a crowd's one looping clip) has nothing to pick.
     if (at_.transition < 0 && !controller_->transitions().empty())
@@ -228,13 +228,7 @@ void AnimatorState::update(double dt, const Quat& world_rotation) {
             enter(destination, at_.next_time);
     }
 
-    // A clip that stands still moves nothing however the object is turned: turning a vector of
-    // positive zeros gives positive zeros.
-    const Vec3 moved = velocity * static_cast<float>(dt);
-    const bool still = std::bit_cast<std::uint32_t>(moved.x) == 0 &&
-                       std::bit_cast<std::uint32_t>(moved.y) == 0 &&
-                       std::bit_cast<std::uint32_t>(moved.z) == 0;
-    at_.delta_position = still ? moved : world_rotation * moved;
+    return velocity * static_cast<float>(dt);
 }
 
 void AnimatorState::undo_update() {

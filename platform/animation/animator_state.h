@@ -2,6 +2,8 @@
 
 #include "platform/animation/animator_controller.h"
 
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,9 +56,23 @@ public:
 
     // One animation update of `dt` seconds (>= 0): transitions, then time, then this update's
     // root-motion displacement turned into world space by `world_rotation`.
-    void update(double dt, const Quat& world_rotation = k_identity);
+    void update(double dt, const Quat& world_rotation = k_identity) {
+        update_turning(dt, [&world_rotation] { return world_rotation; });
+    }
+    // The same, asking `rotation()` for the world rotation only when the update moves. Not
+    // `undoable`: it keeps nothing to take back, and undo_update() must not follow.
+    template <class Rotation>
+    void update_turning(double dt, Rotation&& rotation, bool undoable = true) {
+        const Vec3 moved = advance(dt, undoable);
+        // A clip that stands still moves nothing however the object is turned: turning a vector
+        // of positive zeros gives positive zeros.
+        const bool still = std::bit_cast<std::uint32_t>(moved.x) == 0 &&
+                           std::bit_cast<std::uint32_t>(moved.y) == 0 &&
+                           std::bit_cast<std::uint32_t>(moved.z) == 0;
+        at_.delta_position = still ? moved : rotation() * moved;
+    }
     // Takes the last update back, as if it had not run: the playhead and the triggers it
-    // consumed. Only right before anything else touches this state.
+    // consumed. Only right after an undoable update, before anything else touches this state.
     void undo_update();
 
     // Read-outs, as of the last update.
@@ -96,9 +112,10 @@ private:
     int pick_transition() const;
     void start_transition(int index);
     void enter(int state, double time);
+    // The update but for turning: returns the displacement in the object's own space.
+    Vec3 advance(double dt, bool undoable);
 
     std::shared_ptr<const AnimatorController> controller_;
-    std::vector<Value> values_;
 
     // Where layer 0 stands: everything an update changes besides consumed triggers.
     struct Playhead {
@@ -118,9 +135,11 @@ private:
         double delta_time = 0.0;
     };
     Playhead at_;
-    // As the last update found it, and the transition that update started (-1: none).
-    Playhead before_;
+    // For undo_update() after an undoable update: the transition it started (-1: none) and the
+    // playhead as it found it.
     int started_ = -1;
+    std::vector<Value> values_;
+    Playhead before_;
 };
 
 } // namespace toni

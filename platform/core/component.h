@@ -12,9 +12,10 @@ class SceneObject;
 class World;
 
 // The per-frame hooks a behaviour class overrides, as bits: the world walks each hook's
-// behaviours only. Unknown (a class it cannot tell) counts as all of them.
+// behaviours only, and an animator asks only those that may have a root-motion hook. Unknown (a
+// class it cannot tell) counts as all of them.
 inline constexpr std::uint8_t k_update_hook = 1, k_fixed_update_hook = 2, k_late_update_hook = 4,
-                              k_every_frame_hook = 7;
+                              k_root_motion_hook = 8, k_every_hook = 15;
 
 // Worked out from the class: a hook it does not override is found as Behaviour's own. One that
 // cannot be named from outside (private, overloaded, ambiguous) counts as overridden.
@@ -28,6 +29,11 @@ constexpr std::uint8_t frame_hooks_of() {
         hooks |= k_fixed_update_hook;
     if constexpr (!requires { requires std::is_same_v<decltype(&T::late_update), Own>; })
         hooks |= k_late_update_hook;
+    using OwnQuestion = bool (Behaviour::*)() const;
+    if constexpr (!requires {
+                      requires std::is_same_v<decltype(&T::has_root_motion_hook), OwnQuestion>;
+                  })
+        hooks |= k_root_motion_hook;
     return hooks;
 }
 
@@ -50,6 +56,8 @@ public:
     void set_enabled(bool enabled);
     // Enabled, and its object active in hierarchy.
     bool is_active_and_enabled() const;
+    // The hooks its class has (k_update_hook, ...).
+    std::uint8_t frame_hooks() const { return frame_hooks_; }
 
 protected:
     // Once, when the object is first active in hierarchy; runs whether enabled or not.
@@ -73,8 +81,8 @@ private:
     SceneObject* object_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
-    bool enabled_notified_ = false;                 // on_enable ran, on_disable not yet
-    std::uint8_t frame_hooks_ = k_every_frame_hook; // set by the class where it is made
+    bool enabled_notified_ = false;           // on_enable ran, on_disable not yet
+    std::uint8_t frame_hooks_ = k_every_hook; // set by the class where it is made
 };
 
 } // namespace toni

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cassert>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace toni {
@@ -12,6 +14,10 @@ struct LifeToken {
     bool alive = true;
 };
 
+// How many objects have been destroyed so far, on any thread: what a reference found alive is
+// alive still while this has not changed.
+inline std::atomic<std::uint64_t> g_objects_destroyed{0};
+
 // Base of everything a reference can point at (scene objects and components).
 class Object {
 public:
@@ -19,7 +25,10 @@ public:
     // A copy is a new object with a life of its own.
     Object(const Object&) : token_(std::make_shared<LifeToken>()) {}
     Object& operator=(const Object&) { return *this; }
-    virtual ~Object() { token_->alive = false; }
+    virtual ~Object() {
+        token_->alive = false;
+        g_objects_destroyed.fetch_add(1, std::memory_order_relaxed);
+    }
 
     const std::shared_ptr<LifeToken>& life_token() const { return token_; }
 
@@ -58,8 +67,35 @@ public:
     }
 
 private:
+    template <class U>
+    friend class RefCache;
+
     T* ptr_ = nullptr;
     std::shared_ptr<LifeToken> token_;
+};
+
+// Kept beside a reference that is read every frame, to read it without reaching its life
+// token (one more cache miss each time for a crowd). A live object it found stays the answer
+// while the reference holds the same token and no object anywhere has been destroyed since:
+// that token, held by its living object, cannot have gone to another one. A null answer is
+// asked again each time.
+template <class T>
+class RefCache {
+public:
+    T* get(const Ref<T>& ref) {
+        const std::uint64_t destroyed = g_objects_destroyed.load(std::memory_order_relaxed);
+        if (!ptr_ || ref.token_.get() != token_ || destroyed != destroyed_) {
+            ptr_ = ref.get();
+            token_ = ref.token_.get();
+            destroyed_ = destroyed;
+        }
+        return ptr_;
+    }
+
+private:
+    T* ptr_ = nullptr;
+    const LifeToken* token_ = nullptr;
+    std::uint64_t destroyed_ = 0;
 };
 
 } // namespace toni

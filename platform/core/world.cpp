@@ -160,6 +160,7 @@ void World::on_object_adopted(SceneObject& o) {
 }
 
 void World::enlist(Behaviour& b) {
+    ++behaviours_generation_;
     if (b.frame_hooks_ & k_update_hook) updaters_.push_back(&b);
     if (b.frame_hooks_ & k_fixed_update_hook) fixed_updaters_.push_back(&b);
     if (b.frame_hooks_ & k_late_update_hook) late_updaters_.push_back(&b);
@@ -296,6 +297,7 @@ void World::remove_marked_objects() {
                     std::replace(list->begin(), list->end(), b, static_cast<Behaviour*>(nullptr));
                 std::erase(start_queue_, b);
                 std::erase(o.behaviours_, b);
+                ++behaviours_generation_;
             }
             o.components_.erase(std::find_if(o.components_.begin(), o.components_.end(),
                                              [c](auto& p) { return p.get() == c; }));

@@ -118,6 +118,9 @@ public:
     const std::vector<SceneObject*>& roots() const { return roots_; }
     // Every live scene object, in creation order.
     std::vector<SceneObject*> all_objects() const;
+    // Changes whenever a behaviour joins the scene or leaves an object that stays: what was
+    // read from an object's behaviours holds while this is unchanged.
+    uint64_t behaviours_generation() const { return behaviours_generation_; }
 
     TemplateLibrary& templates() { return *templates_; }
 
@@ -212,6 +215,7 @@ private:
     bool in_fixed_step_ = false;
     uint64_t frame_ = 0;
     uint64_t fixed_steps_ = 0;
+    uint64_t behaviours_generation_ = 0;
 
     std::vector<std::unique_ptr<System>> systems_;
     template <class T>

@@ -324,6 +324,71 @@ TEST_F(AnimatorTest, HookAddedDuringThePhaseIsCalledOnceStarted) {
     EXPECT_EQ(adder.added->calls, 1);
 }
 
+// The hooks follow the object's behaviours as they come and go: in their order, however many,
+// one added by a hook of the same object called from the next update on, one removed no more,
+// and a behaviour without a hook never counted as one.
+TEST_F(AnimatorTest, HooksFollowTheBehavioursAsTheyComeAndGo) {
+    struct Traced : Behaviour {
+        std::vector<std::string>* trace = nullptr;
+        std::string id;
+        bool has_root_motion_hook() const override { return true; }
+        void on_animator_move() override { trace->push_back(id); }
+    };
+    struct Adding : Traced {
+        bool add = false;
+        void on_animator_move() override {
+            Traced::on_animator_move();
+            if (!add) return;
+            add = false;
+            Traced* added = &object().add_component<Traced>();
+            added->trace = trace;
+            added->id = "D";
+        }
+    };
+    struct NoHook : Behaviour {};
+    std::vector<std::string> trace;
+    Animator& a = make("walker");
+    SceneObject& o = a.object();
+    auto traced = [&](Traced& t, const char* id) -> Traced& {
+        t.trace = &trace;
+        t.id = id;
+        return t;
+    };
+    auto& adding = static_cast<Adding&>(traced(o.add_component<Adding>(), "A"));
+    o.add_component<NoHook>();
+    Traced& b = traced(o.add_component<Traced>(), "B");
+    step();
+    EXPECT_EQ(trace, (std::vector<std::string>{"A", "B"}));
+    traced(o.add_component<Traced>(), "C");
+    step();
+    EXPECT_EQ(trace, (std::vector<std::string>{"A", "B", "A", "B", "C"}));
+    world.destroy(b);
+    trace.clear();
+    step(); // B goes at the end of this frame
+    adding.add = true;
+    step(); // A adds D, not started yet
+    step();
+    EXPECT_EQ(trace, (std::vector<std::string>{"A", "B", "C", "A", "C", "A", "C", "D"}));
+}
+
+// Whether a behaviour has a hook is asked every update: one that says no lets root motion
+// move the object.
+TEST_F(AnimatorTest, AHookThatSaysNoLetsRootMotionMoveTheObject) {
+    struct Sometimes : Behaviour {
+        bool hooked = true;
+        bool has_root_motion_hook() const override { return hooked; }
+    };
+    Animator& a = make("walker");
+    a.apply_root_motion = true;
+    a.set_bool("walk", true);
+    auto& sometimes = a.object().add_component<Sometimes>();
+    step();
+    EXPECT_EQ(a.object().position(), Vec3(0.0f));
+    sometimes.hooked = false;
+    step();
+    EXPECT_GT(a.object().position().z, 0.0f);
+}
+
 TEST_F(AnimatorTest, ControllersAreSharedAndDestroyedAnimatorsLeave) {
     Animator& a = make("soldier", "a");
     Animator& b = make("soldier", "b");

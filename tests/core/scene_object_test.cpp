@@ -221,5 +221,27 @@ TEST(RefTest, ConvertsUpwardOnlyAndAssertsOnAStaleTarget) {
 #endif
 }
 
+// A cache beside a reference answers as the reference would: after the reference is pointed
+// elsewhere, after its object dies, and after an empty answer, when a new object comes.
+TEST(RefTest, ACacheAnswersAsItsReferenceDoes) {
+    auto a = std::make_unique<Derived>();
+    auto b = std::make_unique<Derived>();
+    Ref<Base> ref(a.get());
+    RefCache<Base> cache;
+    EXPECT_EQ(cache.get(ref), a.get());
+    EXPECT_EQ(cache.get(ref), a.get());
+    ref = Ref<Base>(b.get());
+    EXPECT_EQ(cache.get(ref), b.get());
+    a.reset(); // another object's end
+    EXPECT_EQ(cache.get(ref), b.get());
+    b.reset();
+    EXPECT_EQ(cache.get(ref), nullptr);
+    ref = nullptr;
+    EXPECT_EQ(cache.get(ref), nullptr);
+    auto c = std::make_unique<Derived>();
+    ref = Ref<Base>(c.get());
+    EXPECT_EQ(cache.get(ref), c.get());
+}
+
 } // namespace
 } // namespace toni
