@@ -297,6 +297,19 @@ bool QueryIndex::walk_grid(const Vec3& origin, const Vec3& direction, float radi
     const std::vector<uint32_t>& members = grid_.members();
     if (members.empty()) return false;
 
+    // The few columns that a crowd's short queries mostly cover: no marks. A shape met in two of
+    // them (or filed twice in one bucket) is then asked the same question twice, which changes
+    // no answer.
+    const auto small = [&](const Range& way) {
+        return way.cells() <= k_small_way && way.cells() <= static_cast<int64_t>(members.size());
+    };
+    const auto visit_small = [&](const Range& way, const Box& bounds) {
+        for (int32_t x = way.x0; x <= way.x1; ++x)
+            for (int32_t z = way.z0; z <= way.z1; ++z)
+                if (visit_column<false>(x, z, mask, triggers, bounds, nullptr, 0, skip, visit))
+                    return true;
+        return false;
+    };
     const float pad = radius + k_pad;
     const Range& extent = grid_.extent();
     if (direction.x == 0.0f && direction.z == 0.0f) {
@@ -312,13 +325,7 @@ bool QueryIndex::walk_grid(const Vec3& origin, const Vec3& direction, float radi
         const Box bounds{Vec3(origin.x - pad, std::min(origin.y, end) - pad, origin.z - pad),
                          Vec3(origin.x + pad, std::max(origin.y, end) + pad, origin.z + pad)};
         const Range way = ColumnGrid::range_of(bounds.lo, bounds.hi);
-        if (way.cells() <= k_small_way && way.cells() <= static_cast<int64_t>(members.size())) {
-            for (int32_t x = way.x0; x <= way.x1; ++x)
-                for (int32_t z = way.z0; z <= way.z1; ++z)
-                    if (visit_column<false>(x, z, mask, triggers, bounds, nullptr, 0, skip, visit))
-                        return true;
-            return false;
-        }
+        if (small(way)) return visit_small(way, bounds);
     }
     // The part of the way over the grid's extent.
     const Vec3 grid_lo(ColumnGrid::edge(extent.x0), 0.0f, ColumnGrid::edge(extent.z0));
@@ -341,16 +348,7 @@ bool QueryIndex::walk_grid(const Vec3& origin, const Vec3& direction, float radi
     const Box bounds{glm::min(a, b) - pad, glm::max(a, b) + pad};
     const Range way = ColumnGrid::range_of(bounds.lo, bounds.hi);
 
-    if (way.cells() <= k_small_way && way.cells() <= static_cast<int64_t>(members.size())) {
-        // The few columns that a crowd's short queries mostly cover: no marks. A shape met in
-        // two of them (or filed twice in one bucket) is then asked the same question twice,
-        // which changes no answer.
-        for (int32_t x = way.x0; x <= way.x1; ++x)
-            for (int32_t z = way.z0; z <= way.z1; ++z)
-                if (visit_column<false>(x, z, mask, triggers, bounds, nullptr, 0, skip, visit))
-                    return true;
-        return false;
-    }
+    if (small(way)) return visit_small(way, bounds);
     const int major = std::abs(direction.x) >= std::abs(direction.z) ? 0 : 2;
     const int minor = 2 - major;
     const float along = direction[major];
